@@ -1,0 +1,62 @@
+// The stop: the one way a run ends on one of the program's own checks.
+// A stop keeps the report written so far, writes on standard error the note
+// on raised floating-point exceptions (when there are any) and "STOP "
+// followed by the message, and ends the run with exit status 0. Error lines
+// that precede a stop are written by the caller (free-format lines) before
+// it calls STOP.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace synthoseis {
+
+// Raised by STOP and caught once, at the top of the program.
+class RunStop : public std::runtime_error {
+ public:
+  explicit RunStop(std::string message)
+      : std::runtime_error(message), message_(std::move(message)) {}
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
+};
+
+// Raised when the deck cannot be read; the diagnostic names the failure,
+// its item and the deck line. Ends the run with exit status 2.
+class DeckReadError : public std::runtime_error {
+ public:
+  explicit DeckReadError(std::string diagnostic)
+      : std::runtime_error(diagnostic), diagnostic_(std::move(diagnostic)) {}
+  const std::string& diagnostic() const { return diagnostic_; }
+
+ private:
+  std::string diagnostic_;
+};
+
+// Ends the run with the stop message.
+[[noreturn]] void STOP(std::string_view message);
+
+// The note on the floating-point exceptions raised so far, as written on
+// standard error before the stop line ("" when none is raised): invalid,
+// division by zero, overflow, underflow and denormal operand, in that order.
+std::string floating_point_exception_note();
+
+// Exit statuses of the process.
+inline constexpr int kExitNormal = 0;           // normal end and every stop
+inline constexpr int kExitReportFailure = 1;    // the report could not be written
+inline constexpr int kExitUnreadableInput = 2;  // the deck could not be read
+
+// Completes a run that ended normally: flushes the report and returns the
+// exit status.
+int finish_normal_end();
+
+// Completes a stopped run: flushes the report, writes the floating-point
+// note and the stop line on standard error and returns the exit status.
+int finish_stop(const RunStop& stop);
+
+// Completes a run whose deck could not be read.
+int finish_read_failure(const DeckReadError& failure);
+
+}  // namespace synthoseis

@@ -1,0 +1,76 @@
+// The report stream: every report line, warning and error line goes through
+// one ReportStream. The process-wide stream is bound to standard output and
+// buffered between flush points; a stream can also collect its text in
+// memory (tests, and work done apart whose lines must keep their order).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace synthoseis {
+
+class ReportStream {
+ public:
+  // A stream that keeps its text in memory.
+  ReportStream();
+  ReportStream(const ReportStream&) = delete;
+  ReportStream& operator=(const ReportStream&) = delete;
+  ~ReportStream();
+
+  // The stream bound to the process's standard output.
+  static ReportStream& standard_output();
+
+  // Appends finished text (whole lines, each ending with a line feed).
+  void append(std::string_view text);
+
+  // The line left open by a non-advancing write: its characters, the
+  // current position (0-based column where the next character goes) and
+  // whether such a line is open.
+  std::string& open_line() { return open_line_; }
+  int& open_position() { return open_position_; }
+  bool& line_is_open() { return line_is_open_; }
+
+  // Forces everything appended so far out to standard output (for the
+  // process-wide stream); a memory stream keeps its text.
+  void flush();
+
+  // Text collected by a memory stream (finished lines only).
+  const std::string& text() const { return buffer_; }
+  void clear() { buffer_.clear(); }
+
+  // True once writing to standard output has failed.
+  bool failed() const { return failed_; }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  explicit ReportStream(int fd);
+
+  int fd_ = -1;  // -1: memory stream
+  std::string buffer_;
+  std::string open_line_;
+  int open_position_ = 0;
+  bool line_is_open_ = false;
+  bool failed_ = false;
+  std::string failure_;
+};
+
+// The stream the calling thread writes to: standard output unless a
+// ReportRedirect is active on this thread.
+ReportStream& current_report();
+
+// Sends the calling thread's report lines to another stream while alive.
+class ReportRedirect {
+ public:
+  explicit ReportRedirect(ReportStream& target);
+  ReportRedirect(const ReportRedirect&) = delete;
+  ReportRedirect& operator=(const ReportRedirect&) = delete;
+  ~ReportRedirect();
+
+ private:
+  ReportStream* previous_;
+};
+
+// Forces everything written so far to standard output.
+void FLUSH_REPORT();
+
+}  // namespace synthoseis

@@ -1,0 +1,21 @@
+// Intensity measures of the final motion: Arias intensity, significant
+// duration, cumulative absolute velocity, Husid series and Housner's
+// spectrum intensity.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace synthoseis {
+
+void INTENSITY(std::int32_t NUM_ACCEL_PTS, std::span<const double> ACC, double DT,
+               double GRAV_ACCEL, double& ARIAS_I, double& D5_95, double& CAV,
+               std::span<double> HUSID);
+
+// Integral of the pseudo-velocity of damping row `damping_index` (1-based)
+// over the periods 0.1 s to 2.5 s.
+void HOUSNER_INTENSITY(std::int32_t N_PERIODS_SPECT, std::span<const double> PERIODS_SPECT,
+                       std::int32_t leading_dimension, std::span<const double> SV_SPECT,
+                       std::int32_t damping_index, double& HI);
+
+}  // namespace synthoseis

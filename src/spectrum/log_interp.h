@@ -1,0 +1,22 @@
+// Log-log interpolation and logarithmic spacing, used wherever spectra are
+// resampled (spectrum periods, table rows, Housner band limits).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace synthoseis {
+
+// Fills X(1..N) with N values equally spaced in the logarithm from X_MIN to
+// X_MAX (both ends exact). Stops the run on non-positive or reversed bounds
+// when N >= 2.
+void LOGSPACE(double X_MIN, double X_MAX, std::span<double> X, std::int32_t N);
+
+// Evaluates the function (X_IN, Y_VALS) at X_OUT by straight lines in
+// log-log coordinates, extending the end segments outside the data (with a
+// warning in the report). X_IN strictly increasing, X_OUT non-decreasing.
+void INTERPOLATE_LOG_LOG(std::int32_t NUM_POINTS_IN, std::int32_t NUM_POINTS_OUT,
+                         std::span<const double> X_IN, std::span<const double> Y_VALS,
+                         std::span<const double> X_OUT, std::span<double> Y_OUT);
+
+}  // namespace synthoseis

@@ -1,0 +1,34 @@
+// Response spectrum of an acceleration history: linear single-degree-of-
+// freedom oscillators integrated exactly for piecewise-linear ground
+// acceleration.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace synthoseis {
+
+// One exact step of an oscillator over a sub-step h, x relative
+// displacement, v relative velocity, a_s/a_e ground acceleration at the
+// start/end of the sub-step:
+//   x' = A11 x + A12 v + B11 a_s + B12 a_e
+//   v' = A21 x + A22 v + B21 a_s + B22 a_e
+struct SdofCoefficients {
+  double A11, A12, A21, A22;
+  double B11, B12, B21, B22;
+};
+
+SdofCoefficients COMPUTE_SDOF_COEFFICIENTS(double xi, double omega, double h);
+
+// Pseudo-velocity spectrum SV_SPECT(i, j) = omega * peak |x| and the time of
+// that peak TIME_MAX_SPECT(i, j), for damping ratio i = 1..NDAMP and period
+// j = 1..NUM_PERIODS_SPECT, stored at [(j-1)*leading_dimension + (i-1)];
+// PFA_MAX/PFA_PERIOD: the largest absolute oscillator acceleration over the
+// first damping ratio and its period.
+void SPECT(std::int32_t leading_dimension, std::span<double> SV_SPECT,
+           std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
+           std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
+           std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
+           std::span<const double> DAMP_RATIOS, std::int32_t NDAMP);
+
+}  // namespace synthoseis
