@@ -1,0 +1,118 @@
+// End-to-end cases: every folder under tests/decks holds a deck
+// (input.deck), a one-line statement of what the case requires
+// (requirement), and the expected outcome of running the program on it:
+// the exact standard output (report.txt, or report.head when only the
+// beginning of a long report is pinned), the exact standard error
+// (stderr.txt, empty when absent) and the exit status (status, 0 when
+// absent).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCasesDir = fs::path(SYNTHOSEIS_TEST_DATA_DIR) / "decks";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool exists(const fs::path& path) { return fs::exists(path); }
+
+struct RunOutcome {
+  std::string out, err;
+  int status = -1;
+};
+
+RunOutcome run_program(const fs::path& deck) {
+  const fs::path scratch = fs::temp_directory_path() /
+                           ("synthoseis-e2e-" + std::to_string(::getpid()) + "-" +
+                            deck.parent_path().filename().string());
+  fs::create_directories(scratch);
+  const fs::path out = scratch / "out", err = scratch / "err";
+  const std::string command = std::string("'") + SYNTHOSEIS_PROGRAM + "' < '" + deck.string() +
+                              "' > '" + out.string() + "' 2> '" + err.string() + "'";
+  const int raw = std::system(command.c_str());
+  RunOutcome outcome;
+  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  outcome.out = read_file(out);
+  outcome.err = read_file(err);
+  fs::remove_all(scratch);
+  return outcome;
+}
+
+// The first line where two texts differ, for a readable failure.
+std::string first_difference(const std::string& expected, const std::string& actual) {
+  std::istringstream e(expected), a(actual);
+  std::string le, la;
+  for (int line = 1;; ++line) {
+    const bool more_e = static_cast<bool>(std::getline(e, le));
+    const bool more_a = static_cast<bool>(std::getline(a, la));
+    if (!more_e && !more_a) return "texts differ only in their final line end";
+    if (!more_e || !more_a || le != la) {
+      return "line " + std::to_string(line) + "\n  expected: [" + (more_e ? le : "<end>") +
+             "]\n  actual:   [" + (more_a ? la : "<end>") + "]";
+    }
+  }
+}
+
+std::vector<std::string> case_names() {
+  std::vector<std::string> names;
+  if (!fs::exists(kCasesDir)) return names;
+  for (const auto& entry : fs::directory_iterator(kCasesDir)) {
+    if (entry.is_directory() && fs::exists(entry.path() / "input.deck")) {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class DeckCase : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DeckCase, ReportStandardErrorAndStatusAreExact) {
+  const fs::path dir = kCasesDir / GetParam();
+  ASSERT_TRUE(exists(dir / "requirement")) << "every case states what it requires";
+  const RunOutcome outcome = run_program(dir / "input.deck");
+
+  const int expected_status =
+      exists(dir / "status") ? std::stoi(read_file(dir / "status")) : 0;
+  EXPECT_EQ(outcome.status, expected_status);
+
+  if (exists(dir / "report.txt")) {
+    const std::string expected = read_file(dir / "report.txt");
+    EXPECT_TRUE(outcome.out == expected) << first_difference(expected, outcome.out);
+  } else {
+    ASSERT_TRUE(exists(dir / "report.head")) << "a case pins its report or its beginning";
+    const std::string head = read_file(dir / "report.head");
+    const std::string actual_head = outcome.out.substr(0, head.size());
+    EXPECT_TRUE(actual_head == head) << first_difference(head, actual_head);
+  }
+
+  const std::string expected_err = exists(dir / "stderr.txt") ? read_file(dir / "stderr.txt") : "";
+  EXPECT_EQ(outcome.err, expected_err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, DeckCase, ::testing::ValuesIn(case_names()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           std::replace_if(
+                               name.begin(), name.end(),
+                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                               '_');
+                           return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,36 @@
+// A minimal program that ends through the stop facility after raising the
+// floating-point exceptions named on its command line (invalid, divbyzero,
+// overflow, underflow, denormal) and writing one report line, so that the
+// stop's note, its stop line and its exit status can be checked from
+// outside a process.
+#include <cfenv>
+#include <cstring>
+
+#include "driver/stop.h"
+#include "report/layout.h"
+
+namespace {
+
+volatile double sink;
+
+void raise_named(const char* name) {
+  volatile double tiny = 1.0e-310;  // a subnormal operand
+  if (std::strcmp(name, "invalid") == 0) std::feraiseexcept(FE_INVALID);
+  if (std::strcmp(name, "divbyzero") == 0) std::feraiseexcept(FE_DIVBYZERO);
+  if (std::strcmp(name, "overflow") == 0) std::feraiseexcept(FE_OVERFLOW);
+  if (std::strcmp(name, "underflow") == 0) std::feraiseexcept(FE_UNDERFLOW);
+  if (std::strcmp(name, "denormal") == 0) sink = tiny * 2.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    synthoseis::WRITE_LINE("(/, T6, 'REPORT BEFORE THE STOP')");
+    for (int i = 1; i < argc; ++i) raise_named(argv[i]);
+    synthoseis::STOP("PROBE STOP MESSAGE");
+  } catch (const synthoseis::RunStop& stop) {
+    return synthoseis::finish_stop(stop);
+  }
+  return 99;
+}
