@@ -66,5 +66,6 @@ void WRITE_LINE(const LayoutTemplate& layout,
 // The same editing into an 80-character text instead of the report (the
 // first line the template produces, blank-padded or cut to 80 characters).
 std::string EDIT_TO_TEXT(const LayoutTemplate& layout, const FormatValue& value);
+std::string EDIT_TO_TEXT(const LayoutTemplate& layout, std::span<const FormatValue> values);
 
 }  // namespace synthoseis
