@@ -1,0 +1,78 @@
+// Reading the input deck: its lines one at a time, text lines whole, and
+// free-format values (list input) spread over as many lines as they need.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <istream>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace synthoseis {
+
+// Width of a text line of the deck (title, unit line, comment lines).
+inline constexpr std::size_t kTextLineWidth = 80;
+
+// The deck's lines, taken from the stream one at a time as the reads ask for
+// them: nothing beyond the line being read is ever consumed, so a run that
+// stops leaves the rest of its input unread. A line ends at a line feed; a
+// carriage return just before it belongs to the line end; the last line
+// counts even without its line feed.
+class DeckLines {
+ public:
+  explicit DeckLines(std::istream& input);
+  DeckLines(const DeckLines&) = delete;
+  DeckLines& operator=(const DeckLines&) = delete;
+
+  // Moves to the next line; false when the input has no more lines.
+  bool advance();
+
+  // The line moved to last (without its line end).
+  const std::string& current() const { return current_; }
+
+  // 1-based number of the line moved to last (0 before the first).
+  int line_number() const { return line_number_; }
+
+  // Ends the run on unreadable input (DeckReadError), naming the current
+  // line in the diagnostic.
+  [[noreturn]] void fail(std::string_view message) const;
+
+  // Ends the run because a read needs a line the deck does not have.
+  [[noreturn]] void fail_at_end_of_input() const;
+
+ private:
+  std::istream& input_;
+  std::string current_;
+  int line_number_ = 0;
+  bool exhausted_ = false;
+};
+
+// Reads the next line as text: its first 80 characters, blank-padded.
+std::string read_text_line(DeckLines& lines);
+
+// Where one value of a free-format read goes: a 32-bit integer or a 64-bit
+// real. A null value leaves the variable as it was.
+class ListItem {
+ public:
+  ListItem(std::int32_t& value) : integer_(&value) {}
+  ListItem(double& value) : real_(&value) {}
+
+  bool is_integer() const { return integer_ != nullptr; }
+  std::int32_t& integer() const { return *integer_; }
+  double& real() const { return *real_; }
+
+ private:
+  std::int32_t* integer_ = nullptr;
+  double* real_ = nullptr;
+};
+
+// One free-format read: starts on the next line of the deck and fills the
+// items in order, continuing on further lines as long as values are missing.
+// Whatever follows the last value on its line is ignored, so the next read
+// starts on a fresh line. With no items it still takes one whole line.
+// Unreadable values and the end of the deck end the run with DeckReadError.
+void read_values(DeckLines& lines, std::span<const ListItem> items);
+void read_values(DeckLines& lines, std::initializer_list<ListItem> items);
+
+}  // namespace synthoseis
