@@ -1,0 +1,185 @@
+#include "synthesis/phase1.h"
+
+#include <algorithm>
+
+#include "conditioning/baseline.h"
+#include "conditioning/pga.h"
+#include "driver/capacities.h"
+#include "report/free_format.h"
+#include "report/layout.h"
+#include "report/report_stream.h"
+#include "report/value_text.h"
+#include "spectrum/response_spectrum.h"
+#include "synthesis/frequency_grid.h"
+#include "synthesis/psdf.h"
+#include "synthesis/update_psdf.h"
+
+namespace synthoseis {
+
+namespace {
+
+constexpr double BIG_DIFF = 1.0e10;
+constexpr std::int32_t ENVELOPE_NONE = 1;
+// Phase 1 computes the spectrum at the primary damping ratio only.
+constexpr std::int32_t PRIMARY_DAMPING_ONLY = 1;
+
+// The best iteration of the motion being refined.
+struct MotionBest {
+  std::int32_t ITER_BEST_MOTION = 0;
+  MatchResult RESULT_BEST_MOTION{BIG_DIFF, BIG_DIFF, BIG_DIFF, BIG_DIFF};
+  double PGA_BEFORE_BEST_MOTION = 0;
+  double T_PGA_BEFORE_BEST_MOTION = 0;
+};
+
+void copy_record(std::int32_t n, std::span<const double> from, std::span<double> to) {
+  std::copy_n(from.begin(), n, to.begin());
+}
+
+// One iteration: synthesis with the current content, envelope, baseline
+// correction, scaling to the target PGA, response spectrum, fit and PSDF
+// correction; the motion's best iteration is replaced only by a strictly
+// better fit (the first iteration is always taken).
+void run_iteration(const Phase1Setup& setup, Phase1Storage& storage, std::int32_t ITER_NO,
+                   MotionBest& best) {
+  const std::int32_t n_spect = setup.N_PERIODS_SPECT;
+  const std::int32_t n_freq = setup.N_FREQ_PTS_ACTUAL;
+  const std::int32_t n_acc = setup.N_PTS_SIGNAL;
+
+  if (ITER_NO >= 2) {
+    copy_record(n_spect, storage.PSDF_UPDATED, storage.PSDF_CURRENT);
+    // A corrected PSDF is discretised as steps around each spectrum frequency.
+    REBUILD_PSDF_CONTENT(n_freq, setup.OMEGA_SYNTH, n_spect, setup.OMEGA_SPECT,
+                         storage.PSDF_CURRENT, PSDF_NEAREST, storage.PSDF_CONTENT);
+  }
+  FORM_AMP2_SYNTH(n_freq, storage.PSDF_CONTENT, setup.DOMEGA_SYNTH, storage.AMP2_SYNTH);
+  SYNTHESIZE_MOTION(n_acc, n_freq, storage.ACC_SYNTH, storage.AMP2_SYNTH, setup.OMEGA_SYNTH,
+                    storage.PHASE_SYNTH, setup.DT_SIGNAL);
+  if (setup.ENV_TYPE != ENVELOPE_NONE) {
+    APPLY_ENVELOPE(n_acc, storage.ACC_SYNTH, setup.DT_SIGNAL, setup.ENV_RISE_TIME,
+                   setup.ENV_PLATEAU_TIME, setup.PARAM_A0_EXP, setup.PARAM_ALPHA_EXP,
+                   setup.PARAM_BETA_EXP, setup.PARAM_POWER_RISE, setup.ENVELOPE.ENV_RISE_SLOPE,
+                   setup.ENVELOPE.ENV_DECAY_SLOPE, setup.ENV_TYPE,
+                   setup.ENVELOPE.ENV_DECAY_ALPHA, setup.ENVELOPE.ENV_DECAY_TIME);
+  }
+  CORRECT_BASELINE(n_acc, storage.ACC_SYNTH, setup.DT_SIGNAL);
+  ADJUST_PGA(n_acc, storage.ACC_SYNTH, setup.PGA_TARGET, storage.PGA_BEFORE,
+             storage.T_PGA_BEFORE, setup.DT_SIGNAL, setup.T_RMS);
+  SPECT(MAX_DAMP_VALS, storage.SV_SPECT, storage.TIME_MAX_SPECT, storage.PFA_MAX,
+        storage.PFA_PERIOD, storage.ACC_SYNTH, n_acc, setup.DT_SIGNAL, setup.PERIODS_SPECT,
+        n_spect, setup.DAMP_RATIOS, PRIMARY_DAMPING_ONLY);
+  const MatchResult result =
+      MATCH_METRICS(MAX_DAMP_VALS, n_spect, setup.SV_TARGET_SPECT, storage.SV_SPECT);
+  // Runs in the last iteration too; that correction is not used.
+  UPDATE_PSDF(MAX_DAMP_VALS, n_spect, setup.OMEGA_SPECT, setup.SV_TARGET_SPECT, storage.SV_SPECT,
+              storage.PSDF_CURRENT, storage.PSDF_UPDATED);
+
+  // A fit that is not a number never compares better.
+  if (best.RESULT_BEST_MOTION.DIFF_EQUIV > result.DIFF_EQUIV || ITER_NO == 1) {
+    copy_record(n_acc, storage.ACC_SYNTH, storage.ACC_BEST_MOTION);
+    best.ITER_BEST_MOTION = ITER_NO;
+    best.RESULT_BEST_MOTION = result;
+    best.PGA_BEFORE_BEST_MOTION = storage.PGA_BEFORE;
+    best.T_PGA_BEFORE_BEST_MOTION = storage.T_PGA_BEFORE;
+  }
+}
+
+void write_motion_summary(std::int32_t MOTION_NO, std::int32_t SEED_MOTION, const MotionBest& best,
+                          double EQUIV_BEST_PHASE1) {
+  static const LayoutTemplate separator("(/, 1X,40('= '), /)");
+  const MatchResult& result = best.RESULT_BEST_MOTION;
+  WRITE_LINE(separator);
+  WRITE_LABELLED("RESULTS FOR GENERATED GROUND MOTION .........", INT_TO_TEXT(MOTION_NO), "[#]");
+  WRITE_LABELLED("SELECTED FROM ITERATION CYCLE ...............",
+                 INT_TO_TEXT(best.ITER_BEST_MOTION), "[#]");
+  WRITE_LABELLED("USING INITIAL SEED ..........................", INT_TO_TEXT(SEED_MOTION), "[#]");
+  WRITE_FREE();
+  WRITE_LABELLED("NORMALIZED MEAN DIFFERENCE - OVERALL ........",
+                 REAL_TO_TEXT(result.DIFF_MEAN_OVERALL), "[%]");
+  WRITE_LABELLED("NORMALIZED MEAN DIFFERENCE - TOP 5% .........",
+                 REAL_TO_TEXT(result.DIFF_MEAN_TOP5), "[%]");
+  WRITE_LABELLED("NORMALIZED STANDARD DEVIATION ...............", REAL_TO_TEXT(result.DIFF_STD),
+                 "[%]");
+  WRITE_LABELLED("SELECTED EQUIVALENT DIFFERENCE THIS MOTION ..",
+                 REAL_TO_TEXT(result.DIFF_EQUIV), "[%]");
+  WRITE_LABELLED("BEST-KNOWN EQUIVALENCE DIFFERENCE ...........", REAL_TO_TEXT(EQUIV_BEST_PHASE1),
+                 "[%]");
+}
+
+void write_phase1_summary(const Phase1Result& phase1) {
+  static const LayoutTemplate separator("(/, 1X,80('='), /)");
+  const MatchResult& result = phase1.RESULT_BEST_PHASE1;
+  WRITE_LINE(separator);
+  WRITE_LABELLED("RESULTS FOR BEST MOTION (PHASE 1) ...........", INT_TO_TEXT(phase1.MOTION_BEST),
+                 "[#]");
+  WRITE_LABELLED("SELECTED FROM ITERATION CYCLE ...............",
+                 INT_TO_TEXT(phase1.ITER_BEST_PHASE1), "[#]");
+  WRITE_LABELLED("USING INITIAL SEED ..........................", INT_TO_TEXT(phase1.SEED_BEST),
+                 "[#]");
+  WRITE_FREE();
+  WRITE_LABELLED("NORMALIZED MEAN DIFFERENCE - OVEALL .........",
+                 REAL_TO_TEXT(result.DIFF_MEAN_OVERALL), "[%]");
+  WRITE_LABELLED("NORMALIZED MEAN DIFFERENCE - TOP 5% .........",
+                 REAL_TO_TEXT(result.DIFF_MEAN_TOP5), "[%]");
+  WRITE_LABELLED("NORMALIZED STANDARD DEVIATION ...............", REAL_TO_TEXT(result.DIFF_STD),
+                 "[%]");
+  WRITE_LABELLED("EQUIVALENT DIFFERENCE (BEST OF PHASE 1) .....",
+                 REAL_TO_TEXT(phase1.EQUIV_BEST_PHASE1), "[%]");
+}
+
+}  // namespace
+
+Phase1Result RUN_PHASE1(const Phase1Setup& setup, Phase1Storage& storage,
+                        RandomGenerator& generator, std::int32_t& RANDOM_SEED) {
+  static const LayoutTemplate heading(
+      "(/,80('*'),/,T5,'PHASE 1: GENERATION OF SEISMIC MOTIONS WITH FREQUENCY DOMAIN "
+      "OPTIMIZATION',/,80('*'))");
+  WRITE_LINE(heading);
+
+  Phase1Result phase1;
+  phase1.EQUIV_BEST_PHASE1 = BIG_DIFF;
+
+  for (std::int32_t MOTION_NO = 1; MOTION_NO <= setup.N_MOTIONS; ++MOTION_NO) {
+    // Each motion's phases depend only on its seed; the draw after them
+    // gives the next motion's seed.
+    const std::int32_t SEED_MOTION = RANDOM_SEED;
+    GENERATE_PHASES(generator, SEED_MOTION, setup.N_FREQ_PTS_ACTUAL, storage.PHASE_SYNTH);
+    RANDOM_SEED = NEXT_SEED(generator);
+
+    MotionBest best;
+    for (std::int32_t ITER_NO = 1; ITER_NO <= setup.N_ITER_MATCH; ++ITER_NO) {
+      run_iteration(setup, storage, ITER_NO, best);
+    }
+
+    const double EQUIV_BEST_MOTION = best.RESULT_BEST_MOTION.DIFF_EQUIV;
+    if (phase1.EQUIV_BEST_PHASE1 > EQUIV_BEST_MOTION || MOTION_NO == 1) {
+      phase1.EQUIV_BEST_PHASE1 = EQUIV_BEST_MOTION;
+      phase1.MOTION_BEST = MOTION_NO;
+      phase1.ITER_BEST_PHASE1 = best.ITER_BEST_MOTION;
+      phase1.SEED_BEST = SEED_MOTION;
+      phase1.RESULT_BEST_PHASE1 = best.RESULT_BEST_MOTION;
+      copy_record(setup.N_PTS_SIGNAL, storage.ACC_BEST_MOTION, storage.ACC_BEST_PHASE1);
+      phase1.PGA_BEFORE_PHASE1 = best.PGA_BEFORE_BEST_MOTION;
+      phase1.T_PGA_BEFORE_PHASE1 = best.T_PGA_BEFORE_BEST_MOTION;
+    }
+
+    write_motion_summary(MOTION_NO, SEED_MOTION, best, phase1.EQUIV_BEST_PHASE1);
+    FLUSH_REPORT();
+
+    // Every motion starts again from the initial PSDF and its linear
+    // discretisation.
+    if (MOTION_NO < setup.N_MOTIONS) {
+      copy_record(setup.N_PERIODS_SPECT, setup.PSDF_INITIAL, storage.PSDF_CURRENT);
+      REBUILD_PSDF_CONTENT(setup.N_FREQ_PTS_ACTUAL, setup.OMEGA_SYNTH, setup.N_PERIODS_SPECT,
+                           setup.OMEGA_SPECT, setup.PSDF_INITIAL, PSDF_LINEAR,
+                           storage.PSDF_CONTENT);
+    }
+  }
+
+  if (phase1.MOTION_BEST >= 1) {
+    write_phase1_summary(phase1);
+    FLUSH_REPORT();
+  }
+  return phase1;
+}
+
+}  // namespace synthoseis

@@ -1,0 +1,61 @@
+// Phase 1: motions synthesised from the PSDF with random phases, each
+// refined over several iterations by correcting the PSDF from the ratio of
+// target to computed response spectrum; the best iteration of each motion
+// and the best motion overall are kept.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "synthesis/envelope.h"
+#include "synthesis/match_metrics.h"
+#include "synthesis/random.h"
+
+namespace synthoseis {
+
+// Read-only inputs, filled by the run driver.
+struct Phase1Setup {
+  std::int32_t N_MOTIONS = 0, N_ITER_MATCH = 0;
+  std::int32_t N_PTS_SIGNAL = 0;
+  double DT_SIGNAL = 0, PGA_TARGET = 0, T_RMS = 0;
+  std::int32_t N_PERIODS_SPECT = 0;
+  // PERIODS_SPECT and SV_TARGET_SPECT in period order; OMEGA_SPECT,
+  // PSDF_INITIAL in ascending frequency; DAMP_RATIOS(1) is the primary ratio.
+  std::span<const double> PERIODS_SPECT, SV_TARGET_SPECT, OMEGA_SPECT, PSDF_INITIAL, DAMP_RATIOS;
+  std::int32_t N_FREQ_PTS_ACTUAL = 0;
+  std::span<const double> OMEGA_SYNTH, DOMEGA_SYNTH;
+  // Envelope values after their defaults (COMPLETE_ENVELOPE_VALUES).
+  std::int32_t ENV_TYPE = 1;
+  double ENV_RISE_TIME = 0, ENV_PLATEAU_TIME = 0, PARAM_A0_EXP = 0, PARAM_ALPHA_EXP = 0,
+         PARAM_BETA_EXP = 0, PARAM_POWER_RISE = 0;
+  EnvelopeValues ENVELOPE;
+};
+
+// Run-wide arrays owned by the run driver (set aside once). On entry
+// PSDF_CONTENT holds the content built by BUILD_FREQUENCY_GRID and
+// PSDF_CURRENT equals PSDF_INITIAL. SV_SPECT and TIME_MAX_SPECT have the
+// leading dimension MAX_DAMP_VALS.
+struct Phase1Storage {
+  std::span<double> PSDF_CURRENT, PSDF_UPDATED, PSDF_CONTENT, AMP2_SYNTH, PHASE_SYNTH, ACC_SYNTH,
+      ACC_BEST_MOTION, ACC_BEST_PHASE1, SV_SPECT, TIME_MAX_SPECT;
+  double PGA_BEFORE = 0, T_PGA_BEFORE = 0;  // ADJUST_PGA outputs, kept across iterations
+  double PFA_MAX = 0, PFA_PERIOD = 0;
+};
+
+struct Phase1Result {
+  std::int32_t MOTION_BEST = 0, ITER_BEST_PHASE1 = 0, SEED_BEST = 0;
+  // The three statistics of the best motion's kept iteration; DIFF_EQUIV
+  // repeats EQUIV_BEST_PHASE1.
+  MatchResult RESULT_BEST_PHASE1;
+  double EQUIV_BEST_PHASE1 = 1.0e10;
+  double PGA_BEFORE_PHASE1 = 0, T_PGA_BEFORE_PHASE1 = 0;
+};
+
+// Writes the Phase 1 heading, runs every motion and iteration, writes each
+// motion's summary (flushing after each) and the Phase 1 summary when a
+// motion was selected. RANDOM_SEED advances to the seed drawn after the
+// last motion's phases. ACC_BEST_PHASE1 holds the selected motion.
+Phase1Result RUN_PHASE1(const Phase1Setup& setup, Phase1Storage& storage,
+                        RandomGenerator& generator, std::int32_t& RANDOM_SEED);
+
+}  // namespace synthoseis
