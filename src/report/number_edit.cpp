@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 #include <string_view>
 
@@ -101,8 +100,12 @@ void round_significant(double magnitude, int count, SignificantDigits& result) {
     result.exponent = 0;
     return;
   }
+  // to_chars with a precision converts like printf's %e from the exact
+  // binary value, so rounding is correct to the last digit, ties to even.
   char buffer[kMaxFieldWidth + 16];
-  const int length = std::snprintf(buffer, sizeof buffer, "%.*e", count - 1, magnitude);
+  const auto printed =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, count - 1);
+  const int length = static_cast<int>(printed.ptr - buffer);
   // d[.ddd]e±XX[X]
   int k = 0;
   result.digits[k++] = buffer[0];
@@ -190,7 +193,9 @@ void edit_fixed(std::string& out, double value, int width, int decimals) {
     return;
   }
   char buffer[kFixedBufferSize];
-  const int length = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, magnitude);
+  const auto printed =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, decimals);
+  const int length = static_cast<int>(printed.ptr - buffer);
   const int integer_length = decimals > 0 ? length - decimals - 1 : length;
   append_fixed_text(out, negative,
                     std::string_view(buffer, static_cast<std::size_t>(integer_length)),

@@ -82,6 +82,27 @@ INSTANTIATE_TEST_SUITE_P(
                          "DISPL.SPECT." + blanks(6) + "VEL.SPECT." + blanks(5) + "ACCEL.SPECT.\n" +
                          blanks(12) + "[s]" + blanks(11) + "[Hz]" + blanks(13) +
                          kUnitDisp.substr(0, 16) + kUnitVel.substr(0, 16) + kUnitAcc + "\n"},
+        TemplateCase{"PhaseBanner",
+                     "(/,80('*'),/,T5,'PHASE 1: GENERATION OF SEISMIC MOTIONS WITH FREQUENCY DOMAIN "
+                     "OPTIMIZATION',/,80('*'))",
+                     {},
+                     "\n" + repeat("*", 80) + "\n" + blanks(4) +
+                         "PHASE 1: GENERATION OF SEISMIC MOTIONS WITH FREQUENCY DOMAIN OPTIMIZATION\n" +
+                         repeat("*", 80) + "\n"},
+        TemplateCase{"StateSeparator", "(/, 80('-'),/)", {}, "\n" + repeat("-", 80) + "\n\n"},
+        TemplateCase{"TableSeparator", "(/, 1X,40('- '))", {}, "\n " + repeat("- ", 40) + "\n"},
+        TemplateCase{"DensifiedNote",
+                     "(/, T6, 'NOTE: THE USER-SUPPLIED SPECTRUM HAS BEEN DENSIFIED', /,           "
+                     "T12,'FOR A PRECISE FIT TO ITS PIECEWISE-LINEAR SEGMENTS.', /)",
+                     {},
+                     "\n" + blanks(5) + "NOTE: THE USER-SUPPLIED SPECTRUM HAS BEEN DENSIFIED\n" +
+                         blanks(11) + "FOR A PRECISE FIT TO ITS PIECEWISE-LINEAR SEGMENTS.\n\n"},
+        TemplateCase{"TargetTableRow",
+                     "(T3, I4, T8,F10.5, T22, F11.3, T37, G15.6, T54, G15.6, T71, G15.6)",
+                     {12, 0.25, 4.0, 0.0123456, 123.456, 999999.7},
+                     std::string("  ") + "  12" + " " + "   0.25000" + "    " + "      4.000" +
+                         "    " + "   0.123456E-01" + "  " + "    123.456    " + "  " +
+                         "   0.100000E+07" + "\n"},
         TemplateCase{"TrailingSkipEmitsNothing", "(I3, 5X)", {7}, "  7\n"},
         TemplateCase{"SkipBeforeWrittenTextBlanks", "('A', 3X, 'B')", {}, "A   B\n"},
         TemplateCase{"TabRightWithoutWritingEmitsNothing", "('AB', T20)", {}, "AB\n"},
