@@ -16,14 +16,13 @@ namespace {
 constexpr double kShortestPeriod = 0.001;
 constexpr double kShortestPeriodSubStep = 1.0e-4;
 
-// Integer part of a count computed in floating point, held to the 32-bit
-// range so that a degenerate record step cannot overflow the conversion.
+// Integer part of a count computed in floating point. A value outside the
+// 32-bit range (or not a number) gives the processor's "integer indefinite"
+// result, the most negative integer, as the hardware conversion does: the
+// rules below then fall back to their least count (one sub-step of a whole
+// record step, one record step of tail) instead of running for ever.
 std::int32_t truncate_count(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+  if (!(value > -2147483649.0 && value < 2147483648.0)) {
     return std::numeric_limits<std::int32_t>::min();
   }
   return static_cast<std::int32_t>(value);
