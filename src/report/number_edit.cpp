@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include <system_error>
 #include <string_view>
 
 namespace synthoseis {
@@ -105,6 +106,7 @@ void round_significant(double magnitude, int count, SignificantDigits& result) {
   char buffer[kMaxFieldWidth + 16];
   const auto printed =
       std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, count - 1);
+  if (printed.ec != std::errc()) throw std::logic_error("digit count out of range");
   const int length = static_cast<int>(printed.ptr - buffer);
   // d[.ddd]e±XX[X]
   int k = 0;
@@ -195,6 +197,10 @@ void edit_fixed(std::string& out, double value, int width, int decimals) {
   char buffer[kFixedBufferSize];
   const auto printed =
       std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, decimals);
+  if (printed.ec != std::errc()) {
+    append_stars(out, width);
+    return;
+  }
   const int length = static_cast<int>(printed.ptr - buffer);
   const int integer_length = decimals > 0 ? length - decimals - 1 : length;
   append_fixed_text(out, negative,
