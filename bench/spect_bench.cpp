@@ -1,0 +1,78 @@
+// Cost of the response spectrum, the inner loop of the whole run: a 20 s
+// record at 0.01 s, 100 log-spaced periods from 0.02 to 4 s, 5% damping.
+// Reports oscillator sub-steps per second and nanoseconds per sub-step,
+// counting (record samples + free-tail record steps) * sub-steps per
+// record step for every oscillator.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "driver/capacities.h"
+#include "spectrum/log_interp.h"
+#include "spectrum/response_spectrum.h"
+#include "spectrum/spect_oscillator.h"
+
+namespace {
+
+using namespace synthoseis;
+
+constexpr std::int32_t kSamples = 2001;
+constexpr double kDT = 0.01;
+constexpr std::int32_t kPeriods = 100;
+
+// Deterministic band-limited ground motion: a pseudo-random sequence
+// smoothed twice, plus two harmonics, under a rise-plateau-decay envelope.
+std::vector<double> benchmark_record() {
+  std::vector<double> acc(kSamples);
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  double first = 0.0;
+  double second = 0.0;
+  for (std::int32_t k = 0; k < kSamples; ++k) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const double noise = static_cast<double>(state >> 11) * 0x1.0p-53 - 0.5;
+    first = 0.6 * first + 0.4 * noise;
+    second = 0.6 * second + 0.4 * first;
+    const double t = k * kDT;
+    const double envelope = t < 2.0 ? t / 2.0 : (t < 10.0 ? 1.0 : std::exp(-0.3 * (t - 10.0)));
+    acc[k] = envelope * (3.0 * second + 0.2 * std::sin(9.0 * t) + 0.1 * std::sin(2.5 * t));
+  }
+  return acc;
+}
+
+void BM_Spect(benchmark::State& state) {
+  const std::vector<double> acc = benchmark_record();
+  std::vector<double> periods(kPeriods);
+  LOGSPACE(0.02, 4.0, periods, kPeriods);
+  const std::vector<double> damping{0.05};
+  std::vector<double> sv(MAX_DAMP_VALS * MAX_SPECT_PTS);
+  std::vector<double> time(MAX_DAMP_VALS * MAX_SPECT_PTS);
+  double pfa = 0.0;
+  double pfa_period = 0.0;
+
+  std::int64_t sub_steps = 0;
+  for (const double period : periods) {
+    const OscillatorSchedule s = oscillator_schedule(period, kDT);
+    sub_steps += static_cast<std::int64_t>(kSamples + s.N_FREE) * s.N_SUB;
+  }
+
+  for (auto _ : state) {
+    SPECT(MAX_DAMP_VALS, sv, time, pfa, pfa_period, acc, kSamples, kDT, periods, kPeriods,
+          damping, 1);
+    benchmark::DoNotOptimize(sv.data());
+    benchmark::DoNotOptimize(pfa);
+    benchmark::ClobberMemory();
+  }
+
+  const double per_call = static_cast<double>(sub_steps);
+  state.counters["substeps_per_call"] = per_call;
+  state.counters["substeps_per_s"] =
+      benchmark::Counter(per_call, benchmark::Counter::kIsIterationInvariantRate);
+  // Seconds per sub-step, shown with its SI prefix (ns).
+  state.counters["time_per_substep"] = benchmark::Counter(
+      per_call, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Spect)->Unit(benchmark::kMillisecond);
+
+}  // namespace
