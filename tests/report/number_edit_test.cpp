@@ -84,6 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{Edit::kFixed, 6, 1, -kInf, "  -Inf"},
         RealCase{Edit::kFixed, 4, 2, -kInf, "-Inf"},
         RealCase{Edit::kFixed, 4, 2, kNaN, " NaN"},
+        RealCase{Edit::kFixed, 2, 1, kNaN, "**"},
+        RealCase{Edit::kFixed, 3, 1, kInf, "Inf"},
+        RealCase{Edit::kFixed, 3, 1, -kInf, "***"},
+        // "Infinity" is chosen from eight columns on; with its sign it needs nine.
+        RealCase{Edit::kFixed, 8, 3, -kInf, "********"},
+        RealCase{Edit::kFixed, 9, 3, -kInf, "-Infinity"},
         RealCase{Edit::kGeneral, 15, 6, -kInf, "      -Infinity"},
         RealCase{Edit::kExponent, 11, 4, kNaN, "        NaN"}));
 
