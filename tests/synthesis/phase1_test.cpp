@@ -1,0 +1,400 @@
+// Phase 1: motions, iterations, selection and the report lines, on a small
+// setup (8 s record, 11 periods, a few dozen harmonics).
+#include "synthesis/phase1.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "conditioning/pga.h"
+#include "driver/capacities.h"
+#include "report_capture.h"
+#include "synthesis/envelope.h"
+#include "synthesis/frequency_grid.h"
+#include "synthesis/psdf.h"
+#include "synthesis/random.h"
+
+namespace synthoseis {
+namespace {
+
+using testing_support::CapturedReport;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A labelled line: columns 11-55 label, 57-67 value text, 69- unit.
+struct Labelled {
+  std::string label, value, unit;
+};
+
+Labelled parse_labelled(const std::string& line) {
+  EXPECT_GE(line.size(), 69u) << line;
+  if (line.size() < 69) return {};
+  EXPECT_EQ(line.substr(0, 10), std::string(10, ' ')) << line;
+  EXPECT_EQ(line[55], ' ') << line;
+  EXPECT_EQ(line[67], ' ') << line;
+  return {line.substr(10, 45), line.substr(56, 11), line.substr(68)};
+}
+
+const std::string kHeading[] = {
+    "",
+    std::string(80, '*'),
+    "    PHASE 1: GENERATION OF SEISMIC MOTIONS WITH FREQUENCY DOMAIN OPTIMIZATION",
+    std::string(80, '*'),
+};
+
+class Phase1 : public ::testing::Test {
+ protected:
+  static constexpr int kPeriods = 11;
+  static constexpr int kSamples = 401;
+  static constexpr double kDt = 0.02;
+
+  std::vector<double> periods = std::vector<double>(kPeriods);
+  std::vector<double> sv_target = std::vector<double>(kPeriods);
+  std::vector<double> omega_spect = std::vector<double>(kPeriods);
+  std::vector<double> psdf_initial = std::vector<double>(kPeriods);
+  std::vector<double> damping = {0.05};
+  std::vector<double> omega_synth = std::vector<double>(MAX_FREQ_PTS + 1);
+  std::vector<double> domega_synth = std::vector<double>(MAX_FREQ_PTS + 1);
+  std::vector<double> initial_content = std::vector<double>(MAX_FREQ_PTS + 1);
+  FrequencyGridSummary grid;
+  Phase1Setup setup;
+
+  // Run-wide arrays of one run.
+  struct Arrays {
+    std::vector<double> psdf_current, psdf_updated, psdf_content, amp2, phase, acc_synth,
+        acc_best_motion, acc_best_phase1, sv_spect, time_max_spect;
+  };
+
+  void SetUp() override {
+    // Periods 0.1 .. 2 s, a target spectral acceleration of 6 m/s^2 with a
+    // drop at long periods, as pseudo-velocity.
+    for (int i = 0; i < kPeriods; ++i) {
+      periods[i] = 0.1 * std::pow(20.0, i / 10.0);
+      const double sa = periods[i] < 0.6 ? 6.0 : 6.0 * 0.6 / periods[i];
+      sv_target[i] = periods[i] * sa / TWO_PI;
+    }
+    for (int k = 0; k < kPeriods; ++k) omega_spect[k] = TWO_PI / periods[kPeriods - 1 - k];
+    double variance, wc, q;
+    COMPUTE_PSDF_FROM_SV(kPeriods, omega_spect, psdf_initial, sv_target, 6.0, damping[0],
+                         variance, wc, q);
+    grid = BUILD_FREQUENCY_GRID(TWO_PI / 2.5, TWO_PI / 0.08, 0.1, kPeriods, omega_spect,
+                                psdf_initial, omega_synth, domega_synth, initial_content);
+
+    setup.N_MOTIONS = 2;
+    setup.N_ITER_MATCH = 3;
+    setup.N_PTS_SIGNAL = kSamples;
+    setup.DT_SIGNAL = kDt;
+    setup.PGA_TARGET = 3.0;
+    setup.T_RMS = grid.T_RMS;
+    setup.N_PERIODS_SPECT = kPeriods;
+    setup.PERIODS_SPECT = periods;
+    setup.SV_TARGET_SPECT = sv_target;
+    setup.OMEGA_SPECT = omega_spect;
+    setup.PSDF_INITIAL = psdf_initial;
+    setup.DAMP_RATIOS = damping;
+    setup.N_FREQ_PTS_ACTUAL = grid.N_FREQ_PTS_ACTUAL;
+    setup.OMEGA_SYNTH = omega_synth;
+    setup.DOMEGA_SYNTH = domega_synth;
+    setup.ENV_TYPE = 2;
+    setup.ENV_RISE_TIME = 1.0;
+    setup.ENV_PLATEAU_TIME = 3.0;
+    setup.PARAM_POWER_RISE = 1.0;
+    setup.ENVELOPE = COMPLETE_ENVELOPE_VALUES(2, 8.0, setup.ENV_RISE_TIME, setup.ENV_PLATEAU_TIME,
+                                              0.0, setup.PARAM_POWER_RISE);
+  }
+
+  // Storage as the run driver leaves it before Phase 1: PSDF_CURRENT is the
+  // initial PSDF and PSDF_CONTENT its linear discretisation.
+  Phase1Storage storage_for(Arrays& a) {
+    a.psdf_current.assign(MAX_SPECT_PTS, -1.0);
+    std::copy(psdf_initial.begin(), psdf_initial.end(), a.psdf_current.begin());
+    a.psdf_updated.assign(MAX_SPECT_PTS, -1.0);
+    a.psdf_content = initial_content;
+    a.amp2.assign(MAX_FREQ_PTS + 1, -1.0);
+    a.phase.assign(MAX_FREQ_PTS + 1, -1.0);
+    for (auto* v : {&a.acc_synth, &a.acc_best_motion, &a.acc_best_phase1}) v->assign(MAX_ACC_PTS, -1.0);
+    a.sv_spect.assign(MAX_DAMP_VALS * MAX_SPECT_PTS, -1.0);
+    a.time_max_spect.assign(MAX_DAMP_VALS * MAX_SPECT_PTS, -1.0);
+    Phase1Storage s;
+    s.PSDF_CURRENT = a.psdf_current;
+    s.PSDF_UPDATED = a.psdf_updated;
+    s.PSDF_CONTENT = a.psdf_content;
+    s.AMP2_SYNTH = a.amp2;
+    s.PHASE_SYNTH = a.phase;
+    s.ACC_SYNTH = a.acc_synth;
+    s.ACC_BEST_MOTION = a.acc_best_motion;
+    s.ACC_BEST_PHASE1 = a.acc_best_phase1;
+    s.SV_SPECT = a.sv_spect;
+    s.TIME_MAX_SPECT = a.time_max_spect;
+    return s;
+  }
+
+  struct Run {
+    Phase1Result result;
+    std::int32_t seed_after = 0;
+    std::vector<std::string> lines;
+    Arrays arrays;
+  };
+
+  Run run(std::int32_t seed, const Phase1Setup& s) {
+    Run r;
+    Phase1Storage storage = storage_for(r.arrays);
+    RandomGenerator generator;
+    r.seed_after = seed;
+    CapturedReport report;
+    r.result = RUN_PHASE1(s, storage, generator, r.seed_after);
+    r.lines = lines_of(report.text());
+    return r;
+  }
+  Run run(std::int32_t seed) { return run(seed, setup); }
+
+  // The seed drawn after the phases of a motion.
+  std::int32_t seed_after(std::int32_t seed) const {
+    RandomGenerator generator;
+    std::vector<double> phases(grid.N_FREQ_PTS_ACTUAL);
+    GENERATE_PHASES(generator, seed, grid.N_FREQ_PTS_ACTUAL, phases);
+    return NEXT_SEED(generator);
+  }
+};
+
+// Lines of one motion summary, starting at its first (empty) line.
+void expect_motion_summary_shape(const std::vector<std::string>& lines, std::size_t at) {
+  ASSERT_GE(lines.size(), at + 13);
+  EXPECT_EQ(lines[at], "");
+  std::string separator = " ";
+  for (int i = 0; i < 40; ++i) separator += "= ";
+  EXPECT_EQ(lines[at + 1], separator);
+  EXPECT_EQ(lines[at + 2], "");
+  const char* labels[] = {"RESULTS FOR GENERATED GROUND MOTION .........",
+                          "SELECTED FROM ITERATION CYCLE ...............",
+                          "USING INITIAL SEED ..........................",
+                          nullptr,
+                          "NORMALIZED MEAN DIFFERENCE - OVERALL ........",
+                          "NORMALIZED MEAN DIFFERENCE - TOP 5% .........",
+                          "NORMALIZED STANDARD DEVIATION ...............",
+                          "SELECTED EQUIVALENT DIFFERENCE THIS MOTION ..",
+                          "BEST-KNOWN EQUIVALENCE DIFFERENCE ..........."};
+  for (int i = 0; i < 9; ++i) {
+    const std::string& line = lines[at + 3 + i];
+    if (labels[i] == nullptr) {
+      EXPECT_EQ(line, "");
+      continue;
+    }
+    const Labelled l = parse_labelled(line);
+    EXPECT_EQ(l.label, labels[i]);
+    EXPECT_EQ(l.unit, i < 3 ? "[#]" : "[%]");
+  }
+}
+
+std::string value_at(const std::vector<std::string>& lines, std::size_t index) {
+  return parse_labelled(lines[index]).value;
+}
+
+int int_value_at(const std::vector<std::string>& lines, std::size_t index) {
+  return std::stoi(value_at(lines, index));
+}
+
+TEST_F(Phase1, ReportLinesOfTwoMotionsAndTheSummary) {
+  ASSERT_GT(grid.N_FREQ_PTS_ACTUAL, 20);
+  const Run r = run(12345);
+  // Heading, two summaries of 12 lines and the phase summary of 11.
+  ASSERT_EQ(r.lines.size(), 4u + 12 + 12 + 11);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(r.lines[i], kHeading[i]);
+  expect_motion_summary_shape(r.lines, 4);
+  expect_motion_summary_shape(r.lines, 16);
+
+  EXPECT_EQ(int_value_at(r.lines, 7), 1);
+  EXPECT_EQ(int_value_at(r.lines, 19), 2);
+  EXPECT_EQ(int_value_at(r.lines, 9), 12345);
+  const std::int32_t second_seed = seed_after(12345);
+  EXPECT_EQ(int_value_at(r.lines, 21), second_seed);
+  EXPECT_EQ(r.seed_after, seed_after(second_seed));
+  // Motion 1's best-known difference is its own.
+  EXPECT_EQ(value_at(r.lines, 14), value_at(r.lines, 15));
+
+  const std::size_t s = 28;
+  EXPECT_EQ(r.lines[s], "");
+  EXPECT_EQ(r.lines[s + 1], " " + std::string(80, '='));
+  EXPECT_EQ(r.lines[s + 2], "");
+  const char* labels[] = {"RESULTS FOR BEST MOTION (PHASE 1) ...........",
+                          "SELECTED FROM ITERATION CYCLE ...............",
+                          "USING INITIAL SEED ..........................",
+                          nullptr,
+                          "NORMALIZED MEAN DIFFERENCE - OVEALL .........",
+                          "NORMALIZED MEAN DIFFERENCE - TOP 5% .........",
+                          "NORMALIZED STANDARD DEVIATION ...............",
+                          "EQUIVALENT DIFFERENCE (BEST OF PHASE 1) ....."};
+  for (int i = 0; i < 8; ++i) {
+    if (labels[i] == nullptr) {
+      EXPECT_EQ(r.lines[s + 3 + i], "");
+      continue;
+    }
+    const Labelled l = parse_labelled(r.lines[s + 3 + i]);
+    EXPECT_EQ(l.label, labels[i]);
+    EXPECT_EQ(l.unit, i < 3 ? "[#]" : "[%]");
+  }
+
+  // The phase summary repeats the selected motion's values.
+  const int best = r.result.MOTION_BEST;
+  ASSERT_TRUE(best == 1 || best == 2);
+  const std::size_t m = best == 1 ? 4 : 16;
+  EXPECT_EQ(int_value_at(r.lines, s + 3), best);
+  EXPECT_EQ(value_at(r.lines, s + 4), value_at(r.lines, m + 4));
+  EXPECT_EQ(value_at(r.lines, s + 5), value_at(r.lines, m + 5));
+  for (int i = 7; i <= 10; ++i) EXPECT_EQ(value_at(r.lines, s + i), value_at(r.lines, m + i));
+  EXPECT_EQ(value_at(r.lines, s + 10), value_at(r.lines, 27));  // best-known after motion 2
+
+  EXPECT_EQ(r.result.SEED_BEST, best == 1 ? 12345 : second_seed);
+  EXPECT_EQ(r.result.ITER_BEST_PHASE1, int_value_at(r.lines, m + 4));
+  EXPECT_EQ(r.result.RESULT_BEST_PHASE1.DIFF_EQUIV, r.result.EQUIV_BEST_PHASE1);
+  EXPECT_GT(r.result.PGA_BEFORE_PHASE1, 0.0);
+}
+
+TEST_F(Phase1, NoMotionsWritesOnlyTheHeading) {
+  setup.N_MOTIONS = 0;
+  const Run r = run(777);
+  ASSERT_EQ(r.lines.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(r.lines[i], kHeading[i]);
+  EXPECT_EQ(r.result.MOTION_BEST, 0);
+  EXPECT_EQ(r.result.ITER_BEST_PHASE1, 0);
+  EXPECT_EQ(r.result.EQUIV_BEST_PHASE1, 1.0e10);
+  EXPECT_EQ(r.seed_after, 777);
+}
+
+TEST_F(Phase1, SingleIterationStillCorrectsThePsdf) {
+  setup.N_ITER_MATCH = 1;
+  setup.N_MOTIONS = 3;
+  const Run r = run(4242);
+  ASSERT_EQ(r.lines.size(), 4u + 3 * 12 + 11);
+  for (int motion = 0; motion < 3; ++motion) {
+    EXPECT_EQ(int_value_at(r.lines, 4 + 12 * motion + 4), 1) << "motion " << motion + 1;
+  }
+  EXPECT_EQ(r.result.ITER_BEST_PHASE1, 1);
+  for (int k = 0; k < kPeriods; ++k) {
+    EXPECT_GT(r.arrays.psdf_updated[k], 0.0);
+    EXPECT_NE(r.arrays.psdf_updated[k], psdf_initial[k]);
+  }
+}
+
+TEST_F(Phase1, RerunningWithMotionTwosSeedReproducesIt) {
+  setup.N_MOTIONS = 3;
+  const Run three = run(31337);
+  const std::int32_t seed2 = seed_after(31337);
+  Phase1Setup one_motion = setup;
+  one_motion.N_MOTIONS = 1;
+  const Run alone = run(seed2, one_motion);
+  ASSERT_EQ(alone.lines.size(), 4u + 12 + 11);
+  // Iteration, seed, empty line and the four metrics of the summary.
+  for (std::size_t i = 8; i <= 14; ++i) {
+    EXPECT_EQ(alone.lines[i], three.lines[i + 12]) << "line " << i;
+  }
+  EXPECT_EQ(alone.seed_after, seed_after(seed2));
+}
+
+TEST_F(Phase1, BestMotionIsTheFirstWithTheSmallestDifference) {
+  setup.N_MOTIONS = 4;
+  const Run all = run(2718);
+  Phase1Setup one_motion = setup;
+  one_motion.N_MOTIONS = 1;
+  std::int32_t seed = 2718;
+  double smallest = std::numeric_limits<double>::infinity();
+  int expected_best = 0;
+  for (int motion = 1; motion <= 4; ++motion) {
+    const Run alone = run(seed, one_motion);
+    if (alone.result.EQUIV_BEST_PHASE1 < smallest) {
+      smallest = alone.result.EQUIV_BEST_PHASE1;
+      expected_best = motion;
+    }
+    if (motion == all.result.MOTION_BEST) {
+      EXPECT_EQ(alone.result.ITER_BEST_PHASE1, all.result.ITER_BEST_PHASE1);
+      EXPECT_EQ(alone.result.SEED_BEST, all.result.SEED_BEST);
+      EXPECT_EQ(alone.result.PGA_BEFORE_PHASE1, all.result.PGA_BEFORE_PHASE1);
+      EXPECT_EQ(alone.result.T_PGA_BEFORE_PHASE1, all.result.T_PGA_BEFORE_PHASE1);
+      for (int j = 0; j < kSamples; ++j) {
+        ASSERT_EQ(alone.arrays.acc_best_phase1[j], all.arrays.acc_best_phase1[j]) << j;
+      }
+    }
+    seed = seed_after(seed);
+  }
+  EXPECT_EQ(all.result.MOTION_BEST, expected_best);
+  EXPECT_EQ(all.result.EQUIV_BEST_PHASE1, smallest);
+}
+
+TEST_F(Phase1, KeptIterationIsTheFirstBestAndItsMotionIsKept) {
+  setup.N_MOTIONS = 1;
+  // With seed 99 the fit improves up to iteration 8, not at 9, again at 10.
+  double previous_best = 0;
+  int previous_iteration = 0;
+  int improved = 0, kept_earlier = 0;
+  for (int iterations = 1; iterations <= 12; ++iterations) {
+    setup.N_ITER_MATCH = iterations;
+    const Run r = run(99);
+    const double best = r.result.EQUIV_BEST_PHASE1;
+    if (iterations == 1) {
+      EXPECT_EQ(r.result.ITER_BEST_PHASE1, 1);
+    } else if (best < previous_best) {
+      EXPECT_EQ(r.result.ITER_BEST_PHASE1, iterations);
+      ++improved;
+    } else {
+      ++kept_earlier;
+      EXPECT_EQ(best, previous_best);
+      EXPECT_EQ(r.result.ITER_BEST_PHASE1, previous_iteration);
+    }
+    // The kept motion is the one the kept iteration synthesised.
+    if (r.result.ITER_BEST_PHASE1 == iterations) {
+      for (int j = 0; j < kSamples; ++j) {
+        ASSERT_EQ(r.arrays.acc_best_phase1[j], r.arrays.acc_synth[j]) << j;
+      }
+    }
+    double peak = 0;
+    for (int j = 0; j < kSamples; ++j) peak = std::max(peak, std::fabs(r.arrays.acc_best_phase1[j]));
+    EXPECT_LE(peak, setup.PGA_TARGET);
+    EXPECT_GT(peak, 0.5 * setup.PGA_TARGET);
+    previous_best = best;
+    previous_iteration = r.result.ITER_BEST_PHASE1;
+  }
+  EXPECT_GT(improved, 0);
+  EXPECT_GT(kept_earlier, 0);
+}
+
+TEST_F(Phase1, IdenticallyZeroMotionsTieAndKeepTheEarliest) {
+  // An empty grid: every motion is zero, every iteration fits equally.
+  setup.N_FREQ_PTS_ACTUAL = 0;
+  setup.N_MOTIONS = 3;
+  const Run r = run(5);
+  ASSERT_EQ(r.lines.size(), 4u + 3 * 12 + 11);
+  for (int motion = 0; motion < 3; ++motion) {
+    EXPECT_EQ(int_value_at(r.lines, 4 + 12 * motion + 4), 1);
+  }
+  EXPECT_EQ(r.result.MOTION_BEST, 1);
+  EXPECT_EQ(r.result.ITER_BEST_PHASE1, 1);
+  EXPECT_EQ(r.result.SEED_BEST, 5);
+  EXPECT_EQ(r.result.PGA_BEFORE_PHASE1, 0.0);
+  // Zero response everywhere: 100 % mean difference against its own peak.
+  EXPECT_GT(r.result.RESULT_BEST_PHASE1.DIFF_MEAN_OVERALL, 0.0);
+  for (int j = 0; j < kSamples; ++j) EXPECT_EQ(r.arrays.acc_best_phase1[j], 0.0);
+}
+
+TEST_F(Phase1, DifferenceThatIsNotANumberNeverReplacesButFirstOnesAreTaken) {
+  sv_target[5] = std::numeric_limits<double>::quiet_NaN();
+  setup.N_MOTIONS = 2;
+  setup.N_ITER_MATCH = 2;
+  const Run r = run(11);
+  EXPECT_TRUE(std::isnan(r.result.EQUIV_BEST_PHASE1));
+  EXPECT_EQ(r.result.MOTION_BEST, 1);
+  EXPECT_EQ(r.result.ITER_BEST_PHASE1, 1);
+  EXPECT_EQ(r.result.SEED_BEST, 11);
+  EXPECT_EQ(int_value_at(r.lines, 4 + 12 + 4), 1);
+}
+
+}  // namespace
+}  // namespace synthoseis
