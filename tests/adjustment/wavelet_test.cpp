@@ -134,6 +134,12 @@ TEST_F(AddWavelet, CentreLandsOnTheSampleOfThePosition) {
   EXPECT_EQ(record[500], 2.0 * 201.0);
 }
 
+TEST_F(AddWavelet, EvenLengthPutsSampleHalfNWOnThePosition) {
+  // NW = 400: wavelet sample 200 (not 199) lands on record sample 501.
+  ADD_WAVELET(record, kN, kDT, wavelet, 400, 5.0, 1.0);
+  expect_run(301, 400, 1.0);
+}
+
 TEST_F(AddWavelet, PositionAtTimeZeroStartsAtTheFirstSample) {
   ADD_WAVELET(record, kN, kDT, wavelet, kNW, 0.0, 1.0);
   expect_run(1, kNW, 1.0);
