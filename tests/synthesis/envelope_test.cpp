@@ -117,6 +117,12 @@ TEST(ApplyEnvelope, TrapezoidDegenerateRiseAndDecay) {
     const std::vector<double> e = factors(trapezoid(2.0, 1.0, 1.0005), 6, 0.5);
     EXPECT_EQ(e, (std::vector<double>{0, 0.5, 1, 1, 1, 0}));
   }
+  // Rise and plateau filling the duration exactly: the sample at the end of
+  // the plateau still belongs to it.
+  {
+    const std::vector<double> e = factors(trapezoid(2.0, 1.0, 1.0), 6, 0.5);
+    EXPECT_EQ(e, (std::vector<double>{0, 0.5, 1, 1, 1, 0}));
+  }
   // A decay between 1e-9 and 1e-4 s has no slope: factor 1 after the plateau.
   {
     const std::vector<double> e = factors(trapezoid(2.0, 1.0, 1.0 - 5.0e-5), 6, 0.5);

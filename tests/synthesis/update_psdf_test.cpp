@@ -48,6 +48,17 @@ TEST(UpdatePsdf, SingleOrdinateClampsAndRelaxation) {
   }
 }
 
+TEST(UpdatePsdf, IncreaseClampIsOnePointSixMinusOneInDoublePrecision) {
+  // 1.6 - 1 is one unit in the last place above 0.6; for this ordinate the
+  // difference survives into the corrected value.
+  const double g = 5.3330796287724;
+  const double increase = 1.6 - 1.0;
+  ASSERT_NE(increase, 0.6);
+  const std::vector<double> updated = update({1.0}, {3.0}, {1.0}, {g});
+  EXPECT_EQ(updated[0], (g * increase) * 0.9 + g);
+  EXPECT_NE(updated[0], (g * 0.6) * 0.9 + g);
+}
+
 TEST(UpdatePsdf, RatioOfExactlyOneLeavesTheOrdinateUnchanged) {
   for (double g : {0.3, 1.0e-9, 123.456, 0.0}) {
     const std::vector<double> updated = update({1.0}, {0.7}, {0.7}, {g});
