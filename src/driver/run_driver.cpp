@@ -1,11 +1,262 @@
 #include "driver/run_driver.h"
 
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+#include "adjustment/phase2.h"
+#include "driver/deck_reader.h"
+#include "driver/echo.h"
+#include "driver/run_state.h"
 #include "driver/stop.h"
+#include "report/layout.h"
+#include "report/report_stream.h"
+#include "report/value_text.h"
+#include "results/intensity.h"
+#include "results/resample.h"
+#include "results/results_report.h"
+#include "spectrum/log_interp.h"
+#include "spectrum/response_spectrum.h"
+#include "synthesis/psdf.h"
 
 namespace synthoseis {
 
+namespace {
+
+void check_capacities(const RunState& run) {
+  const DeckValues& deck = run.deck;
+  if (deck.N_PTS_SIGNAL > MAX_ACC_PTS) STOP("MAX_ACC_PTS OUT OF MEMORY");
+  if (deck.N_PERIODS_SPECT > MAX_SPECT_PTS) STOP("MAX_SPECT_PTS OUT OF MEMORY");
+  if (deck.N_PTS_TARGET_SPECT > MAX_USER_TARG_PTS) STOP("MAX_USER_TARG_PTS OUT OF MEMORY");
+  if (run.N_PTS_TARG_DENSE > MAX_DENSE_TARG_PTS) STOP("MAX_DENSE_TARG_PTS OUT OF MEMORY");
+  if (deck.N_DAMP_RATIOS > MAX_DAMP_VALS) STOP("MAX_DAMP_VALS OUT OF MEMORY");
+}
+
+// The periods of every response spectrum of the run and the target
+// pseudo-velocity on them.
+void lay_out_spectrum_periods(RunState& run) {
+  const DeckValues& deck = run.deck;
+  const std::int32_t n = deck.N_PERIODS_SPECT;
+  LOGSPACE(deck.T_TARGET_MIN, deck.T_TARGET_MAX, run.PERIODS_SPECT, n);
+  // PSDF index k and period index n + 1 - k describe the same frequency.
+  for (std::int32_t i = 1; i <= n; ++i) {
+    run.FREQ_SPECT[i - 1] = 1.0 / run.PERIODS_SPECT[i - 1];
+    run.OMEGA_SPECT[n - i] = TWO_PI / run.PERIODS_SPECT[i - 1];
+  }
+  INTERPOLATE_LOG_LOG(run.N_PTS_TARG_DENSE, n, run.PERIOD_TARG_DENSE, run.SV_TARG_DENSE,
+                      run.PERIODS_SPECT, run.SV_TARGET_SPECT);
+}
+
+void write_psdf_properties(const RunState& run) {
+  WRITE_LINE("(/, T6, 'PROPERTIES OF THE INITIAL THEORETICAL PSDF:')");
+  WRITE_LABELLED("PSDF_INITIAL CENTRAL ANGULAR FREQUENCY (f) ..", REAL_TO_TEXT(run.WC / TWO_PI),
+                 "[Hz]");
+  WRITE_LABELLED("PSDF_INITIAL CENTRAL ANGULAR FREQUENCY (WC) .", REAL_TO_TEXT(run.WC), "[rad/s]");
+  WRITE_LABELLED("PSDF_INITIAL DISPERSION PARAMETER (Q) .......", REAL_TO_TEXT(run.Q), "[-]");
+  WRITE_LABELLED("PSDF_INITIAL STD. DEV. OF ACCELERATIONS .....",
+                 REAL_TO_TEXT(std::sqrt(run.VAR_ACC_PSDF)), run.deck.UNIT_ACC);
+}
+
+void write_content_properties(const RunState& run) {
+  const FrequencyGridSummary& grid = run.grid;
+  WRITE_LINE("(/, T6, 'PROPERTIES OF THE DISCRETIZED CONTENT FOR SYNTHESIS:')");
+  WRITE_LABELLED("TOTAL POWER (INTEGRAL OF PSDF_CONTENT) ......",
+                 REAL_TO_TEXT(grid.TOTAL_POWER_CONTENT), run.deck.UNIT_POWER);
+  WRITE_LABELLED("ROOT-MEAN-SQUARE FREQUENCY ..................",
+                 REAL_TO_TEXT(grid.OMEGA_RMS / TWO_PI), "[Hz]");
+  WRITE_LABELLED("ROOT-MEAN-SQUARE CIRCULAR FREQUENCY .........", REAL_TO_TEXT(grid.OMEGA_RMS),
+                 "[rad/s]");
+  WRITE_LABELLED("PERIOD CORRESPONDING TO RMS FREQUENCY .......", REAL_TO_TEXT(grid.T_RMS), "[s]");
+  WRITE_LABELLED("NUMBER OF FREQUENCIES FOR SYNTHESIS .........",
+                 INT_TO_TEXT(grid.N_FREQ_PTS_ACTUAL), "[#]");
+}
+
+// Rows from the longest period to the shortest.
+void write_initial_psdf_table(const RunState& run) {
+  const std::int32_t n = run.deck.N_PERIODS_SPECT;
+  WRITE_LINE(
+      "(/, T7,'COMPUTED INITIAL ACCELERATION POWER SPECTRAL DENSITY (PSDF_INITIAL):',/,"
+      "           T6,'#', T11, 'PERIOD', T25, 'FREQUENCY', T40, 'PSDF VALUE')");
+  WRITE_LINE("(T13, '[s]', T28, '[Hz]', T41, A)", {run.deck.UNIT_POWER});
+  static const LayoutTemplate row("(T3, I4, T8,F10.5, T22,F10.2, T37,G15.5)");
+  for (std::int32_t i = 1; i <= n; ++i) {
+    WRITE_LINE(row, {i, run.PERIODS_SPECT[n - i], run.FREQ_SPECT[n - i], run.PSDF_INITIAL[i - 1]});
+  }
+}
+
+// The initial PSDF from the target, the envelope values, the synthesis grid
+// and their report sections.
+void derive_initial_psdf_and_grid(RunState& run) {
+  DeckValues& deck = run.deck;
+  run.DURATION_STRONG_MOTION = (deck.DURATION_SIGNAL + deck.ENV_PLATEAU_TIME) * 0.5;
+  run.PRIMARY_DAMP_RATIO = deck.DAMP_RATIOS[0];
+  if (!(run.PRIMARY_DAMP_RATIO > 0.0)) STOP("ERROR: PRIMARY DAMPING MUST BE > 0");
+  COMPUTE_PSDF_FROM_SV(deck.N_PERIODS_SPECT, run.OMEGA_SPECT, run.PSDF_INITIAL, run.SV_TARGET_SPECT,
+                       run.DURATION_STRONG_MOTION, run.PRIMARY_DAMP_RATIO, run.VAR_ACC_PSDF, run.WC,
+                       run.Q);
+  run.envelope = COMPLETE_ENVELOPE_VALUES(deck.ENV_TYPE, deck.DURATION_SIGNAL, deck.ENV_RISE_TIME,
+                                          deck.ENV_PLATEAU_TIME, deck.PARAM_ALPHA_EXP,
+                                          deck.PARAM_POWER_RISE);
+  run.PSDF_CURRENT = run.PSDF_INITIAL;
+  run.grid = BUILD_FREQUENCY_GRID(deck.OMEGA_CONT_MIN, deck.OMEGA_CONT_MAX, deck.REL_FREQ_INC,
+                                  deck.N_PERIODS_SPECT, run.OMEGA_SPECT, run.PSDF_INITIAL,
+                                  run.OMEGA_SYNTH, run.DOMEGA_SYNTH, run.PSDF_CONTENT);
+  write_psdf_properties(run);
+  write_content_properties(run);
+  write_initial_psdf_table(run);
+  FLUSH_REPORT();
+}
+
+void run_phase1(RunState& run) {
+  const DeckValues& deck = run.deck;
+  Phase1Setup setup;
+  setup.N_MOTIONS = deck.N_MOTIONS;
+  setup.N_ITER_MATCH = deck.N_ITER_MATCH;
+  setup.N_PTS_SIGNAL = deck.N_PTS_SIGNAL;
+  setup.DT_SIGNAL = deck.DT_SIGNAL;
+  setup.PGA_TARGET = deck.PGA_TARGET;
+  setup.T_RMS = run.grid.T_RMS;
+  setup.N_PERIODS_SPECT = deck.N_PERIODS_SPECT;
+  setup.PERIODS_SPECT = run.PERIODS_SPECT;
+  setup.SV_TARGET_SPECT = run.SV_TARGET_SPECT;
+  setup.OMEGA_SPECT = run.OMEGA_SPECT;
+  setup.PSDF_INITIAL = run.PSDF_INITIAL;
+  setup.DAMP_RATIOS = deck.DAMP_RATIOS;
+  setup.N_FREQ_PTS_ACTUAL = run.grid.N_FREQ_PTS_ACTUAL;
+  setup.OMEGA_SYNTH = run.OMEGA_SYNTH;
+  setup.DOMEGA_SYNTH = run.DOMEGA_SYNTH;
+  setup.ENV_TYPE = deck.ENV_TYPE;
+  setup.ENV_RISE_TIME = deck.ENV_RISE_TIME;
+  setup.ENV_PLATEAU_TIME = deck.ENV_PLATEAU_TIME;
+  setup.PARAM_A0_EXP = deck.PARAM_A0_EXP;
+  setup.PARAM_ALPHA_EXP = deck.PARAM_ALPHA_EXP;
+  setup.PARAM_BETA_EXP = deck.PARAM_BETA_EXP;
+  setup.PARAM_POWER_RISE = deck.PARAM_POWER_RISE;
+  setup.ENVELOPE = run.envelope;
+
+  Phase1Storage storage;
+  storage.PSDF_CURRENT = run.PSDF_CURRENT;
+  storage.PSDF_UPDATED = run.PSDF_UPDATED;
+  storage.PSDF_CONTENT = run.PSDF_CONTENT;
+  storage.AMP2_SYNTH = run.AMP2_SYNTH;
+  storage.PHASE_SYNTH = run.PHASE_SYNTH;
+  storage.ACC_SYNTH = run.ACC_SYNTH;
+  storage.ACC_BEST_MOTION = run.ACC_BEST_MOTION;
+  storage.ACC_BEST_PHASE1 = run.ACC_BEST_PHASE1;
+  storage.SV_SPECT = run.SV_SPECT;
+  storage.TIME_MAX_SPECT = run.TIME_MAX_SPECT;
+  storage.PGA_BEFORE = run.PGA_BEFORE;
+  storage.T_PGA_BEFORE = run.T_PGA_BEFORE;
+  storage.PFA_MAX = run.PFA_MAX;
+  storage.PFA_PERIOD = run.PFA_PERIOD;
+
+  run.phase1 = RUN_PHASE1(setup, storage, run.random, run.deck.RANDOM_SEED);
+
+  run.PGA_BEFORE = storage.PGA_BEFORE;
+  run.T_PGA_BEFORE = storage.T_PGA_BEFORE;
+  run.PFA_MAX = storage.PFA_MAX;
+  run.PFA_PERIOD = storage.PFA_PERIOD;
+}
+
+void run_phase2(RunState& run) {
+  const DeckValues& deck = run.deck;
+  run.RESULT_AFTER_PHASE1 = run.phase1.RESULT_BEST_PHASE1;
+  run.EQUIV_AFTER_PHASE1 = run.phase1.EQUIV_BEST_PHASE1;
+  TIME_DOMAIN_ADJUSTMENT(run.ACC_BEST_PHASE1, deck.N_PTS_SIGNAL, deck.DT_SIGNAL, deck.PGA_TARGET,
+                         run.PERIODS_SPECT, deck.N_PERIODS_SPECT, run.SV_TARGET_SPECT,
+                         deck.DAMP_RATIOS, deck.TD_IMPROVE_THRESHOLD, run.SV_SPECT,
+                         run.TIME_MAX_SPECT, deck.MAX_STATES, run.grid.T_RMS, run.phase2);
+}
+
+UnitLabels unit_labels(const DeckValues& deck) {
+  return UnitLabels{deck.UNIT_DISP, deck.UNIT_VEL, deck.UNIT_ACC, deck.UNIT_ARIAS};
+}
+
+// The final motion's spectrum at every damping ratio, its Housner
+// intensity and its fit to the target.
+void evaluate_final_motion(RunState& run) {
+  const DeckValues& deck = run.deck;
+  SPECT(MAX_DAMP_VALS, run.SV_SPECT, run.TIME_MAX_SPECT, run.PFA_MAX, run.PFA_PERIOD,
+        run.ACC_BEST_PHASE1, deck.N_PTS_SIGNAL, deck.DT_SIGNAL, run.PERIODS_SPECT,
+        deck.N_PERIODS_SPECT, deck.DAMP_RATIOS, deck.N_DAMP_RATIOS);
+  HOUSNER_INTENSITY(deck.N_PERIODS_SPECT, run.PERIODS_SPECT, MAX_DAMP_VALS, run.SV_SPECT, 1, run.HI);
+  run.RESULT_FINAL = MATCH_METRICS(MAX_DAMP_VALS, deck.N_PERIODS_SPECT, run.SV_TARGET_SPECT,
+                                   run.SV_SPECT);
+
+  OverallBestSection section;
+  section.MOTION_BEST = run.phase1.MOTION_BEST;
+  section.ITER_BEST_PHASE1 = run.phase1.ITER_BEST_PHASE1;
+  section.SEED_BEST = run.phase1.SEED_BEST;
+  section.RESULT_AFTER_PHASE1 = run.RESULT_AFTER_PHASE1;
+  section.EQUIV_AFTER_PHASE1 = run.EQUIV_AFTER_PHASE1;
+  section.time_domain_adjustment_ran = deck.MAX_STATES >= 1;
+  section.RESULT_FINAL = run.RESULT_FINAL;
+  WRITE_OVERALL_BEST(section);
+}
+
+// Peak values, intensity measures, Husid plot, spectrum tables and the
+// time history of the final motion.
+void report_final_motion(RunState& run) {
+  const DeckValues& deck = run.deck;
+  const std::int32_t n = deck.N_PTS_SIGNAL;
+  INTEGRATE_MOTION(n, run.ACC_BEST_PHASE1, run.VEL, run.DISP, deck.DT_SIGNAL, deck.GRAV_ACCEL,
+                   run.peaks);
+  INTENSITY(n, run.ACC_BEST_PHASE1, deck.DT_SIGNAL, deck.GRAV_ACCEL, run.ARIAS_I, run.D5_95,
+            run.CAV, run.HUSID);
+
+  MeasuresBlock block;
+  block.peaks = run.peaks;
+  block.PGA_BEFORE_PHASE1 = run.phase1.PGA_BEFORE_PHASE1;
+  block.T_PGA_BEFORE_PHASE1 = run.phase1.T_PGA_BEFORE_PHASE1;
+  block.PFA_MAX = run.PFA_MAX;
+  block.PFA_PERIOD = run.PFA_PERIOD;
+  block.ARIAS_I = run.ARIAS_I;
+  block.CAV = run.CAV;
+  block.HI = run.HI;
+  block.D5_95 = run.D5_95;
+  const UnitLabels units = unit_labels(deck);
+  WRITE_MEASURES(block, units);
+
+  WRITE_HUSID_PLOT(n, deck.DT_SIGNAL, run.HUSID);
+  RESAMPLE_SPECTRUM_TABLE(deck.T_TARGET_MIN, deck.T_TARGET_MAX, deck.N_PERIODS_SPECT,
+                          run.PERIODS_SPECT, MAX_DAMP_VALS, run.SV_SPECT, run.TIME_MAX_SPECT,
+                          run.SV_TARGET_SPECT, deck.N_DAMP_RATIOS, N_TABLE_PTS, run.PERIOD_TABLE,
+                          run.SV_TABLE, run.TIME_MAX_TABLE, run.SV_TARGET_TABLE);
+  WRITE_SPECTRUM_TABLES(deck.N_DAMP_RATIOS, deck.DAMP_RATIOS, N_TABLE_PTS, run.PERIOD_TABLE,
+                        run.SV_TARGET_TABLE, MAX_DAMP_VALS, run.SV_TABLE, run.TIME_MAX_TABLE,
+                        units);
+  WRITE_TIME_HISTORY(n, deck.DT_SIGNAL, deck.DURATION_SIGNAL, run.DISP, run.VEL,
+                     run.ACC_BEST_PHASE1, units);
+}
+
+void write_closing_line() {
+  WRITE_LINE("(/, 80('*'))");
+  FLUSH_REPORT();
+}
+
+// The run sequence, from the deck to the closing line.
+void RUN_SEQUENCE(std::istream& deck_input, RunState& run) {
+  READ_INPUT_DECK(deck_input, run.deck);
+  WRITE_INPUT_ECHO(run);
+  WRITE_TARGET_SPECTRUM(run);
+  check_capacities(run);
+  lay_out_spectrum_periods(run);
+  derive_initial_psdf_and_grid(run);
+  run_phase1(run);
+  if (run.phase1.MOTION_BEST >= 1) {
+    run_phase2(run);
+    evaluate_final_motion(run);
+    report_final_motion(run);
+  }
+  write_closing_line();
+}
+
+}  // namespace
+
 int RUN_PROGRAM() {
   try {
+    auto run = std::make_unique<RunState>();
+    RUN_SEQUENCE(std::cin, *run);
     return finish_normal_end();
   } catch (const RunStop& stop) {
     return finish_stop(stop);
