@@ -29,7 +29,7 @@ std::string read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool exists(const fs::path& path) { return fs::exists(path); }
+bool has_file(const fs::path& path) { return fs::exists(path); }
 
 struct RunOutcome {
   std::string out, err;
@@ -84,24 +84,24 @@ class DeckCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DeckCase, ReportStandardErrorAndStatusAreExact) {
   const fs::path dir = kCasesDir / GetParam();
-  ASSERT_TRUE(exists(dir / "requirement")) << "every case states what it requires";
+  ASSERT_TRUE(has_file(dir / "requirement")) << "every case states what it requires";
   const RunOutcome outcome = run_program(dir / "input.deck");
 
   const int expected_status =
-      exists(dir / "status") ? std::stoi(read_file(dir / "status")) : 0;
+      has_file(dir / "status") ? std::stoi(read_file(dir / "status")) : 0;
   EXPECT_EQ(outcome.status, expected_status);
 
-  if (exists(dir / "report.txt")) {
+  if (has_file(dir / "report.txt")) {
     const std::string expected = read_file(dir / "report.txt");
     EXPECT_TRUE(outcome.out == expected) << first_difference(expected, outcome.out);
   } else {
-    ASSERT_TRUE(exists(dir / "report.head")) << "a case pins its report or its beginning";
+    ASSERT_TRUE(has_file(dir / "report.head")) << "a case pins its report or its beginning";
     const std::string head = read_file(dir / "report.head");
     const std::string actual_head = outcome.out.substr(0, head.size());
     EXPECT_TRUE(actual_head == head) << first_difference(head, actual_head);
   }
 
-  const std::string expected_err = exists(dir / "stderr.txt") ? read_file(dir / "stderr.txt") : "";
+  const std::string expected_err = has_file(dir / "stderr.txt") ? read_file(dir / "stderr.txt") : "";
   EXPECT_EQ(outcome.err, expected_err);
 }
 

@@ -42,6 +42,7 @@ Outcome run_probe(const std::string& arguments) {
 }
 
 struct NoteCase {
+  const char* name;
   const char* arguments;
   const char* note;  // "" when no note is expected
 };
@@ -63,15 +64,16 @@ TEST_P(StopNote, NamesTheRaisedFlagsInFixedOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Flags, StopNote,
     ::testing::Values(
-        NoteCase{"", ""},
-        NoteCase{"invalid", " IEEE_INVALID_FLAG"},
-        NoteCase{"divbyzero", " IEEE_DIVIDE_BY_ZERO"},
-        NoteCase{"overflow", " IEEE_OVERFLOW_FLAG"},
-        NoteCase{"underflow", " IEEE_UNDERFLOW_FLAG"},
-        NoteCase{"denormal", " IEEE_DENORMAL"},
-        NoteCase{"denormal underflow overflow divbyzero invalid",
+        NoteCase{"none", "", ""},
+        NoteCase{"invalid", "invalid", " IEEE_INVALID_FLAG"},
+        NoteCase{"divbyzero", "divbyzero", " IEEE_DIVIDE_BY_ZERO"},
+        NoteCase{"overflow", "overflow", " IEEE_OVERFLOW_FLAG"},
+        NoteCase{"underflow", "underflow", " IEEE_UNDERFLOW_FLAG"},
+        NoteCase{"denormal", "denormal", " IEEE_DENORMAL"},
+        NoteCase{"all", "denormal underflow overflow divbyzero invalid",
                  " IEEE_INVALID_FLAG IEEE_DIVIDE_BY_ZERO IEEE_OVERFLOW_FLAG IEEE_UNDERFLOW_FLAG"
-                 " IEEE_DENORMAL"}));
+                 " IEEE_DENORMAL"}),
+    [](const ::testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
 
 TEST(StopExit, ReportThatCannotBeWrittenIsNotReportedAsSuccess) {
   const int raw = std::system((std::string("'") + SYNTHOSEIS_STOP_PROBE +
