@@ -44,6 +44,13 @@ bool all_digits(std::string_view text) {
   return true;
 }
 
+// Text that begins like a number: a digit, a sign or a decimal point.
+bool looks_numeric(std::string_view text) {
+  if (text.empty()) return false;
+  const char c = text.front();
+  return is_digit(c) || c == '+' || c == '-' || c == '.';
+}
+
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equals_ignoring_case(std::string_view text, std::string_view word) {
@@ -248,7 +255,15 @@ void read_values(DeckLines& lines, std::span<const ListItem> items) {
     if (const std::size_t asterisk = text.find('*'); asterisk != std::string_view::npos) {
       // r*value stands for r copies of the value, r* for r null values.
       const std::string_view count = text.substr(0, asterisk);
-      if (!all_digits(count)) scan.fail(bad_value_message(items[next], item_number));
+      if (!all_digits(count)) {
+        // A count written like a number but not as a plain unsigned integer
+        // (1.5*3, +2*3) is a bad count; any other text before an asterisk
+        // is simply not a value.
+        if (looks_numeric(count)) {
+          scan.fail(numbered("Bad repeat count in item ", item_number, " of list input"));
+        }
+        scan.fail(bad_value_message(items[next], item_number));
+      }
       copies = 0;
       for (char c : count) {
         copies = copies * 10 + (c - '0');

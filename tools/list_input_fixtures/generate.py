@@ -8,7 +8,8 @@ standard input, and writes the fixture file read by the deck reader's tests.
 A case may carry an `expect` line: the deck reader's rules differ from
 gfortran 12 there (semicolons, a real written as a bare point, a lone carriage
 return, the last line of the deck without its line feed, a comma after blank
-lines at the start of a read); the fixture then keeps both results and the
+lines at the start of a read, a repeat count that is not a plain unsigned
+integer); the fixture then keeps both results and the
 reason. Without it the expected result is gfortran's.
 
 Usage: generate.py [cases.txt] [output]   (needs gfortran on PATH)
