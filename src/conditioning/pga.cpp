@@ -60,6 +60,12 @@ void ADJUST_PGA(std::int32_t NUM_ACCEL_POINTS, std::span<double> ACC, double PGA
       converged = true;
       break;
     }
+    // A target that is not a finite number can turn every sample into NaN;
+    // then no sample is a peak any more and there is nothing left to scale.
+    if (peak.index == 0) {
+      converged = true;
+      break;
+    }
     const double r = PGA_TARGET / peak.value;
     const double half_width_real =
         std::clamp(T_WINDOW * 2.0 * 0.5 / DT, -HALF_WIDTH_LIMIT, HALF_WIDTH_LIMIT);

@@ -67,7 +67,7 @@ FrequencyGridSummary BUILD_FREQUENCY_GRID(double OMEGA_CONT_MIN, double OMEGA_CO
   }
 
   if (grid.TOTAL_POWER_CONTENT > TOLERANCE) {
-    if (grid.SECOND_MOMENT_CONTENT >= 0.0) {
+    if (!(grid.SECOND_MOMENT_CONTENT < 0.0)) {
       grid.OMEGA_RMS = std::sqrt(grid.SECOND_MOMENT_CONTENT / grid.TOTAL_POWER_CONTENT);
       if (std::fabs(grid.OMEGA_RMS) > TOLERANCE) grid.T_RMS = TWO_PI / grid.OMEGA_RMS;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -234,6 +235,23 @@ TEST(AdjustPga, NoSampleEverExceedsTheTarget) {
                                          << ", window " << window;
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace synthoseis
+
+namespace synthoseis {
+namespace {
+
+TEST(AdjustPga, TargetThatIsNotFiniteEndsScalingWithoutWritingOutsideTheRecord) {
+  // A NaN scale factor turns one sample into NaN per pass; once no sample
+  // is a peak any more the scaling stops instead of indexing sample 0.
+  for (const double target : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+    const Adjusted out = adjust({0.3, -0.2, 0.1}, target, 0.5, 0.1);
+    EXPECT_EQ(out.pga_before, 0.3);
+    EXPECT_EQ(out.report, "") << target;
+    for (double a : out.acc) EXPECT_TRUE(std::isnan(a)) << target;
   }
 }
 
