@@ -1,8 +1,11 @@
 // Cost of the response spectrum, the inner loop of the whole run: a 20 s
-// record at 0.01 s, 100 log-spaced periods from 0.02 to 4 s, 5% damping.
+// record at 0.01 s, 100 log-spaced periods from 0.02 to 4 s, 5% damping
+// (the shape of every spectrum of the example deck's two phases).
 // Reports oscillator sub-steps per second and nanoseconds per sub-step,
 // counting (record samples + free-tail record steps) * sub-steps per
-// record step for every oscillator.
+// record step for every oscillator: the scalar reference, then the fast
+// routine on each instruction path the processor has, on one thread and on
+// two, and as the program runs it (widest path, every processor).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +15,7 @@
 #include "driver/capacities.h"
 #include "spectrum/log_interp.h"
 #include "spectrum/response_spectrum.h"
+#include "spectrum/spect_fast.h"
 #include "spectrum/spect_oscillator.h"
 
 namespace {
@@ -41,11 +45,16 @@ std::vector<double> benchmark_record() {
   return acc;
 }
 
-void BM_Spect(benchmark::State& state) {
+using SpectRoutine = void (*)(std::int32_t, std::span<double>, std::span<double>, double&,
+                              double&, std::span<const double>, std::int32_t, double,
+                              std::span<const double>, std::int32_t, std::span<const double>,
+                              std::int32_t);
+
+void measure(benchmark::State& state, SpectRoutine routine, std::int32_t damping_count) {
   const std::vector<double> acc = benchmark_record();
   std::vector<double> periods(kPeriods);
   LOGSPACE(0.02, 4.0, periods, kPeriods);
-  const std::vector<double> damping{0.05};
+  const std::vector<double> damping{0.05, 0.02, 0.1, 0.2, 0.0};
   std::vector<double> sv(MAX_DAMP_VALS * MAX_SPECT_PTS);
   std::vector<double> time(MAX_DAMP_VALS * MAX_SPECT_PTS);
   double pfa = 0.0;
@@ -56,10 +65,11 @@ void BM_Spect(benchmark::State& state) {
     const OscillatorSchedule s = oscillator_schedule(period, kDT);
     sub_steps += static_cast<std::int64_t>(kSamples + s.N_FREE) * s.N_SUB;
   }
+  sub_steps *= damping_count;
 
   for (auto _ : state) {
-    SPECT(MAX_DAMP_VALS, sv, time, pfa, pfa_period, acc, kSamples, kDT, periods, kPeriods,
-          damping, 1);
+    routine(MAX_DAMP_VALS, sv, time, pfa, pfa_period, acc, kSamples, kDT, periods, kPeriods,
+            damping, damping_count);
     benchmark::DoNotOptimize(sv.data());
     benchmark::DoNotOptimize(pfa);
     benchmark::ClobberMemory();
@@ -73,6 +83,36 @@ void BM_Spect(benchmark::State& state) {
   state.counters["time_per_substep"] = benchmark::Counter(
       per_call, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Spect)->Unit(benchmark::kMillisecond);
+
+void BM_SpectReference(benchmark::State& state) {
+  measure(state, SPECT_REFERENCE, static_cast<std::int32_t>(state.range(0)));
+}
+BENCHMARK(BM_SpectReference)->ArgName("damping")->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// Arguments: instruction path (1 SSE2, 2 AVX2, 3 AVX-512), threads, damping
+// ratios. Wall-clock time, since the work is shared between threads.
+void BM_SpectFast(benchmark::State& state) {
+  const auto path = static_cast<SpectPath>(state.range(0));
+  if (!force_spect_path(path)) {
+    state.SkipWithError("instruction path not available on this processor");
+    return;
+  }
+  force_spect_threads(static_cast<int>(state.range(1)));
+  measure(state, SPECT_FAST, static_cast<std::int32_t>(state.range(2)));
+  force_spect_path(SpectPath::kAutomatic);
+  force_spect_threads(0);
+}
+BENCHMARK(BM_SpectFast)
+    ->ArgNames({"path", "threads", "damping"})
+    ->ArgsProduct({{1, 2, 3}, {1, 2}, {1}})
+    ->Args({3, 2, 5})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// SPECT as the program calls it: widest path, one thread per processor.
+void BM_Spect(benchmark::State& state) {
+  measure(state, SPECT, static_cast<std::int32_t>(state.range(0)));
+}
+BENCHMARK(BM_Spect)->ArgName("damping")->Arg(1)->Arg(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

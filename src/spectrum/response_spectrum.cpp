@@ -227,11 +227,11 @@ OscillatorPeaks integrate_oscillator(const SdofCoefficients& coefficients, doubl
   return peaks;
 }
 
-void SPECT(std::int32_t leading_dimension, std::span<double> SV_SPECT,
-           std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
-           std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
-           std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
-           std::span<const double> DAMP_RATIOS, std::int32_t NDAMP) {
+void SPECT_REFERENCE(std::int32_t leading_dimension, std::span<double> SV_SPECT,
+                     std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
+                     std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
+                     std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
+                     std::span<const double> DAMP_RATIOS, std::int32_t NDAMP) {
   if (NUM_PERIODS_SPECT <= 10) STOP("ERROR (SPECT): NUM_PERIODS_SPECT MUST BE > 10");
   PFA_MAX = 0.0;
   PFA_PERIOD = 0.0;

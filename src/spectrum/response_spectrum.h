@@ -25,10 +25,23 @@ SdofCoefficients COMPUTE_SDOF_COEFFICIENTS(double xi, double omega, double h);
 // j = 1..NUM_PERIODS_SPECT, stored at [(j-1)*leading_dimension + (i-1)];
 // PFA_MAX/PFA_PERIOD: the largest absolute oscillator acceleration over the
 // first damping ratio and its period.
+//
+// SPECT integrates several oscillators at once in the lanes of the vector
+// unit and spreads them over the cores; each lane repeats the scalar
+// sequence of operations, so every output and every floating-point
+// exception flag is that of SPECT_REFERENCE, the plain one-oscillator-at-a-
+// time routine kept as the reference of the tests and of the reference
+// build of the program.
 void SPECT(std::int32_t leading_dimension, std::span<double> SV_SPECT,
            std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
            std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
            std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
            std::span<const double> DAMP_RATIOS, std::int32_t NDAMP);
+
+void SPECT_REFERENCE(std::int32_t leading_dimension, std::span<double> SV_SPECT,
+                     std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
+                     std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
+                     std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
+                     std::span<const double> DAMP_RATIOS, std::int32_t NDAMP);
 
 }  // namespace synthoseis

@@ -1,0 +1,83 @@
+// The vector kernels of the fast response spectrum: one block of
+// oscillators that share a sub-step count, advanced together through the
+// record and their free tails. One kernel per instruction set, each in its
+// own translation unit compiled for that instruction set; this header is
+// plain C++ so that every unit, whatever its flags, agrees on the layout.
+#pragma once
+
+#include <cstdint>
+
+namespace synthoseis::spect_kernel {
+
+// The per-lane values of one vector of oscillators, each field a row of
+// lane-width doubles. The step coefficients and the two acceleration
+// factors stay fixed; state and peaks change as the block advances. The
+// peak step is the sub-step count since the start of the record at which
+// the peak displacement was last raised (-1: never), turned into a time
+// afterwards with the scalar expression.
+enum Field : int {
+  kA11,
+  kA12,
+  kA21,
+  kA22,
+  kB11,
+  kB12,
+  kB21,
+  kB22,
+  kDampingFactor,
+  kStiffnessFactor,
+  kDisplacement,
+  kVelocity,
+  kPeakDisplacement,
+  kPeakStep,
+  kPeakAcceleration,
+  kFieldCount
+};
+
+// Rows per vector, a power of two so that a vector's rows stay aligned.
+inline constexpr int kFieldStride = 16;
+static_assert(kFieldCount <= kFieldStride);
+
+// Widest vector of any kernel, in doubles: the alignment of the storage.
+inline constexpr int kMaxLaneWidth = 8;
+
+// What one lane hands back when its oscillator is finished.
+struct LanePeaks {
+  double displacement;
+  double step;  // sub-step index of the peak displacement, -1 for none
+  double acceleration;
+};
+
+// One block: vector_count vectors of lane_width lanes at `vectors`
+// (vector_count * kFieldStride * lane_width doubles, aligned to 64 bytes).
+// Lanes 0..lane_count-1 hold real oscillators ordered by the end of their
+// free tail, latest first; the lanes after them are copies of lane 0. All
+// share N_SUB, and so the sub-step h and the ground acceleration of every
+// sub-step.
+struct BlockJob {
+  double* vectors;
+  std::int32_t vector_count;
+  std::int32_t lane_count;
+  std::int32_t N_SUB;
+  const std::int64_t* tail_end;  // per lane: record step at which its free tail ends
+  LanePeaks* peaks;              // per lane: written when the lane is finished
+};
+
+// The record the block is driven by.
+struct Record {
+  const double* ACC;
+  std::int32_t NUM_ACCG_PTS;
+  double DT;
+};
+
+// The largest number of vectors advanced together by each kernel: enough
+// independent chains to cover the latency of one step.
+inline constexpr int kBlockVectorsSse2 = 4;
+inline constexpr int kBlockVectorsAvx2 = 3;
+inline constexpr int kBlockVectorsAvx512 = 2;
+
+void integrate_block_sse2(const BlockJob& job, const Record& record);
+void integrate_block_avx2(const BlockJob& job, const Record& record);
+void integrate_block_avx512(const BlockJob& job, const Record& record);
+
+}  // namespace synthoseis::spect_kernel
