@@ -97,6 +97,10 @@ void INTERPOLATE_LOG_LOG(std::int32_t NUM_POINTS_IN, std::int32_t NUM_POINTS_OUT
         Y_OUT[i - 1] = Y_VALS[j - 1];
         continue;
       }
+      // Only an abscissa that is not a number gets here with j still at the
+      // first point (every comparison with it is false); it takes the first
+      // segment rather than a point before the data.
+      if (j < 2) j = 2;
       if (Y_VALS[j - 2] <= 0.0) {
         STOP("ERROR (INTERPOLATE_LOG_LOG): Y_VALS(J_IN_CURRENT_SEGMENT-1) MUST BE POSITIVE");
       }

@@ -248,5 +248,18 @@ TEST(InterpolateLogLog, ZeroOrdinateOffThePathIsNotLookedAt) {
   EXPECT_NEAR(r.y_out[2], 2.0 * std::pow(1.25, std::log(2.0) / std::log(1.5)), 1e-13);
 }
 
+
+TEST(InterpolateLogLog, AbscissaThatIsNotANumberStaysOnTheFirstSegment) {
+  // Every comparison with NaN is false, so neither end segment is taken and
+  // the segment index never moves: the first segment is used rather than a
+  // point before the data (the result is NaN either way).
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Interpolation r = interpolate({1.0, 2.0, 3.0}, {1.0, 2.0, 4.0}, {nan});
+  EXPECT_EQ(r.outcome.stop, "");
+  EXPECT_TRUE(std::isnan(r.y_out[0]));
+  const Interpolation first_nan = interpolate({nan, 2.0, 3.0}, {1.0, 2.0, 4.0}, {2.5});
+  EXPECT_EQ(first_nan.outcome.stop, "");
+}
+
 }  // namespace
 }  // namespace synthoseis
