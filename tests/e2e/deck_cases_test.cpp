@@ -4,7 +4,9 @@
 // the exact standard output (report.txt, or report.head when only the
 // beginning of a long report is pinned), the exact standard error
 // (stderr.txt, empty when absent) and the exit status (status, 0 when
-// absent).
+// absent). Every case runs against both builds of the program: the
+// program itself and its reference build, whose response spectrum is the
+// plain scalar routine; both must meet the same expectations to the byte.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -36,13 +39,22 @@ struct RunOutcome {
   int status = -1;
 };
 
-RunOutcome run_program(const fs::path& deck) {
+// The two builds of the program every case runs against.
+struct Build {
+  const char* name;
+  const char* program;
+};
+const Build kBuilds[] = {{"fast", SYNTHOSEIS_PROGRAM},
+                         {"reference", SYNTHOSEIS_REFERENCE_PROGRAM}};
+void PrintTo(const Build& build, std::ostream* os) { *os << build.name; }
+
+RunOutcome run_program(const char* program, const fs::path& deck) {
   const fs::path scratch = fs::temp_directory_path() /
                            ("synthoseis-e2e-" + std::to_string(::getpid()) + "-" +
                             deck.parent_path().filename().string());
   fs::create_directories(scratch);
   const fs::path out = scratch / "out", err = scratch / "err";
-  const std::string command = std::string("'") + SYNTHOSEIS_PROGRAM + "' < '" + deck.string() +
+  const std::string command = std::string("'") + program + "' < '" + deck.string() +
                               "' > '" + out.string() + "' 2> '" + err.string() + "'";
   const int raw = std::system(command.c_str());
   RunOutcome outcome;
@@ -80,12 +92,13 @@ std::vector<std::string> case_names() {
   return names;
 }
 
-class DeckCase : public ::testing::TestWithParam<std::string> {};
+class DeckCase : public ::testing::TestWithParam<std::tuple<std::string, Build>> {};
 
 TEST_P(DeckCase, ReportStandardErrorAndStatusAreExact) {
-  const fs::path dir = kCasesDir / GetParam();
+  const auto& [name, build] = GetParam();
+  const fs::path dir = kCasesDir / name;
   ASSERT_TRUE(has_file(dir / "requirement")) << "every case states what it requires";
-  const RunOutcome outcome = run_program(dir / "input.deck");
+  const RunOutcome outcome = run_program(build.program, dir / "input.deck");
 
   const int expected_status =
       has_file(dir / "status") ? std::stoi(read_file(dir / "status")) : 0;
@@ -105,14 +118,16 @@ TEST_P(DeckCase, ReportStandardErrorAndStatusAreExact) {
   EXPECT_EQ(outcome.err, expected_err);
 }
 
-INSTANTIATE_TEST_SUITE_P(Decks, DeckCase, ::testing::ValuesIn(case_names()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
+INSTANTIATE_TEST_SUITE_P(Decks, DeckCase,
+                         ::testing::Combine(::testing::ValuesIn(case_names()),
+                                            ::testing::ValuesIn(kBuilds)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, Build>>& info) {
+                           std::string name = std::get<0>(info.param);
                            std::replace_if(
                                name.begin(), name.end(),
                                [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
                                '_');
-                           return name;
+                           return name + "_" + std::get<1>(info.param).name;
                          });
 
 }  // namespace
