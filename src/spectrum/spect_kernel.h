@@ -74,7 +74,7 @@ struct Record {
 // independent chains to cover the latency of one step.
 inline constexpr int kBlockVectorsSse2 = 4;
 inline constexpr int kBlockVectorsAvx2 = 3;
-inline constexpr int kBlockVectorsAvx512 = 2;
+inline constexpr int kBlockVectorsAvx512 = 4;
 
 void integrate_block_sse2(const BlockJob& job, const Record& record);
 void integrate_block_avx2(const BlockJob& job, const Record& record);

@@ -34,12 +34,17 @@ inline double* lane_row(double* vectors, int field, std::int32_t lane) {
 }
 
 // The state of G vectors held in registers over a run of record steps.
+// The loops over the vectors are unrolled so that each vector's values stay
+// in registers: left as loops, they keep the values in memory and every
+// step waits on a store and a reload.
 template <class V, int G>
 struct Chains {
   typename V::reg row[kFieldCount][G];
 
   explicit Chains(const double* vectors) {
+#pragma GCC unroll 16
     for (int g = 0; g < G; ++g) {
+#pragma GCC unroll 16
       for (int f = 0; f < kFieldCount; ++f) {
         row[f][g] = V::load(vectors + (g * kFieldStride + f) * V::W);
       }
@@ -47,7 +52,9 @@ struct Chains {
   }
 
   void store(double* vectors) const {
+#pragma GCC unroll 16
     for (int g = 0; g < G; ++g) {
+#pragma GCC unroll 16
       for (int f = kDisplacement; f < kFieldCount; ++f) {
         V::store(vectors + (g * kFieldStride + f) * V::W, row[f][g]);
       }
@@ -59,6 +66,7 @@ struct Chains {
   // |damping_factor*v + stiffness_factor*x|; a peak is replaced only by a
   // strictly larger value.
   inline void step(typename V::reg a_s, typename V::reg a_e, typename V::reg sub_step) {
+#pragma GCC unroll 16
     for (int g = 0; g < G; ++g) {
       const auto x = row[kDisplacement][g];
       const auto v = row[kVelocity][g];
@@ -81,27 +89,62 @@ struct Chains {
   }
 };
 
-// Forced phase over record intervals [k_from, k_to): the ground
-// acceleration is linear within each interval, computed as the scalar
-// routine computes it, and ramps down to zero after the last sample.
+// Sub-steps whose ground accelerations are worked out ahead of the vector
+// loop, so that the vector chains never wait on a division.
+inline constexpr int kLoadRun = 256;
+
+// The ground acceleration at the start and end of each sub-step, computed
+// as the scalar routine computes it: linear within each record interval,
+// ramping down to zero after the last sample; the start value of the first
+// sub-step of an interval is start + 0*delta, that of the others the end
+// value of the sub-step before.
+struct LoadCursor {
+  const Record& record;
+  std::int32_t N_SUB;
+  double sub_steps;
+  std::int64_t k;
+  std::int32_t s = 0;
+  double start = 0.0, delta = 0.0, a_s = 0.0;
+
+  LoadCursor(const Record& r, std::int32_t n_sub, std::int64_t k_from)
+      : record(r), N_SUB(n_sub), sub_steps(static_cast<double>(n_sub)), k(k_from) {}
+
+  void fill(double* loads, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (s == 0) {
+        start = record.ACC[k];
+        const double end = k + 1 < record.NUM_ACCG_PTS ? record.ACC[k + 1] : 0.0;
+        delta = (end - start) / sub_steps;
+        keep_operation(static_cast<double>(k) * record.DT);
+        a_s = start + 0.0 * delta;
+      }
+      const double a_e = start + static_cast<double>(s + 1) * delta;
+      loads[2 * i] = a_s;
+      loads[2 * i + 1] = a_e;
+      a_s = a_e;
+      if (++s == N_SUB) {
+        s = 0;
+        ++k;
+      }
+    }
+  }
+};
+
+// Forced phase over record intervals [k_from, k_to).
 template <class V, int G>
 void advance_forced(double* vectors, const Record& record, std::int32_t N_SUB,
                     std::int64_t k_from, std::int64_t k_to) {
   Chains<V, G> chains(vectors);
-  const double sub_steps = static_cast<double>(N_SUB);
   const auto one = V::broadcast(1.0);
   auto sub_step = V::broadcast(static_cast<double>(k_from * N_SUB));
-  for (std::int64_t k = k_from; k < k_to; ++k) {
-    const double start = record.ACC[k];
-    const double end = k + 1 < record.NUM_ACCG_PTS ? record.ACC[k + 1] : 0.0;
-    const double delta = (end - start) / sub_steps;
-    keep_operation(static_cast<double>(k) * record.DT);
-    double a_s = start + 0.0 * delta;
-    for (std::int32_t s = 0; s < N_SUB; ++s) {
-      const double a_e = start + static_cast<double>(s + 1) * delta;
-      chains.step(V::broadcast(a_s), V::broadcast(a_e), sub_step);
+  LoadCursor cursor(record, N_SUB, k_from);
+  alignas(64) double loads[2 * kLoadRun];
+  for (std::int64_t left = (k_to - k_from) * N_SUB; left > 0; left -= kLoadRun) {
+    const int run = left < kLoadRun ? static_cast<int>(left) : kLoadRun;
+    cursor.fill(loads, run);
+    for (int i = 0; i < run; ++i) {
+      chains.step(V::broadcast(loads[2 * i]), V::broadcast(loads[2 * i + 1]), sub_step);
       sub_step = V::add(sub_step, one);
-      a_s = a_e;
     }
   }
   chains.store(vectors);
@@ -112,16 +155,14 @@ void advance_forced(double* vectors, const Record& record, std::int32_t N_SUB,
 template <class V, int G>
 void advance_free(double* vectors, const Record& record, std::int32_t N_SUB, std::int64_t l_from,
                   std::int64_t l_to) {
+  for (std::int64_t l = l_from; l < l_to; ++l) keep_operation(static_cast<double>(l) * record.DT);
   Chains<V, G> chains(vectors);
   const auto zero = V::broadcast(0.0);
   const auto one = V::broadcast(1.0);
   auto sub_step = V::broadcast(static_cast<double>(l_from * N_SUB));
-  for (std::int64_t l = l_from; l < l_to; ++l) {
-    keep_operation(static_cast<double>(l) * record.DT);
-    for (std::int32_t m = 0; m < N_SUB; ++m) {
-      chains.step(zero, zero, sub_step);
-      sub_step = V::add(sub_step, one);
-    }
+  for (std::int64_t n = (l_to - l_from) * N_SUB; n > 0; --n) {
+    chains.step(zero, zero, sub_step);
+    sub_step = V::add(sub_step, one);
   }
   chains.store(vectors);
 }
