@@ -105,6 +105,7 @@ void BM_SpectFast(benchmark::State& state) {
 BENCHMARK(BM_SpectFast)
     ->ArgNames({"path", "threads", "damping"})
     ->ArgsProduct({{1, 2, 3}, {1, 2}, {1}})
+    ->Args({3, 1, 5})
     ->Args({3, 2, 5})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -16,11 +16,12 @@ namespace synthoseis {
 
 namespace {
 
-using spect_kernel::BlockJob;
 using spect_kernel::kFieldStride;
 using spect_kernel::kMaxLaneWidth;
 using spect_kernel::LanePeaks;
 using spect_kernel::Record;
+using spect_kernel::VectorJob;
+using spect_kernel::VectorSource;
 
 // Oscillators handled in one pass: every damping ratio at every period of
 // the run. A call with more is worked through in passes of this size.
@@ -33,6 +34,7 @@ constexpr std::int32_t kLaneCapacity = kOscillatorCapacity * kMaxLaneWidth;
 constexpr double kSmallestSharedCost = 4096.0;
 
 struct Oscillator {
+  double xi;
   SdofCoefficients coefficients;
   double damping_factor;
   double stiffness_factor;
@@ -41,7 +43,7 @@ struct Oscillator {
   LanePeaks peaks;
 };
 
-using Kernel = void (*)(const BlockJob&, const Record&);
+using Kernel = void (*)(const VectorSource&, const Record&);
 
 struct Workspace {
   alignas(64) double lanes[static_cast<std::size_t>(kLaneCapacity) * kFieldStride];
@@ -50,12 +52,14 @@ struct Workspace {
   std::int64_t tail_end[kLaneCapacity];
   LanePeaks lane_peaks[kLaneCapacity];
   std::int32_t lane_oscillator[kLaneCapacity];
-  BlockJob blocks[kOscillatorCapacity];
-  double block_cost[kOscillatorCapacity];
-  std::int32_t block_order[kOscillatorCapacity];
-  std::int32_t block_count = 0;
+  // The vectors of a pass, longest first, and the next one to be taken.
+  VectorJob vectors[kOscillatorCapacity];
+  double vector_cost[kOscillatorCapacity];
+  std::int32_t vector_count = 0;
+  std::atomic<std::int32_t> next_vector{0};
   Record record{};
   Kernel kernel = nullptr;
+  int lane_width = 1;
 };
 
 // Set aside once for each thread that calls SPECT, on its first call.
@@ -67,17 +71,16 @@ Workspace& workspace() {
 struct PathKernel {
   Kernel kernel;
   int lane_width;
-  int block_vectors;
 };
 
 PathKernel path_kernel(SpectPath path) {
   switch (path) {
     case SpectPath::kAvx512:
-      return {spect_kernel::integrate_block_avx512, 8, spect_kernel::kBlockVectorsAvx512};
+      return {spect_kernel::integrate_vectors_avx512, 8};
     case SpectPath::kAvx2:
-      return {spect_kernel::integrate_block_avx2, 4, spect_kernel::kBlockVectorsAvx2};
+      return {spect_kernel::integrate_vectors_avx2, 4};
     default:
-      return {spect_kernel::integrate_block_sse2, 2, spect_kernel::kBlockVectorsSse2};
+      return {spect_kernel::integrate_vectors_sse2, 2};
   }
 }
 
@@ -104,12 +107,7 @@ int available_processors() {
 std::atomic<SpectPath> forced_path{SpectPath::kAutomatic};
 std::atomic<int> forced_threads{0};
 
-void set_lane(double* vectors, int lane_width, std::int32_t lane, int field, double value) {
-  vectors[(static_cast<std::int64_t>(lane / lane_width) * kFieldStride + field) * lane_width +
-          lane % lane_width] = value;
-}
-
-void fill_lane(double* vectors, int lane_width, std::int32_t lane, const Oscillator& o) {
+void fill_lane(double* rows, int lane_width, std::int32_t lane, const Oscillator& o) {
   using namespace spect_kernel;
   const SdofCoefficients& c = o.coefficients;
   const double values[kFieldCount] = {c.A11, c.A12, c.A21, c.A22, c.B11, c.B12, c.B21, c.B22,
@@ -119,14 +117,16 @@ void fill_lane(double* vectors, int lane_width, std::int32_t lane, const Oscilla
                                       0.0,   // peak displacement
                                       -1.0,  // no peak yet
                                       0.0};  // peak acceleration
-  for (int f = 0; f < kFieldCount; ++f) set_lane(vectors, lane_width, lane, f, values[f]);
+  for (int f = 0; f < kFieldCount; ++f) rows[f * lane_width + lane] = values[f];
 }
 
-// Lays out the oscillators of one pass in blocks: equal sub-step counts
+// Lays out the oscillators of one pass in vectors: equal sub-step counts
 // together (they see the same ground acceleration at every sub-step),
-// longest tail first within each, groups padded to whole vectors with
-// copies of the block's first oscillator.
-void plan_blocks(Workspace& ws, std::int32_t count, const PathKernel& path) {
+// longest tail first within each, a group's last vector completed with
+// copies of its first oscillator. The vectors are then queued longest
+// first, so that the last ones taken are short. Their coefficients are
+// computed by the thread that takes them.
+void plan_vectors(Workspace& ws, std::int32_t count, int width) {
   for (std::int32_t o = 0; o < count; ++o) ws.order[o] = o;
   std::sort(ws.order, ws.order + count, [&ws](std::int32_t a, std::int32_t b) {
     const Oscillator& p = ws.oscillators[a];
@@ -136,60 +136,72 @@ void plan_blocks(Workspace& ws, std::int32_t count, const PathKernel& path) {
     return a < b;
   });
 
-  const int width = path.lane_width;
-  ws.block_count = 0;
-  std::int32_t lane_base = 0;  // first lane of the current group
+  ws.vector_count = 0;
+  std::int32_t lane_base = 0;
   for (std::int32_t first = 0; first < count;) {
     const std::int32_t N_SUB = ws.oscillators[ws.order[first]].schedule.N_SUB;
-    std::int32_t end = first;
-    while (end < count && ws.oscillators[ws.order[end]].schedule.N_SUB == N_SUB) ++end;
-    const std::int32_t members = end - first;
-    const std::int32_t vectors = (members + width - 1) / width;
-    const std::int32_t blocks = (vectors + path.block_vectors - 1) / path.block_vectors;
-
-    std::int32_t vector = 0;
-    for (std::int32_t b = 0; b < blocks; ++b) {
-      const std::int32_t block_vectors = vectors / blocks + (b < vectors % blocks ? 1 : 0);
-      const std::int32_t block_lane = lane_base + vector * width;
-      const std::int32_t member = vector * width;
-      const std::int32_t real = std::min(block_vectors * width, members - member);
-      double* block_data = ws.lanes + static_cast<std::size_t>(block_lane) * kFieldStride;
-
-      double cost = 0.0;
-      for (std::int32_t lane = 0; lane < block_vectors * width; ++lane) {
-        const std::int32_t o = ws.order[first + member + (lane < real ? lane : 0)];
-        fill_lane(block_data, width, lane, ws.oscillators[o]);
-        ws.tail_end[block_lane + lane] = ws.oscillators[o].tail_end;
-        ws.lane_oscillator[block_lane + lane] = lane < real ? o : -1;
-        if (lane % width == 0) {
-          cost += static_cast<double>(ws.oscillators[o].tail_end) * static_cast<double>(N_SUB);
-        }
-      }
-      ws.blocks[ws.block_count] = BlockJob{block_data,
-                                           block_vectors,
-                                           real,
-                                           N_SUB,
-                                           ws.tail_end + block_lane,
-                                           ws.lane_peaks + block_lane};
-      ws.block_cost[ws.block_count] = cost;
-      ++ws.block_count;
-      vector += block_vectors;
+    std::int32_t real = 1;
+    while (real < width && first + real < count &&
+           ws.oscillators[ws.order[first + real]].schedule.N_SUB == N_SUB) {
+      ++real;
     }
-    lane_base += vectors * width;
-    first = end;
+    double* rows = ws.lanes + static_cast<std::size_t>(lane_base) * kFieldStride;
+    for (std::int32_t lane = 0; lane < width; ++lane) {
+      const std::int32_t o = ws.order[first + (lane < real ? lane : 0)];
+      ws.tail_end[lane_base + lane] = ws.oscillators[o].tail_end;
+      ws.lane_oscillator[lane_base + lane] = lane < real ? o : -1;
+    }
+    ws.vectors[ws.vector_count] = VectorJob{rows, N_SUB, real, ws.tail_end + lane_base,
+                                            ws.lane_peaks + lane_base};
+    ws.vector_cost[ws.vector_count] =
+        static_cast<double>(ws.oscillators[ws.order[first]].tail_end) * N_SUB;
+    ++ws.vector_count;
+    lane_base += width;
+    first += real;
   }
 
-  // Costliest blocks first, so that the last ones to be taken are short.
-  for (std::int32_t b = 0; b < ws.block_count; ++b) ws.block_order[b] = b;
-  std::sort(ws.block_order, ws.block_order + ws.block_count, [&ws](std::int32_t a, std::int32_t b) {
-    if (ws.block_cost[a] != ws.block_cost[b]) return ws.block_cost[a] > ws.block_cost[b];
-    return a < b;
-  });
+  // Longest first; the order among equals is that of the layout.
+  for (std::int32_t a = 1; a < ws.vector_count; ++a) {
+    const VectorJob job = ws.vectors[a];
+    const double cost = ws.vector_cost[a];
+    std::int32_t b = a;
+    for (; b > 0 && ws.vector_cost[b - 1] < cost; --b) {
+      ws.vectors[b] = ws.vectors[b - 1];
+      ws.vector_cost[b] = ws.vector_cost[b - 1];
+    }
+    ws.vectors[b] = job;
+    ws.vector_cost[b] = cost;
+  }
+  ws.next_vector.store(0, std::memory_order_relaxed);
 }
 
-void run_block(void* context, int t) {
+// Hands out the next vector, its coefficients computed (once per
+// oscillator, with the scalar library functions) and its lanes filled.
+VectorJob* take_vector(void* context) {
   Workspace& ws = *static_cast<Workspace*>(context);
-  ws.kernel(ws.blocks[ws.block_order[t]], ws.record);
+  const std::int32_t v = ws.next_vector.fetch_add(1, std::memory_order_relaxed);
+  if (v >= ws.vector_count) return nullptr;
+  VectorJob& job = ws.vectors[v];
+  const std::int64_t lane_base = job.tail_end - ws.tail_end;
+  for (std::int32_t lane = 0; lane < ws.lane_width; ++lane) {
+    const std::int32_t o = ws.lane_oscillator[lane_base + (lane < job.lane_count ? lane : 0)];
+    Oscillator& oscillator = ws.oscillators[o];
+    if (lane < job.lane_count) {
+      const double omega = oscillator.schedule.omega;
+      oscillator.coefficients =
+          COMPUTE_SDOF_COEFFICIENTS(oscillator.xi, omega, oscillator.schedule.h);
+      oscillator.damping_factor = 2.0 * oscillator.xi * omega;
+      oscillator.stiffness_factor = omega * omega;
+    }
+    fill_lane(job.rows, ws.lane_width, lane, oscillator);
+  }
+  return &job;
+}
+
+// One thread's share: vectors from the queue until it is empty.
+void run_vectors(void* context, int) {
+  Workspace& ws = *static_cast<Workspace*>(context);
+  ws.kernel(VectorSource{take_vector, &ws}, ws.record);
 }
 
 // The time of the peak displacement, from its sub-step index, with the
@@ -260,6 +272,7 @@ void SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPECT,
   Workspace& ws = workspace();
   ws.record = Record{ACC.data(), NUM_ACCG_PTS_SPECT, DT};
   ws.kernel = path.kernel;
+  ws.lane_width = path.lane_width;
 
   // Oscillators in the scalar routine's order: damping ratio outer,
   // period inner.
@@ -274,25 +287,21 @@ void SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPECT,
       const auto i = static_cast<std::int32_t>(flat / NUM_PERIODS_SPECT);
       const auto j = static_cast<std::int32_t>(flat % NUM_PERIODS_SPECT);
       Oscillator& oscillator = ws.oscillators[o];
-      const double xi = DAMP_RATIOS[i];
+      oscillator.xi = DAMP_RATIOS[i];
       oscillator.schedule = oscillator_schedule(PERIODS[j], DT);
-      const double omega = oscillator.schedule.omega;
-      oscillator.coefficients = COMPUTE_SDOF_COEFFICIENTS(xi, omega, oscillator.schedule.h);
-      oscillator.damping_factor = 2.0 * xi * omega;
-      oscillator.stiffness_factor = omega * omega;
       oscillator.tail_end = static_cast<std::int64_t>(NUM_ACCG_PTS_SPECT) + oscillator.schedule.N_FREE;
       cost += static_cast<double>(oscillator.tail_end) * oscillator.schedule.N_SUB;
     }
 
-    plan_blocks(ws, count, path);
-    SpectWorkers::instance().run(threads_for(cost / path.lane_width), ws.block_count, run_block,
-                                 &ws);
+    plan_vectors(ws, count, path.lane_width);
+    const int threads = std::min(threads_for(cost / path.lane_width), ws.vector_count);
+    SpectWorkers::instance().run(threads, threads, run_vectors, &ws);
 
-    for (std::int32_t b = 0; b < ws.block_count; ++b) {
-      const BlockJob& block = ws.blocks[b];
-      for (std::int32_t lane = 0; lane < block.lane_count; ++lane) {
-        const std::int64_t at = block.peaks - ws.lane_peaks + lane;
-        ws.oscillators[ws.lane_oscillator[at]].peaks = block.peaks[lane];
+    for (std::int32_t v = 0; v < ws.vector_count; ++v) {
+      const VectorJob& vector = ws.vectors[v];
+      for (std::int32_t lane = 0; lane < vector.lane_count; ++lane) {
+        const std::int64_t at = vector.peaks - ws.lane_peaks + lane;
+        ws.oscillators[ws.lane_oscillator[at]].peaks = vector.peaks[lane];
       }
     }
 

@@ -1,8 +1,11 @@
-// The vector kernels of the fast response spectrum: one block of
-// oscillators that share a sub-step count, advanced together through the
-// record and their free tails. One kernel per instruction set, each in its
-// own translation unit compiled for that instruction set; this header is
-// plain C++ so that every unit, whatever its flags, agrees on the layout.
+// The vector kernels of the fast response spectrum. A vector is a group of
+// oscillators that share a sub-step count, and so the sub-step h and the
+// ground acceleration of every sub-step; a kernel advances several vectors
+// at once, each through the record and its free tails, taking a new vector
+// from a shared queue whenever one is finished. One kernel per instruction
+// set, each in its own translation unit compiled for that instruction set;
+// this header is plain C++ so that every unit, whatever its flags, agrees
+// on the layout.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +14,7 @@ namespace synthoseis::spect_kernel {
 
 // The per-lane values of one vector of oscillators, each field a row of
 // lane-width doubles. The step coefficients and the two acceleration
-// factors stay fixed; state and peaks change as the block advances. The
+// factors stay fixed; state and peaks change as the vector advances. The
 // peak step is the sub-step count since the start of the record at which
 // the peak displacement was last raised (-1: never), turned into a time
 // afterwards with the scalar expression.
@@ -48,22 +51,26 @@ struct LanePeaks {
   double acceleration;
 };
 
-// One block: vector_count vectors of lane_width lanes at `vectors`
-// (vector_count * kFieldStride * lane_width doubles, aligned to 64 bytes).
-// Lanes 0..lane_count-1 hold real oscillators ordered by the end of their
-// free tail, latest first; the lanes after them are copies of lane 0. All
-// share N_SUB, and so the sub-step h and the ground acceleration of every
-// sub-step.
-struct BlockJob {
-  double* vectors;
-  std::int32_t vector_count;
-  std::int32_t lane_count;
+// One vector: kFieldStride rows of lane-width doubles at `rows` (aligned
+// to 64 bytes). Lanes 0..lane_count-1 hold real oscillators ordered by the
+// end of their free tail, latest first; the lanes after them are copies of
+// lane 0.
+struct VectorJob {
+  double* rows;
   std::int32_t N_SUB;
+  std::int32_t lane_count;
   const std::int64_t* tail_end;  // per lane: record step at which its free tail ends
   LanePeaks* peaks;              // per lane: written when the lane is finished
 };
 
-// The record the block is driven by.
+// Where a kernel takes its vectors from: next(context) returns the next
+// vector not yet taken by any thread, or nullptr when none is left.
+struct VectorSource {
+  VectorJob* (*next)(void* context);
+  void* context;
+};
+
+// The record the vectors are driven by.
 struct Record {
   const double* ACC;
   std::int32_t NUM_ACCG_PTS;
@@ -72,12 +79,13 @@ struct Record {
 
 // The largest number of vectors advanced together by each kernel: enough
 // independent chains to cover the latency of one step.
-inline constexpr int kBlockVectorsSse2 = 4;
-inline constexpr int kBlockVectorsAvx2 = 3;
-inline constexpr int kBlockVectorsAvx512 = 4;
+inline constexpr int kSlotsSse2 = 4;
+inline constexpr int kSlotsAvx2 = 3;
+inline constexpr int kSlotsAvx512 = 4;
 
-void integrate_block_sse2(const BlockJob& job, const Record& record);
-void integrate_block_avx2(const BlockJob& job, const Record& record);
-void integrate_block_avx512(const BlockJob& job, const Record& record);
+// Each runs vectors from the source until it is empty.
+void integrate_vectors_sse2(const VectorSource& source, const Record& record);
+void integrate_vectors_avx2(const VectorSource& source, const Record& record);
+void integrate_vectors_avx512(const VectorSource& source, const Record& record);
 
 }  // namespace synthoseis::spect_kernel

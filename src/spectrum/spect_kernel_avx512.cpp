@@ -1,4 +1,4 @@
-// The block kernel on eight-lane AVX-512 vectors; compiled with -mavx512f
+// The vector kernel on eight-lane AVX-512 vectors; compiled with -mavx512f
 // and called only where the processor has AVX-512F. No fused multiply-add
 // is written here, and floating-point contraction is off for every unit.
 #include <immintrin.h>
@@ -17,10 +17,15 @@ struct Avx512 {
   using reg = __m512d;
   using mask = __mmask8;
   static reg load(const double* p) { return _mm512_load_pd(p); }
+  static reg loadu(const double* p) { return _mm512_loadu_pd(p); }
   static void store(double* p, reg r) { _mm512_store_pd(p, r); }
+  static void storeu(double* p, reg r) { _mm512_storeu_pd(p, r); }
+  static void keep(reg r) { asm volatile("" : : "v"(r)); }
   static reg broadcast(double value) { return _mm512_set1_pd(value); }
   static reg add(reg a, reg b) { return _mm512_add_pd(a, b); }
   static reg mul(reg a, reg b) { return _mm512_mul_pd(a, b); }
+  static reg sub(reg a, reg b) { return _mm512_sub_pd(a, b); }
+  static reg div(reg a, reg b) { return _mm512_div_pd(a, b); }
   static reg magnitude(reg a) {
     return _mm512_castsi512_pd(
         _mm512_and_epi64(_mm512_castpd_si512(a), _mm512_set1_epi64(0x7FFFFFFFFFFFFFFFll)));
@@ -32,8 +37,8 @@ struct Avx512 {
 
 }  // namespace
 
-void integrate_block_avx512(const BlockJob& job, const Record& record) {
-  integrate_block<Avx512, kBlockVectorsAvx512>(job, record);
+void integrate_vectors_avx512(const VectorSource& source, const Record& record) {
+  integrate_vectors<Avx512, kSlotsAvx512>(source, record);
 }
 
 }  // namespace synthoseis::spect_kernel

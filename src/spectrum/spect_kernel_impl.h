@@ -1,6 +1,7 @@
 // The body of the vector kernels, written once over a small vector type
 // that each instruction-set unit supplies (V::W lanes of doubles):
-//   reg, mask, load, store, broadcast, add, mul, magnitude,
+//   reg, mask, load, loadu, store, storeu, broadcast, add, sub, mul, div,
+//   magnitude, keep (a value computed for its exception flags only),
 //   larger(a, b)     a > b ? a : b, b when unordered (the peak update)
 //   greater(a, b)    a > b, ordered and signalling like the scalar compare
 //   select(m, a, b)  a where m, else b
@@ -26,204 +27,261 @@ namespace {
 // must the kernel.
 inline void keep_operation(double value) { asm volatile("" : : "x"(value)); }
 
-template <class V>
-inline double* lane_row(double* vectors, int field, std::int32_t lane) {
-  const std::int32_t vector = lane / V::W;
-  return vectors + (static_cast<std::int64_t>(vector) * kFieldStride + field) * V::W +
-         lane % V::W;
-}
-
-// The state of G vectors held in registers over a run of record steps.
-// The loops over the vectors are unrolled so that each vector's values stay
-// in registers: left as loops, they keep the values in memory and every
-// step waits on a store and a reload.
-template <class V, int G>
-struct Chains {
-  typename V::reg row[kFieldCount][G];
-
-  explicit Chains(const double* vectors) {
-#pragma GCC unroll 16
-    for (int g = 0; g < G; ++g) {
-#pragma GCC unroll 16
-      for (int f = 0; f < kFieldCount; ++f) {
-        row[f][g] = V::load(vectors + (g * kFieldStride + f) * V::W);
-      }
-    }
-  }
-
-  void store(double* vectors) const {
-#pragma GCC unroll 16
-    for (int g = 0; g < G; ++g) {
-#pragma GCC unroll 16
-      for (int f = kDisplacement; f < kFieldCount; ++f) {
-        V::store(vectors + (g * kFieldStride + f) * V::W, row[f][g]);
-      }
-    }
-  }
-
-  // One exact sub-step of every lane, then the two peak updates. The sums
-  // go left to right as in the scalar step; the absolute acceleration is
-  // |damping_factor*v + stiffness_factor*x|; a peak is replaced only by a
-  // strictly larger value.
-  inline void step(typename V::reg a_s, typename V::reg a_e, typename V::reg sub_step) {
-#pragma GCC unroll 16
-    for (int g = 0; g < G; ++g) {
-      const auto x = row[kDisplacement][g];
-      const auto v = row[kVelocity][g];
-      const auto x_new = V::add(V::add(V::add(V::mul(row[kA11][g], x), V::mul(row[kA12][g], v)),
-                                       V::mul(row[kB11][g], a_s)),
-                                V::mul(row[kB12][g], a_e));
-      const auto v_new = V::add(V::add(V::add(V::mul(row[kA21][g], x), V::mul(row[kA22][g], v)),
-                                       V::mul(row[kB21][g], a_s)),
-                                V::mul(row[kB22][g], a_e));
-      row[kDisplacement][g] = x_new;
-      row[kVelocity][g] = v_new;
-      const auto acceleration = V::magnitude(
-          V::add(V::mul(row[kDampingFactor][g], v_new), V::mul(row[kStiffnessFactor][g], x_new)));
-      row[kPeakAcceleration][g] = V::larger(acceleration, row[kPeakAcceleration][g]);
-      const auto displacement = V::magnitude(x_new);
-      const auto raised = V::greater(displacement, row[kPeakDisplacement][g]);
-      row[kPeakDisplacement][g] = V::select(raised, displacement, row[kPeakDisplacement][g]);
-      row[kPeakStep][g] = V::select(raised, sub_step, row[kPeakStep][g]);
-    }
-  }
-};
-
 // Sub-steps whose ground accelerations are worked out ahead of the vector
 // loop, so that the vector chains never wait on a division.
 inline constexpr int kLoadRun = 256;
 
-// The ground acceleration at the start and end of each sub-step, computed
-// as the scalar routine computes it: linear within each record interval,
-// ramping down to zero after the last sample; the start value of the first
+// The ground acceleration at the start and end of each sub-step of one
+// vector, computed as the scalar routine computes it: linear within each
+// record interval, ramping down to zero over the interval after the last
+// sample, zero (both ends) in the free tail. The start value of the first
 // sub-step of an interval is start + 0*delta, that of the others the end
-// value of the sub-step before.
+// value of the sub-step before. Whole record intervals inside the record
+// are worked out V::W at a time, each lane one interval, with the same
+// operations on the same values.
+template <class V>
 struct LoadCursor {
-  const Record& record;
-  std::int32_t N_SUB;
-  double sub_steps;
-  std::int64_t k;
-  std::int32_t s = 0;
+  const Record* record = nullptr;
+  std::int32_t N_SUB = 1;
+  double sub_steps = 1.0;
+  std::int64_t k = 0;  // record interval of the next sub-step
+  std::int32_t s = 0;  // its sub-step within the interval
   double start = 0.0, delta = 0.0, a_s = 0.0;
 
-  LoadCursor(const Record& r, std::int32_t n_sub, std::int64_t k_from)
-      : record(r), N_SUB(n_sub), sub_steps(static_cast<double>(n_sub)), k(k_from) {}
+  void reset(const Record& r, std::int32_t n_sub) {
+    record = &r;
+    N_SUB = n_sub;
+    sub_steps = static_cast<double>(n_sub);
+    k = 0;
+    s = 0;
+  }
 
-  void fill(double* loads, int count) {
-    for (int i = 0; i < count; ++i) {
+  void fill_one(double* starts, double* ends, int i) {
+    if (s == 0) keep_operation(static_cast<double>(k) * record->DT);
+    if (k >= record->NUM_ACCG_PTS) {
+      starts[i] = 0.0;
+      ends[i] = 0.0;
+    } else {
       if (s == 0) {
-        start = record.ACC[k];
-        const double end = k + 1 < record.NUM_ACCG_PTS ? record.ACC[k + 1] : 0.0;
+        start = record->ACC[k];
+        const double end = k + 1 < record->NUM_ACCG_PTS ? record->ACC[k + 1] : 0.0;
         delta = (end - start) / sub_steps;
-        keep_operation(static_cast<double>(k) * record.DT);
         a_s = start + 0.0 * delta;
       }
       const double a_e = start + static_cast<double>(s + 1) * delta;
-      loads[2 * i] = a_s;
-      loads[2 * i + 1] = a_e;
+      starts[i] = a_s;
+      ends[i] = a_e;
       a_s = a_e;
-      if (++s == N_SUB) {
-        s = 0;
-        ++k;
+    }
+    if (++s == N_SUB) {
+      s = 0;
+      ++k;
+    }
+  }
+
+  // Intervals k .. k+W-1 in one go; they and the samples after them lie
+  // inside the record.
+  void fill_intervals(double* starts, double* ends, int i) {
+    alignas(64) static constexpr double kLaneIndex[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const double* ACC = record->ACC + k;
+    const auto first = V::loadu(ACC);
+    const auto step_delta =
+        V::div(V::sub(V::loadu(ACC + 1), first), V::broadcast(sub_steps));
+    const auto interval = V::add(V::broadcast(static_cast<double>(k)), V::load(kLaneIndex));
+    V::keep(V::mul(interval, V::broadcast(record->DT)));
+    const auto first_start = V::add(first, V::mul(V::broadcast(0.0), step_delta));
+    if (N_SUB == 1) {
+      V::storeu(starts + i, first_start);
+      V::storeu(ends + i, V::add(first, V::mul(V::broadcast(1.0), step_delta)));
+    } else {
+      // Interval by interval, as the loop over sub-steps reads them: a
+      // sub-step starts where the one before it ended, the first of an
+      // interval at start + 0*delta.
+      alignas(64) double lane_value[V::W];
+      V::store(lane_value, first_start);
+      for (int lane = 0; lane < V::W; ++lane) starts[i + lane * N_SUB] = lane_value[lane];
+      for (std::int32_t sub = 0; sub < N_SUB; ++sub) {
+        V::store(lane_value, V::add(first, V::mul(V::broadcast(static_cast<double>(sub + 1)),
+                                                 step_delta)));
+        for (int lane = 0; lane < V::W; ++lane) {
+          const int at = i + lane * N_SUB + sub;
+          ends[at] = lane_value[lane];
+          if (sub + 1 < N_SUB) starts[at + 1] = lane_value[lane];
+        }
       }
     }
+    k += V::W;
+  }
+
+  void fill(double* starts, double* ends, int count) {
+    int i = 0;
+    while (i < count && s != 0) fill_one(starts, ends, i++);
+    const std::int64_t whole = static_cast<std::int64_t>(V::W) * N_SUB;
+    while (count - i >= whole && k + V::W < record->NUM_ACCG_PTS) {
+      fill_intervals(starts, ends, i);
+      i += static_cast<int>(whole);
+    }
+    while (i < count) fill_one(starts, ends, i++);
   }
 };
 
-// Forced phase over record intervals [k_from, k_to).
+// G vectors advanced together for `run` sub-steps, their values held in
+// registers. The loops over the vectors are unrolled so that each vector's
+// values stay in registers: left as loops, they keep the values in memory
+// and every step waits on a store and a reload.
+// Peak steps are counted on the kernel's own clock, shared by all vectors,
+// and moved to each vector's clock when its lanes are handed back.
 template <class V, int G>
-void advance_forced(double* vectors, const Record& record, std::int32_t N_SUB,
-                    std::int64_t k_from, std::int64_t k_to) {
-  Chains<V, G> chains(vectors);
-  const auto one = V::broadcast(1.0);
-  auto sub_step = V::broadcast(static_cast<double>(k_from * N_SUB));
-  LoadCursor cursor(record, N_SUB, k_from);
-  alignas(64) double loads[2 * kLoadRun];
-  for (std::int64_t left = (k_to - k_from) * N_SUB; left > 0; left -= kLoadRun) {
-    const int run = left < kLoadRun ? static_cast<int>(left) : kLoadRun;
-    cursor.fill(loads, run);
-    for (int i = 0; i < run; ++i) {
-      chains.step(V::broadcast(loads[2 * i]), V::broadcast(loads[2 * i + 1]), sub_step);
-      sub_step = V::add(sub_step, one);
-    }
+void advance(double* const* rows, const double (*starts)[kLoadRun],
+             const double (*ends)[kLoadRun], double first_step, int run) {
+  typename V::reg r[kFieldCount][G];
+#pragma GCC unroll 16
+  for (int g = 0; g < G; ++g) {
+#pragma GCC unroll 16
+    for (int f = 0; f < kFieldCount; ++f) r[f][g] = V::load(rows[g] + f * V::W);
   }
-  chains.store(vectors);
-}
-
-// Free vibration over record steps [l_from, l_to): the full eight-term step
-// with both ground accelerations zero.
-template <class V, int G>
-void advance_free(double* vectors, const Record& record, std::int32_t N_SUB, std::int64_t l_from,
-                  std::int64_t l_to) {
-  for (std::int64_t l = l_from; l < l_to; ++l) keep_operation(static_cast<double>(l) * record.DT);
-  Chains<V, G> chains(vectors);
-  const auto zero = V::broadcast(0.0);
   const auto one = V::broadcast(1.0);
-  auto sub_step = V::broadcast(static_cast<double>(l_from * N_SUB));
-  for (std::int64_t n = (l_to - l_from) * N_SUB; n > 0; --n) {
-    chains.step(zero, zero, sub_step);
+  auto sub_step = V::broadcast(first_step);
+
+  for (int i = 0; i < run; ++i) {
+    // One exact sub-step of every lane, then the two peak updates. The sums
+    // go left to right as in the scalar step; the absolute acceleration is
+    // |damping_factor*v + stiffness_factor*x|; a peak is replaced only by a
+    // strictly larger value.
+#pragma GCC unroll 16
+    for (int g = 0; g < G; ++g) {
+      const auto a_s = V::broadcast(starts[g][i]);
+      const auto a_e = V::broadcast(ends[g][i]);
+      const auto x = r[kDisplacement][g];
+      const auto v = r[kVelocity][g];
+      const auto x_new = V::add(V::add(V::add(V::mul(r[kA11][g], x), V::mul(r[kA12][g], v)),
+                                       V::mul(r[kB11][g], a_s)),
+                                V::mul(r[kB12][g], a_e));
+      const auto v_new = V::add(V::add(V::add(V::mul(r[kA21][g], x), V::mul(r[kA22][g], v)),
+                                       V::mul(r[kB21][g], a_s)),
+                                V::mul(r[kB22][g], a_e));
+      r[kDisplacement][g] = x_new;
+      r[kVelocity][g] = v_new;
+      const auto acceleration = V::magnitude(
+          V::add(V::mul(r[kDampingFactor][g], v_new), V::mul(r[kStiffnessFactor][g], x_new)));
+      r[kPeakAcceleration][g] = V::larger(acceleration, r[kPeakAcceleration][g]);
+      const auto displacement = V::magnitude(x_new);
+      const auto raised = V::greater(displacement, r[kPeakDisplacement][g]);
+      r[kPeakDisplacement][g] = V::select(raised, displacement, r[kPeakDisplacement][g]);
+      r[kPeakStep][g] = V::select(raised, sub_step, r[kPeakStep][g]);
+    }
     sub_step = V::add(sub_step, one);
   }
-  chains.store(vectors);
-}
 
-template <class V, int MaxG>
-void advance_forced_vectors(int vector_count, double* vectors, const Record& record,
-                            std::int32_t N_SUB, std::int64_t from, std::int64_t to) {
-  if constexpr (MaxG > 0) {
-    if (vector_count == MaxG) return advance_forced<V, MaxG>(vectors, record, N_SUB, from, to);
-    advance_forced_vectors<V, MaxG - 1>(vector_count, vectors, record, N_SUB, from, to);
+#pragma GCC unroll 16
+  for (int g = 0; g < G; ++g) {
+#pragma GCC unroll 16
+    for (int f = kDisplacement; f < kFieldCount; ++f) V::store(rows[g] + f * V::W, r[f][g]);
   }
 }
 
-template <class V, int MaxG>
-void advance_free_vectors(int vector_count, double* vectors, const Record& record,
-                          std::int32_t N_SUB, std::int64_t from, std::int64_t to) {
-  if constexpr (MaxG > 0) {
-    if (vector_count == MaxG) return advance_free<V, MaxG>(vectors, record, N_SUB, from, to);
-    advance_free_vectors<V, MaxG - 1>(vector_count, vectors, record, N_SUB, from, to);
+template <class V, int G>
+void advance_slots(int count, double* const* rows, const double (*starts)[kLoadRun],
+                   const double (*ends)[kLoadRun], double first_step, int run) {
+  if constexpr (G > 0) {
+    if (count == G) return advance<V, G>(rows, starts, ends, first_step, run);
+    advance_slots<V, G - 1>(count, rows, starts, ends, first_step, run);
   }
 }
 
 template <class V>
-void hand_back(const BlockJob& job, std::int32_t lane) {
-  job.peaks[lane] = LanePeaks{*lane_row<V>(job.vectors, kPeakDisplacement, lane),
-                              *lane_row<V>(job.vectors, kPeakStep, lane),
-                              *lane_row<V>(job.vectors, kPeakAcceleration, lane)};
+double& lane_value(const VectorJob& job, int field, std::int32_t lane) {
+  return job.rows[field * V::W + lane];
 }
 
-// A finished lane takes over everything of lane 0, whose tail is the
-// longest: from then on it repeats lane 0's operations on lane 0's values.
+// A vector in progress: the kernel's clock when it started, the sub-steps
+// it has made, its live lanes and when the next of them ends.
 template <class V>
-void shadow_lane_zero(const BlockJob& job, std::int32_t lane) {
-  for (int f = 0; f < kFieldCount; ++f) {
-    *lane_row<V>(job.vectors, f, lane) = *lane_row<V>(job.vectors, f, 0);
-  }
-}
+struct Slot {
+  VectorJob* job = nullptr;
+  LoadCursor<V> cursor;
+  double origin = 0.0;
+  std::int64_t done = 0;
+  std::int32_t live = 0;
+  std::int64_t next_end = 0;  // sub-step at which the last live lane ends
+};
 
-// The whole block: the record for every lane, then the free tails, each
-// lane stopping at the end of its own. Lanes are ordered by the end of
-// their tail, latest first, so the live lanes are always the first ones and
-// a vector whose lanes are all finished is no longer advanced.
-template <class V, int MaxG>
-void integrate_block(const BlockJob& job, const Record& record) {
-  advance_forced_vectors<V, MaxG>(job.vector_count, job.vectors, record, job.N_SUB, 0,
-                                  record.NUM_ACCG_PTS);
-  std::int32_t live = job.lane_count;
-  std::int64_t l = record.NUM_ACCG_PTS;
-  while (true) {
-    std::int32_t still_live = live;
-    while (still_live > 0 && job.tail_end[still_live - 1] <= l) --still_live;
-    for (std::int32_t lane = still_live; lane < live; ++lane) {
-      hand_back<V>(job, lane);
-      if (still_live > 0) shadow_lane_zero<V>(job, lane);
+// Hands back the lanes whose tail has ended and makes each repeat lane 0,
+// the vector's longest tail, from then on. Returns false once the vector
+// is finished.
+template <class V>
+bool retire_finished_lanes(Slot<V>& slot) {
+  const VectorJob& job = *slot.job;
+  std::int32_t live = slot.live;
+  while (live > 0 && job.tail_end[live - 1] * job.N_SUB <= slot.done) --live;
+  for (std::int32_t lane = live; lane < slot.live; ++lane) {
+    const double step = lane_value<V>(job, kPeakStep, lane);
+    job.peaks[lane] = LanePeaks{lane_value<V>(job, kPeakDisplacement, lane),
+                                step < 0.0 ? -1.0 : step - slot.origin,
+                                lane_value<V>(job, kPeakAcceleration, lane)};
+    if (live > 0) {
+      for (int f = 0; f < kFieldCount; ++f) lane_value<V>(job, f, lane) = lane_value<V>(job, f, 0);
     }
-    live = still_live;
-    if (live == 0) break;
-    const std::int64_t next_end = job.tail_end[live - 1];
-    const int vector_count = static_cast<int>((live + V::W - 1) / V::W);
-    advance_free_vectors<V, MaxG>(vector_count, job.vectors, record, job.N_SUB, l, next_end);
-    l = next_end;
+  }
+  slot.live = live;
+  if (live == 0) return false;
+  slot.next_end = job.tail_end[live - 1] * job.N_SUB;
+  return true;
+}
+
+// Runs vectors from the source until it is empty, keeping up to MaxG of
+// them in progress: each vector has its own sub-step count and ground
+// acceleration stream, so vectors of different periods run side by side
+// and the latency of one step is covered by the others.
+template <class V, int MaxG>
+void integrate_vectors(const VectorSource& source, const Record& record) {
+  Slot<V> slots[MaxG];
+  int active = 0;
+  bool source_empty = false;
+  alignas(64) double starts[MaxG][kLoadRun];
+  alignas(64) double ends[MaxG][kLoadRun];
+  double* rows[MaxG];
+  double clock = 0.0;  // sub-steps made by this kernel, exact in a double
+
+  while (true) {
+    while (active < MaxG && !source_empty) {
+      VectorJob* job = source.next(source.context);
+      if (job == nullptr) {
+        source_empty = true;
+        break;
+      }
+      Slot<V>& slot = slots[active++];
+      slot.job = job;
+      slot.cursor.reset(record, job->N_SUB);
+      slot.origin = clock;
+      slot.done = 0;
+      slot.live = job->lane_count;
+      slot.next_end = job->tail_end[slot.live - 1] * job->N_SUB;
+    }
+    if (active == 0) return;
+
+    std::int64_t run = kLoadRun;
+    for (int g = 0; g < active; ++g) {
+      const std::int64_t left = slots[g].next_end - slots[g].done;
+      if (left < run) run = left;
+    }
+    for (int g = 0; g < active; ++g) {
+      slots[g].cursor.fill(starts[g], ends[g], static_cast<int>(run));
+      rows[g] = slots[g].job->rows;
+    }
+    advance_slots<V, MaxG>(active, rows, starts, ends, clock, static_cast<int>(run));
+    clock += static_cast<double>(run);
+
+    for (int g = 0; g < active;) {
+      Slot<V>& slot = slots[g];
+      slot.done += run;
+      if (slot.done < slot.next_end || retire_finished_lanes<V>(slot)) {
+        ++g;
+        continue;
+      }
+      // Finished: the last slot in progress takes its place.
+      slot = slots[--active];
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-// The block kernel on two-lane SSE2 vectors: every x86-64 processor has it.
+// The vector kernel on two-lane SSE2 vectors: every x86-64 processor has it.
 #include <emmintrin.h>
 
 #include "spectrum/spect_kernel_impl.h"
@@ -11,10 +11,15 @@ struct Sse2 {
   using reg = __m128d;
   using mask = __m128d;
   static reg load(const double* p) { return _mm_load_pd(p); }
+  static reg loadu(const double* p) { return _mm_loadu_pd(p); }
   static void store(double* p, reg r) { _mm_store_pd(p, r); }
+  static void storeu(double* p, reg r) { _mm_storeu_pd(p, r); }
+  static void keep(reg r) { asm volatile("" : : "x"(r)); }
   static reg broadcast(double value) { return _mm_set1_pd(value); }
   static reg add(reg a, reg b) { return _mm_add_pd(a, b); }
   static reg mul(reg a, reg b) { return _mm_mul_pd(a, b); }
+  static reg sub(reg a, reg b) { return _mm_sub_pd(a, b); }
+  static reg div(reg a, reg b) { return _mm_div_pd(a, b); }
   static reg magnitude(reg a) {
     return _mm_and_pd(a, _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll)));
   }
@@ -28,8 +33,8 @@ struct Sse2 {
 
 }  // namespace
 
-void integrate_block_sse2(const BlockJob& job, const Record& record) {
-  integrate_block<Sse2, kBlockVectorsSse2>(job, record);
+void integrate_vectors_sse2(const VectorSource& source, const Record& record) {
+  integrate_vectors<Sse2, kSlotsSse2>(source, record);
 }
 
 }  // namespace synthoseis::spect_kernel

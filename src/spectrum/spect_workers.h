@@ -1,5 +1,5 @@
-// The worker threads that share the blocks of one response spectrum with
-// the calling thread. They are started once, the first time a spectrum is
+// The worker threads that share the oscillators of one response spectrum
+// with the calling thread. They are started once, the first time a spectrum is
 // spread over more than one thread, and live for the rest of the process,
 // waiting between calls.
 //
