@@ -16,7 +16,6 @@ namespace synthoseis {
 
 namespace {
 
-using spect_kernel::kFieldStride;
 using spect_kernel::kMaxLaneWidth;
 using spect_kernel::LanePeaks;
 using spect_kernel::Record;
@@ -46,7 +45,6 @@ struct Oscillator {
 using Kernel = void (*)(const VectorSource&, const Record&);
 
 struct Workspace {
-  alignas(64) double lanes[static_cast<std::size_t>(kLaneCapacity) * kFieldStride];
   Oscillator oscillators[kOscillatorCapacity];
   std::int32_t order[kOscillatorCapacity];
   std::int64_t tail_end[kLaneCapacity];
@@ -145,14 +143,13 @@ void plan_vectors(Workspace& ws, std::int32_t count, int width) {
            ws.oscillators[ws.order[first + real]].schedule.N_SUB == N_SUB) {
       ++real;
     }
-    double* rows = ws.lanes + static_cast<std::size_t>(lane_base) * kFieldStride;
     for (std::int32_t lane = 0; lane < width; ++lane) {
       const std::int32_t o = ws.order[first + (lane < real ? lane : 0)];
       ws.tail_end[lane_base + lane] = ws.oscillators[o].tail_end;
       ws.lane_oscillator[lane_base + lane] = lane < real ? o : -1;
     }
-    ws.vectors[ws.vector_count] = VectorJob{rows, N_SUB, real, ws.tail_end + lane_base,
-                                            ws.lane_peaks + lane_base};
+    ws.vectors[ws.vector_count] =
+        VectorJob{N_SUB, real, ws.tail_end + lane_base, ws.lane_peaks + lane_base};
     ws.vector_cost[ws.vector_count] =
         static_cast<double>(ws.oscillators[ws.order[first]].tail_end) * N_SUB;
     ++ws.vector_count;
@@ -177,7 +174,7 @@ void plan_vectors(Workspace& ws, std::int32_t count, int width) {
 
 // Hands out the next vector, its coefficients computed (once per
 // oscillator, with the scalar library functions) and its lanes filled.
-VectorJob* take_vector(void* context) {
+VectorJob* take_vector(void* context, double* rows) {
   Workspace& ws = *static_cast<Workspace*>(context);
   const std::int32_t v = ws.next_vector.fetch_add(1, std::memory_order_relaxed);
   if (v >= ws.vector_count) return nullptr;
@@ -193,7 +190,7 @@ VectorJob* take_vector(void* context) {
       oscillator.damping_factor = 2.0 * oscillator.xi * omega;
       oscillator.stiffness_factor = omega * omega;
     }
-    fill_lane(job.rows, ws.lane_width, lane, oscillator);
+    fill_lane(rows, ws.lane_width, lane, oscillator);
   }
   return &job;
 }

@@ -51,22 +51,24 @@ struct LanePeaks {
   double acceleration;
 };
 
-// One vector: kFieldStride rows of lane-width doubles at `rows` (aligned
-// to 64 bytes). Lanes 0..lane_count-1 hold real oscillators ordered by the
+// One vector. Lanes 0..lane_count-1 hold real oscillators ordered by the
 // end of their free tail, latest first; the lanes after them are copies of
-// lane 0.
+// lane 0. Its rows are laid out by the source when a kernel takes it, in
+// the kernel's own storage, so that they stay in the cache of the core
+// that advances them.
 struct VectorJob {
-  double* rows;
   std::int32_t N_SUB;
   std::int32_t lane_count;
   const std::int64_t* tail_end;  // per lane: record step at which its free tail ends
   LanePeaks* peaks;              // per lane: written when the lane is finished
 };
 
-// Where a kernel takes its vectors from: next(context) returns the next
-// vector not yet taken by any thread, or nullptr when none is left.
+// Where a kernel takes its vectors from: next(context, rows) returns the
+// next vector not yet taken by any thread, its kFieldStride rows of
+// lane-width doubles written at `rows` (aligned to 64 bytes), or nullptr
+// when none is left.
 struct VectorSource {
-  VectorJob* (*next)(void* context);
+  VectorJob* (*next)(void* context, double* rows);
   void* context;
 };
 

@@ -189,16 +189,12 @@ void advance_slots(int count, double* const* rows, const double (*starts)[kLoadR
   }
 }
 
-template <class V>
-double& lane_value(const VectorJob& job, int field, std::int32_t lane) {
-  return job.rows[field * V::W + lane];
-}
-
 // A vector in progress: the kernel's clock when it started, the sub-steps
 // it has made, its live lanes and when the next of them ends.
 template <class V>
 struct Slot {
   VectorJob* job = nullptr;
+  double* rows = nullptr;  // the slot's own storage
   LoadCursor<V> cursor;
   double origin = 0.0;
   std::int64_t done = 0;
@@ -212,15 +208,18 @@ struct Slot {
 template <class V>
 bool retire_finished_lanes(Slot<V>& slot) {
   const VectorJob& job = *slot.job;
+  const auto lane_value = [&slot](int field, std::int32_t lane) -> double& {
+    return slot.rows[field * V::W + lane];
+  };
   std::int32_t live = slot.live;
   while (live > 0 && job.tail_end[live - 1] * job.N_SUB <= slot.done) --live;
   for (std::int32_t lane = live; lane < slot.live; ++lane) {
-    const double step = lane_value<V>(job, kPeakStep, lane);
-    job.peaks[lane] = LanePeaks{lane_value<V>(job, kPeakDisplacement, lane),
+    const double step = lane_value(kPeakStep, lane);
+    job.peaks[lane] = LanePeaks{lane_value(kPeakDisplacement, lane),
                                 step < 0.0 ? -1.0 : step - slot.origin,
-                                lane_value<V>(job, kPeakAcceleration, lane)};
+                                lane_value(kPeakAcceleration, lane)};
     if (live > 0) {
-      for (int f = 0; f < kFieldCount; ++f) lane_value<V>(job, f, lane) = lane_value<V>(job, f, 0);
+      for (int f = 0; f < kFieldCount; ++f) lane_value(f, lane) = lane_value(f, 0);
     }
   }
   slot.live = live;
@@ -235,7 +234,9 @@ bool retire_finished_lanes(Slot<V>& slot) {
 // and the latency of one step is covered by the others.
 template <class V, int MaxG>
 void integrate_vectors(const VectorSource& source, const Record& record) {
+  alignas(64) double storage[MaxG][kFieldStride * V::W];
   Slot<V> slots[MaxG];
+  for (int g = 0; g < MaxG; ++g) slots[g].rows = storage[g];
   int active = 0;
   bool source_empty = false;
   alignas(64) double starts[MaxG][kLoadRun];
@@ -245,12 +246,13 @@ void integrate_vectors(const VectorSource& source, const Record& record) {
 
   while (true) {
     while (active < MaxG && !source_empty) {
-      VectorJob* job = source.next(source.context);
+      Slot<V>& slot = slots[active];
+      VectorJob* job = source.next(source.context, slot.rows);
       if (job == nullptr) {
         source_empty = true;
         break;
       }
-      Slot<V>& slot = slots[active++];
+      ++active;
       slot.job = job;
       slot.cursor.reset(record, job->N_SUB);
       slot.origin = clock;
@@ -267,7 +269,7 @@ void integrate_vectors(const VectorSource& source, const Record& record) {
     }
     for (int g = 0; g < active; ++g) {
       slots[g].cursor.fill(starts[g], ends[g], static_cast<int>(run));
-      rows[g] = slots[g].job->rows;
+      rows[g] = slots[g].rows;
     }
     advance_slots<V, MaxG>(active, rows, starts, ends, clock, static_cast<int>(run));
     clock += static_cast<double>(run);
@@ -279,8 +281,14 @@ void integrate_vectors(const VectorSource& source, const Record& record) {
         ++g;
         continue;
       }
-      // Finished: the last slot in progress takes its place.
-      slot = slots[--active];
+      // Finished: the last slot in progress takes its place, and its
+      // storage is free for the next vector.
+      --active;
+      if (g != active) {
+        Slot<V> finished = slot;
+        slot = slots[active];
+        slots[active] = finished;
+      }
     }
   }
 }
