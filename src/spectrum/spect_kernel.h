@@ -80,10 +80,14 @@ struct Record {
 };
 
 // The largest number of vectors advanced together by each kernel: enough
-// independent chains to cover the latency of one step.
-inline constexpr int kSlotsSse2 = 4;
-inline constexpr int kSlotsAvx2 = 3;
-inline constexpr int kSlotsAvx512 = 4;
+// independent chains to cover the latency of one step, and no more, since
+// every vector in progress slows the others (a vector of five sub-steps
+// per record step sets the length of a whole spectrum). Measured on a
+// processor with AVX-512; the AVX2 and SSE2 kernels also have only 16
+// vector registers.
+inline constexpr int kSlotsSse2 = 3;
+inline constexpr int kSlotsAvx2 = 2;
+inline constexpr int kSlotsAvx512 = 3;
 
 // Each runs vectors from the source until it is empty.
 void integrate_vectors_sse2(const VectorSource& source, const Record& record);
