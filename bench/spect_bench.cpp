@@ -45,8 +45,8 @@ std::vector<double> benchmark_record() {
   return acc;
 }
 
-using SpectRoutine = void (*)(std::int32_t, std::span<double>, std::span<double>, double&,
-                              double&, std::span<const double>, std::int32_t, double,
+using SpectRoutine = void (*)(std::int32_t, std::span<double>, std::span<double>, double&, double&,
+                              std::span<const double>, std::int32_t, double,
                               std::span<const double>, std::int32_t, std::span<const double>,
                               std::int32_t);
 
@@ -114,6 +114,7 @@ BENCHMARK(BM_SpectFast)
 void BM_Spect(benchmark::State& state) {
   measure(state, SPECT, static_cast<std::int32_t>(state.range(0)));
 }
-BENCHMARK(BM_Spect)->ArgName("damping")->Arg(1)->Arg(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Spect)->ArgName("damping")->Arg(1)->Arg(5)->UseRealTime()->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace

@@ -108,13 +108,13 @@ std::atomic<int> forced_threads{0};
 void fill_lane(double* rows, int lane_width, std::int32_t lane, const Oscillator& o) {
   using namespace spect_kernel;
   const SdofCoefficients& c = o.coefficients;
-  const double values[kFieldCount] = {c.A11, c.A12, c.A21, c.A22, c.B11, c.B12, c.B21, c.B22,
-                                      o.damping_factor, o.stiffness_factor,
-                                      0.0,   // displacement: at rest
-                                      0.0,   // velocity
-                                      0.0,   // peak displacement
-                                      -1.0,  // no peak yet
-                                      0.0};  // peak acceleration
+  const double values[kFieldCount] = {
+      c.A11, c.A12, c.A21, c.A22, c.B11, c.B12, c.B21, c.B22, o.damping_factor, o.stiffness_factor,
+      0.0,   // displacement: at rest
+      0.0,   // velocity
+      0.0,   // peak displacement
+      -1.0,  // no peak yet
+      0.0};  // peak acceleration
   for (int f = 0; f < kFieldCount; ++f) rows[f * lane_width + lane] = values[f];
 }
 
@@ -286,7 +286,8 @@ void SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPECT,
       Oscillator& oscillator = ws.oscillators[o];
       oscillator.xi = DAMP_RATIOS[i];
       oscillator.schedule = oscillator_schedule(PERIODS[j], DT);
-      oscillator.tail_end = static_cast<std::int64_t>(NUM_ACCG_PTS_SPECT) + oscillator.schedule.N_FREE;
+      oscillator.tail_end =
+          static_cast<std::int64_t>(NUM_ACCG_PTS_SPECT) + oscillator.schedule.N_FREE;
       cost += static_cast<double>(oscillator.tail_end) * oscillator.schedule.N_SUB;
     }
 

@@ -85,8 +85,7 @@ struct LoadCursor {
     alignas(64) static constexpr double kLaneIndex[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     const double* ACC = record->ACC + k;
     const auto first = V::loadu(ACC);
-    const auto step_delta =
-        V::div(V::sub(V::loadu(ACC + 1), first), V::broadcast(sub_steps));
+    const auto step_delta = V::div(V::sub(V::loadu(ACC + 1), first), V::broadcast(sub_steps));
     const auto interval = V::add(V::broadcast(static_cast<double>(k)), V::load(kLaneIndex));
     V::keep(V::mul(interval, V::broadcast(record->DT)));
     const auto first_start = V::add(first, V::mul(V::broadcast(0.0), step_delta));
@@ -101,8 +100,8 @@ struct LoadCursor {
       V::store(lane_value, first_start);
       for (int lane = 0; lane < V::W; ++lane) starts[i + lane * N_SUB] = lane_value[lane];
       for (std::int32_t sub = 0; sub < N_SUB; ++sub) {
-        V::store(lane_value, V::add(first, V::mul(V::broadcast(static_cast<double>(sub + 1)),
-                                                 step_delta)));
+        V::store(lane_value,
+                 V::add(first, V::mul(V::broadcast(static_cast<double>(sub + 1)), step_delta)));
         for (int lane = 0; lane < V::W; ++lane) {
           const int at = i + lane * N_SUB + sub;
           ends[at] = lane_value[lane];
@@ -132,8 +131,8 @@ struct LoadCursor {
 // Peak steps are counted on the kernel's own clock, shared by all vectors,
 // and moved to each vector's clock when its lanes are handed back.
 template <class V, int G>
-void advance(double* const* rows, const double (*starts)[kLoadRun],
-             const double (*ends)[kLoadRun], double first_step, int run) {
+void advance(double* const* rows, const double (*starts)[kLoadRun], const double (*ends)[kLoadRun],
+             double first_step, int run) {
   typename V::reg r[kFieldCount][G];
 #pragma GCC unroll 16
   for (int g = 0; g < G; ++g) {
@@ -154,12 +153,12 @@ void advance(double* const* rows, const double (*starts)[kLoadRun],
       const auto a_e = V::broadcast(ends[g][i]);
       const auto x = r[kDisplacement][g];
       const auto v = r[kVelocity][g];
-      const auto x_new = V::add(V::add(V::add(V::mul(r[kA11][g], x), V::mul(r[kA12][g], v)),
-                                       V::mul(r[kB11][g], a_s)),
-                                V::mul(r[kB12][g], a_e));
-      const auto v_new = V::add(V::add(V::add(V::mul(r[kA21][g], x), V::mul(r[kA22][g], v)),
-                                       V::mul(r[kB21][g], a_s)),
-                                V::mul(r[kB22][g], a_e));
+      const auto x_new = V::add(
+          V::add(V::add(V::mul(r[kA11][g], x), V::mul(r[kA12][g], v)), V::mul(r[kB11][g], a_s)),
+          V::mul(r[kB12][g], a_e));
+      const auto v_new = V::add(
+          V::add(V::add(V::mul(r[kA21][g], x), V::mul(r[kA22][g], v)), V::mul(r[kB21][g], a_s)),
+          V::mul(r[kB22][g], a_e));
       r[kDisplacement][g] = x_new;
       r[kVelocity][g] = v_new;
       const auto acceleration = V::magnitude(
@@ -215,9 +214,9 @@ bool retire_finished_lanes(Slot<V>& slot) {
   while (live > 0 && job.tail_end[live - 1] * job.N_SUB <= slot.done) --live;
   for (std::int32_t lane = live; lane < slot.live; ++lane) {
     const double step = lane_value(kPeakStep, lane);
-    job.peaks[lane] = LanePeaks{lane_value(kPeakDisplacement, lane),
-                                step < 0.0 ? -1.0 : step - slot.origin,
-                                lane_value(kPeakAcceleration, lane)};
+    job.peaks[lane] =
+        LanePeaks{lane_value(kPeakDisplacement, lane), step < 0.0 ? -1.0 : step - slot.origin,
+                  lane_value(kPeakAcceleration, lane)};
     if (live > 0) {
       for (int f = 0; f < kFieldCount; ++f) lane_value(f, lane) = lane_value(f, 0);
     }

@@ -28,7 +28,9 @@ struct Sse2 {
   static reg larger(reg a, reg b) { return _mm_max_pd(a, b); }
   // Less-than with the operands swapped: ordered and signalling.
   static mask greater(reg a, reg b) { return _mm_cmpgt_pd(a, b); }
-  static reg select(mask m, reg a, reg b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
+  static reg select(mask m, reg a, reg b) {
+    return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b));
+  }
 };
 
 }  // namespace

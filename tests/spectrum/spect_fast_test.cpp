@@ -3,6 +3,8 @@
 // instruction path the processor has and with one, two and three threads;
 // the stop and the warning made the same way; flags raised on a worker
 // thread handed back to the caller; no allocation once warm.
+#include "spectrum/spect_fast.h"
+
 #include <gtest/gtest.h>
 #include <immintrin.h>
 
@@ -21,7 +23,6 @@
 
 #include "driver/capacities.h"
 #include "spectrum/response_spectrum.h"
-#include "spectrum/spect_fast.h"
 #include "spectrum/spect_oscillator.h"
 #include "spectrum/spect_workers.h"
 #include "spectrum_test_support.h"
@@ -85,8 +86,8 @@ struct SpectOutput {
   unsigned flags = 0;
 };
 
-using SpectRoutine = void (*)(std::int32_t, std::span<double>, std::span<double>, double&,
-                              double&, std::span<const double>, std::int32_t, double,
+using SpectRoutine = void (*)(std::int32_t, std::span<double>, std::span<double>, double&, double&,
+                              std::span<const double>, std::int32_t, double,
                               std::span<const double>, std::int32_t, std::span<const double>,
                               std::int32_t);
 
@@ -138,9 +139,8 @@ struct Configuration {
   SpectPath path;
   const char* name;
 };
-constexpr Configuration kPaths[] = {{SpectPath::kSse2, "SSE2"},
-                                    {SpectPath::kAvx2, "AVX2"},
-                                    {SpectPath::kAvx512, "AVX-512"}};
+constexpr Configuration kPaths[] = {
+    {SpectPath::kSse2, "SSE2"}, {SpectPath::kAvx2, "AVX2"}, {SpectPath::kAvx512, "AVX-512"}};
 constexpr int kThreadCounts[] = {1, 2, 3};
 
 // Restores the program's own choice of path and threads after each test.
@@ -238,8 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Below 0.001 s every period is integrated as 0.001 s.
         RandomCase{"periods_below_the_floor", 16, 200, 0.002, 24, 0.0001, 0.003, {0.05, 1.0}},
         RandomCase{"damping_0_5pc_1_1_5", 17, 500, 0.01, 40, 0.01, 5.0, {0.0, 0.05, 1.0, 1.5}},
-        RandomCase{"five_damping_ratios", 18, 400, 0.005, 50, 0.004, 3.0,
-                   {0.05, 0.0, 1.0, 1.5, 0.2}},
+        RandomCase{
+            "five_damping_ratios", 18, 400, 0.005, 50, 0.004, 3.0, {0.05, 0.0, 1.0, 1.5, 0.2}},
         RandomCase{"single_sample", 19, 1, 0.01, 20, 0.01, 2.0, {0.05, 1.5}},
         // Tiny motion: the response runs through subnormal numbers.
         RandomCase{"subnormal_response", 20, 300, 0.01, 30, 0.02, 3.0, {0.05}, 1e-306},
@@ -425,6 +425,34 @@ TEST(SpectWorkersFlags, FlagsRaisedOnAWorkerEndOnTheCallingThread) {
   ASSERT_TRUE(context.worker_ran.load()) << "no worker took a task";
   EXPECT_TRUE(after_raising & kOverflow);
   EXPECT_EQ(after_quiet & kReportedFlags, 0u);
+}
+
+// Two threads computing spectra at once: one has the workers, the other
+// does its share alone, each in its own workspace; both get the
+// reference's bits.
+TEST_F(FastSpect, ConcurrentCallersEachGetTheReferenceResult) {
+  force_spect_threads(2);
+  SpectInput inputs[2];
+  SpectOutput references[2];
+  for (int c = 0; c < 2; ++c) {
+    std::mt19937_64 random(50 + c);
+    inputs[c].acc = random_record(random, 900, 0.01);
+    inputs[c].periods = random_periods(random, 60, 0.01, 3.0);
+    inputs[c].damping = {0.05, 0.02};
+    references[c] = run_spect(SPECT_REFERENCE, inputs[c]);
+  }
+  SpectOutput results[2][20];
+  std::thread other([&] {
+    for (SpectOutput& out : results[1]) out = run_spect(SPECT_FAST, inputs[1]);
+  });
+  for (SpectOutput& out : results[0]) out = run_spect(SPECT_FAST, inputs[0]);
+  other.join();
+  for (int c = 0; c < 2; ++c) {
+    for (const SpectOutput& out : results[c]) {
+      SCOPED_TRACE(c);
+      expect_identical(references[c], out, inputs[c].leading_dimension);
+    }
+  }
 }
 
 // ------------------------------------------------------------ allocation
