@@ -8,7 +8,7 @@
 
 #include "driver/capacities.h"
 #include "driver/stop.h"
-#include "report_capture.h"
+#include "support/report_capture.h"
 
 namespace synthoseis {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "conditioning/baseline.h"
 #include "driver/capacities.h"
-#include "report_capture.h"
+#include "support/report_capture.h"
 
 namespace synthoseis {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "driver/capacities.h"
 #include "driver/stop.h"
-#include "report_capture.h"
+#include "support/report_capture.h"
 #include "synthesis/psdf.h"
 
 namespace synthoseis {

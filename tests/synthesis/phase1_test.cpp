@@ -12,7 +12,7 @@
 
 #include "conditioning/pga.h"
 #include "driver/capacities.h"
-#include "report_capture.h"
+#include "support/report_capture.h"
 #include "synthesis/envelope.h"
 #include "synthesis/frequency_grid.h"
 #include "synthesis/psdf.h"
