@@ -97,6 +97,27 @@ void FORM_AMP2_SYNTH(std::int32_t N_FREQ_PTS_ACTUAL, std::span<const double> PSD
   }
 }
 
+// Samples j .. run_end by the rotation recurrence of each harmonic of the
+// block, each sample's contributions added in grid order. Returns the next
+// sample.
+static inline std::int32_t advance_by_rotation(std::int32_t count, std::int32_t j,
+                                               std::int32_t run_end, std::span<double> ACC,
+                                               const double* amplitude, double* s, double* c,
+                                               const double* s_step, const double* c_step) {
+  for (; j <= run_end; ++j) {
+    double sum = ACC[j - 1];
+    for (std::int32_t h = 0; h < count; ++h) {
+      const double s_next = c_step[h] * s[h] + s_step[h] * c[h];
+      const double c_next = c[h] * c_step[h] - s[h] * s_step[h];
+      s[h] = s_next;
+      c[h] = c_next;
+      sum += amplitude[h] * s[h];
+    }
+    ACC[j - 1] = sum;
+  }
+  return j;
+}
+
 void SYNTHESIZE_MOTION(std::int32_t N, std::int32_t N_HARMONICS, std::span<double> ACC,
                        std::span<const double> AMP2_SYNTH, std::span<const double> OMEGA_SYNTH,
                        std::span<const double> PHASE_SYNTH, double DT) {
@@ -144,30 +165,11 @@ void SYNTHESIZE_MOTION(std::int32_t N, std::int32_t N_HARMONICS, std::span<doubl
         continue;
       }
       const std::int32_t run_end = std::min(N, (j / RESYNC_STEP + 1) * RESYNC_STEP - 1);
+      // A full block's harmonic count is a constant, so its loop unrolls.
       if (count == HARMONIC_BLOCK) {
-        for (; j <= run_end; ++j) {
-          double sum = ACC[j - 1];
-          for (std::int32_t h = 0; h < HARMONIC_BLOCK; ++h) {
-            const double s_next = c_step[h] * s[h] + s_step[h] * c[h];
-            const double c_next = c[h] * c_step[h] - s[h] * s_step[h];
-            s[h] = s_next;
-            c[h] = c_next;
-            sum += amplitude[h] * s[h];
-          }
-          ACC[j - 1] = sum;
-        }
+        j = advance_by_rotation(HARMONIC_BLOCK, j, run_end, ACC, amplitude, s, c, s_step, c_step);
       } else {
-        for (; j <= run_end; ++j) {
-          double sum = ACC[j - 1];
-          for (std::int32_t h = 0; h < count; ++h) {
-            const double s_next = c_step[h] * s[h] + s_step[h] * c[h];
-            const double c_next = c[h] * c_step[h] - s[h] * s_step[h];
-            s[h] = s_next;
-            c[h] = c_next;
-            sum += amplitude[h] * s[h];
-          }
-          ACC[j - 1] = sum;
-        }
+        j = advance_by_rotation(count, j, run_end, ACC, amplitude, s, c, s_step, c_step);
       }
     }
   }
