@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "spectrum/log_interp.h"
 #include "spectrum/response_spectrum.h"
-#include "spectrum/spect_fast.h"
+#include "spectrum/fast/spect_fast.h"
 #include "spectrum/spect_oscillator.h"
 
 namespace {

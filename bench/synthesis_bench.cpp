@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "conditioning/pga.h"
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "synthesis/frequency_grid.h"
 #include "synthesis/random.h"
 

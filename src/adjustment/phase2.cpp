@@ -7,7 +7,7 @@
 #include "adjustment/wavelet.h"
 #include "conditioning/baseline.h"
 #include "conditioning/pga.h"
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "report/free_format.h"
 #include "report/layout.h"
 #include "report/report_stream.h"

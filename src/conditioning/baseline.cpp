@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "driver/capacities.h"
-#include "driver/stop.h"
+#include "base/capacities.h"
+#include "base/stop.h"
 #include "report/free_format.h"
 
 namespace synthoseis {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "conditioning/baseline.h"
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "report/free_format.h"
 
 namespace synthoseis {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "driver/list_input.h"
-#include "driver/stop.h"
+#include "base/stop.h"
 #include "report/free_format.h"
 
 namespace synthoseis {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
 
 namespace synthoseis {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/stop.h"
+#include "base/stop.h"
 #include "report/free_format.h"
 #include "report/layout.h"
 #include "report/report_stream.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/stop.h"
+#include "base/stop.h"
 
 namespace synthoseis {
 

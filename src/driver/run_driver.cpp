@@ -8,7 +8,7 @@
 #include "driver/deck_reader.h"
 #include "driver/echo.h"
 #include "driver/run_state.h"
-#include "driver/stop.h"
+#include "base/stop.h"
 #include "report/layout.h"
 #include "report/report_stream.h"
 #include "report/value_text.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "adjustment/phase2.h"
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "driver/deck_values.h"
 #include "results/integrate.h"
 #include "synthesis/envelope.h"

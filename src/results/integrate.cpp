@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
 
 namespace synthoseis {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <stdexcept>
 
-#include "driver/capacities.h"
-#include "driver/stop.h"
+#include "base/capacities.h"
+#include "base/stop.h"
 #include "report/free_format.h"
 #include "spectrum/log_interp.h"
 

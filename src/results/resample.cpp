@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <stdexcept>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "spectrum/log_interp.h"
 
 namespace synthoseis {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "report/free_format.h"
 #include "report/layout.h"
 #include "report/report_stream.h"

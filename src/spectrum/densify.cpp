@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver/stop.h"
+#include "base/stop.h"
 
 namespace synthoseis {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/stop.h"
+#include "base/stop.h"
 #include "report/free_format.h"
 
 namespace synthoseis {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "driver/capacities.h"
-#include "driver/stop.h"
+#include "base/capacities.h"
+#include "base/stop.h"
 #include "report/free_format.h"
 #include "spectrum/spect_oscillator.h"
 

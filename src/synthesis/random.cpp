@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
 
 namespace synthoseis {
 

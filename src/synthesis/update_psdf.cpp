@@ -4,7 +4,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
 
 namespace synthoseis {
 

@@ -10,7 +10,7 @@
 
 #include "conditioning/baseline.h"
 #include "conditioning/pga.h"
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "report/report_stream.h"
 #include "report/value_text.h"
 #include "spectrum/response_spectrum.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
 
 namespace synthoseis {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "conditioning/baseline.h"
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "support/report_capture.h"
 
 namespace synthoseis {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/capacities.h"
-#include "driver/stop.h"
+#include "base/capacities.h"
+#include "base/stop.h"
 #include "report/report_stream.h"
 
 namespace synthoseis {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/stop.h"
+#include "base/stop.h"
 
 namespace synthoseis {
 namespace {

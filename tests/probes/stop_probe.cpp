@@ -6,7 +6,7 @@
 #include <cfenv>
 #include <cstring>
 
-#include "driver/stop.h"
+#include "base/stop.h"
 #include "report/layout.h"
 
 namespace {

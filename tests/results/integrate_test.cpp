@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "results/intensity.h"
 
 namespace synthoseis {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/capacities.h"
-#include "driver/stop.h"
+#include "base/capacities.h"
+#include "base/stop.h"
 #include "report/report_stream.h"
 #include "spectrum/log_interp.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "sdof_oracle.h"
 #include "spectrum/spect_oscillator.h"
 #include "spectrum_test_support.h"

@@ -3,7 +3,7 @@
 // instruction path the processor has and with one, two and three threads;
 // the stop and the warning made the same way; flags raised on a worker
 // thread handed back to the caller; no allocation once warm.
-#include "spectrum/spect_fast.h"
+#include "spectrum/fast/spect_fast.h"
 
 #include <gtest/gtest.h>
 #include <immintrin.h>
@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "spectrum/response_spectrum.h"
 #include "spectrum/spect_oscillator.h"
-#include "spectrum/spect_workers.h"
+#include "spectrum/fast/spect_workers.h"
 #include "spectrum_test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "driver/stop.h"
+#include "base/stop.h"
 #include "report/report_stream.h"
 
 namespace synthoseis::testing {

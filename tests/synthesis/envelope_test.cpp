@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/stop.h"
+#include "base/stop.h"
 
 namespace synthoseis {
 namespace {

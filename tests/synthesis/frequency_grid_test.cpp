@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/capacities.h"
-#include "driver/stop.h"
+#include "base/capacities.h"
+#include "base/stop.h"
 #include "support/report_capture.h"
 #include "synthesis/psdf.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "conditioning/pga.h"
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "support/report_capture.h"
 #include "synthesis/envelope.h"
 #include "synthesis/frequency_grid.h"

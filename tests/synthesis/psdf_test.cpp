@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/capacities.h"
-#include "driver/stop.h"
+#include "base/capacities.h"
+#include "base/stop.h"
 
 namespace synthoseis {
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
 
 namespace synthoseis {
 namespace {

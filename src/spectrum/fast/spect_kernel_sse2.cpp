@@ -1,7 +1,7 @@
 // The vector kernel on two-lane SSE2 vectors: every x86-64 processor has it.
 #include <emmintrin.h>
 
-#include "spectrum/spect_kernel_impl.h"
+#include "spectrum/fast/spect_kernel_impl.h"
 
 namespace synthoseis::spect_kernel {
 namespace {

@@ -3,7 +3,7 @@
 // is written here, and floating-point contraction is off for every unit.
 #include <immintrin.h>
 
-#include "spectrum/spect_kernel_impl.h"
+#include "spectrum/fast/spect_kernel_impl.h"
 
 // GCC 12 warns that the pass-through operand it builds for the unmasked
 // AVX-512 max is uninitialised; with a full mask it is never read.

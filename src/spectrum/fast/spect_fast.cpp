@@ -1,4 +1,4 @@
-#include "spectrum/spect_fast.h"
+#include "spectrum/fast/spect_fast.h"
 
 #include <sched.h>
 
@@ -6,11 +6,11 @@
 #include <atomic>
 #include <memory>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "spectrum/response_spectrum.h"
-#include "spectrum/spect_kernel.h"
+#include "spectrum/fast/spect_kernel.h"
 #include "spectrum/spect_oscillator.h"
-#include "spectrum/spect_workers.h"
+#include "spectrum/fast/spect_workers.h"
 
 namespace synthoseis {
 

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "spectrum/spect_kernel.h"
+#include "spectrum/fast/spect_kernel.h"
 
 namespace synthoseis::spect_kernel {
 namespace {

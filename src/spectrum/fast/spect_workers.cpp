@@ -1,4 +1,4 @@
-#include "spectrum/spect_workers.h"
+#include "spectrum/fast/spect_workers.h"
 
 #include <immintrin.h>
 

@@ -2,7 +2,7 @@
 // without fused multiply-add, and called only where the processor has AVX2.
 #include <immintrin.h>
 
-#include "spectrum/spect_kernel_impl.h"
+#include "spectrum/fast/spect_kernel_impl.h"
 
 namespace synthoseis::spect_kernel {
 namespace {

@@ -2,7 +2,7 @@
 // nothing else, so that the reference executable, which links its own
 // definition of SPECT ahead of this library, never pulls it in.
 #include "spectrum/response_spectrum.h"
-#include "spectrum/spect_fast.h"
+#include "spectrum/fast/spect_fast.h"
 
 namespace synthoseis {
 
