@@ -16,6 +16,7 @@
 #include "spectrum/log_interp.h"
 #include "spectrum/response_spectrum.h"
 #include "spectrum/fast/spect_fast.h"
+#include "spectrum/fast/spect_fast_controls.h"
 #include "spectrum/spect_oscillator.h"
 
 namespace {

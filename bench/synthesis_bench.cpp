@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "conditioning/pga.h"
-#include "base/capacities.h"
 #include "synthesis/frequency_grid.h"
 #include "synthesis/random.h"
 

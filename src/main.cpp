@@ -1,6 +1,16 @@
 // SYNTHOSEIS: artificial ground-motion acceleration histories whose
 // response spectrum matches a target design spectrum. Reads one input deck
 // on standard input and writes one report on standard output.
+//
+// Compiled a second time with SYNTHOSEIS_REFERENCE_SPECT for the reference
+// executable, whose SPECT is the plain scalar routine: it exists to measure
+// the program against and to check that both write the same report.
 #include "driver/run_driver.h"
+#include "spectrum/response_spectrum.h"
 
-int main() { return synthoseis::RUN_PROGRAM(); }
+int main() {
+#ifdef SYNTHOSEIS_REFERENCE_SPECT
+  synthoseis::select_spect_routine(synthoseis::SpectRoutine::kReference);
+#endif
+  return synthoseis::RUN_PROGRAM();
+}

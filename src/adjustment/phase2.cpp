@@ -8,6 +8,7 @@
 #include "conditioning/baseline.h"
 #include "conditioning/pga.h"
 #include "base/capacities.h"
+#include "base/constants.h"
 #include "report/free_format.h"
 #include "report/layout.h"
 #include "report/report_stream.h"

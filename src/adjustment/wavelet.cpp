@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/capacities.h"
+#include "base/constants.h"
 
 namespace synthoseis {
 

@@ -15,8 +15,4 @@ inline constexpr std::int32_t MAX_DAMP_VALS = 5;           // damping ratios
 inline constexpr std::int32_t MAX_WAVELET_PTS = 120001;    // samples of a corrective wavelet
 inline constexpr std::int32_t N_TABLE_PTS = 200;           // rows of every spectrum table
 
-// 2*pi and pi as the doubles every formula of the program uses.
-inline constexpr double TWO_PI = 6.283185307179586;
-inline constexpr double PI = 3.141592653589793;
-
 }  // namespace synthoseis

@@ -3,10 +3,7 @@
 #include <xmmintrin.h>
 
 #include <cfenv>
-#include <cstdio>
 #include <string>
-
-#include "report/report_stream.h"
 
 namespace synthoseis {
 
@@ -14,21 +11,6 @@ namespace {
 
 // Denormal-operand flag of the SSE control and status register.
 constexpr unsigned kMxcsrDenormalFlag = 0x0002u;
-
-void write_standard_error(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
-
-// A report that could not be written is a failed run, whatever happened
-// afterwards: say so rather than end with the status of a good run.
-int report_failure_status(int status) {
-  ReportStream& report = ReportStream::standard_output();
-  if (!report.failed()) return status;
-  write_standard_error("ERROR: the report could not be written to standard output: " +
-                       report.failure() + "\n");
-  return kExitReportFailure;
-}
 
 }  // namespace
 
@@ -46,24 +28,6 @@ std::string floating_point_exception_note() {
   if (denormal) names += " IEEE_DENORMAL";
   if (names.empty()) return {};
   return "Note: The following floating-point exceptions are signalling:" + names + "\n";
-}
-
-int finish_normal_end() {
-  FLUSH_REPORT();
-  return report_failure_status(kExitNormal);
-}
-
-int finish_stop(const RunStop& stop) {
-  const std::string note = floating_point_exception_note();
-  FLUSH_REPORT();
-  write_standard_error(note + "STOP " + stop.message() + "\n");
-  return report_failure_status(kExitNormal);
-}
-
-int finish_read_failure(const DeckReadError& failure) {
-  FLUSH_REPORT();
-  write_standard_error(failure.diagnostic() + "\n");
-  return report_failure_status(kExitUnreadableInput);
 }
 
 }  // namespace synthoseis

@@ -1,9 +1,10 @@
 // The stop: the one way a run ends on one of the program's own checks.
-// A stop keeps the report written so far, writes on standard error the note
-// on raised floating-point exceptions (when there are any) and "STOP "
-// followed by the message, and ends the run with exit status 0. Error lines
-// that precede a stop are written by the caller (free-format lines) before
-// it calls STOP.
+// STOP raises RunStop wherever the check is made, in the driver or deep in a
+// numerical routine; the top of the program catches it, keeps the report
+// written so far, writes on standard error the note on raised floating-point
+// exceptions (when there are any) and "STOP " followed by the message, and
+// ends the run with exit status 0. Error lines that precede a stop are
+// written by the caller (free-format lines) before it calls STOP.
 #pragma once
 
 #include <stdexcept>
@@ -45,18 +46,8 @@ std::string floating_point_exception_note();
 
 // Exit statuses of the process.
 inline constexpr int kExitNormal = 0;           // normal end and every stop
-inline constexpr int kExitReportFailure = 1;    // the report could not be written
+inline constexpr int kExitRunFailure = 1;       // the report could not be written, or the
+                                                // system refused what the run needs
 inline constexpr int kExitUnreadableInput = 2;  // the deck could not be read
-
-// Completes a run that ended normally: flushes the report and returns the
-// exit status.
-int finish_normal_end();
-
-// Completes a stopped run: flushes the report, writes the floating-point
-// note and the stop line on standard error and returns the exit status.
-int finish_stop(const RunStop& stop);
-
-// Completes a run whose deck could not be read.
-int finish_read_failure(const DeckReadError& failure);
 
 }  // namespace synthoseis

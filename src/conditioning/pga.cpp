@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "conditioning/baseline.h"
-#include "base/capacities.h"
+#include "base/constants.h"
 #include "report/free_format.h"
 
 namespace synthoseis {

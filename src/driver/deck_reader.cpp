@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/capacities.h"
+#include "base/constants.h"
 #include "driver/list_input.h"
 #include "base/stop.h"
 #include "report/free_format.h"

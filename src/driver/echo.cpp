@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/constants.h"
 #include "base/stop.h"
 #include "report/free_format.h"
 #include "report/layout.h"

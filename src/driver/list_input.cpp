@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "base/stop.h"
@@ -194,7 +195,15 @@ DeckLines::DeckLines(std::istream& input) : input_(input) {}
 
 bool DeckLines::advance() {
   if (exhausted_) return false;
-  if (!std::getline(input_, current_)) {
+  bool got_line = false;
+  try {
+    got_line = static_cast<bool>(std::getline(input_, current_));
+  } catch (const InputUnreadable& failure) {
+    fail_unreadable(failure.what());
+  } catch (const std::bad_alloc&) {
+    fail_unreadable("line too long for the memory available");
+  }
+  if (!got_line) {
     // Nothing left (or the stream failed): no further line, ever.
     exhausted_ = true;
     current_.clear();
@@ -211,6 +220,13 @@ bool DeckLines::advance() {
 void DeckLines::fail(std::string_view message) const {
   throw DeckReadError("Error reading the input deck at line " + std::to_string(line_number_) +
                       ": " + std::string(message));
+}
+
+void DeckLines::fail_unreadable(std::string_view cause) {
+  exhausted_ = true;
+  current_ = std::string();
+  throw DeckReadError("Error reading the input deck at line " + std::to_string(line_number_ + 1) +
+                      ": " + std::string(cause));
 }
 
 void DeckLines::fail_at_end_of_input() const {

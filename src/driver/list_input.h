@@ -6,10 +6,18 @@
 #include <initializer_list>
 #include <istream>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace synthoseis {
+
+// Raised by the deck's source when it cannot be read at all; the text is
+// the reason. DeckLines turns it into a reading failure at its line.
+class InputUnreadable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Width of a text line of the deck (title, unit line, comment lines).
 inline constexpr std::size_t kTextLineWidth = 80;
@@ -25,7 +33,10 @@ class DeckLines {
   DeckLines(const DeckLines&) = delete;
   DeckLines& operator=(const DeckLines&) = delete;
 
-  // Moves to the next line; false when the input has no more lines.
+  // Moves to the next line; false when the input has no more lines. Input
+  // that cannot be read (InputUnreadable raised through a stream with badbit
+  // among its exceptions, or a line too long for the memory available) ends
+  // the run with DeckReadError naming the cause.
   bool advance();
 
   // The line moved to last (without its line end).
@@ -42,6 +53,8 @@ class DeckLines {
   [[noreturn]] void fail_at_end_of_input() const;
 
  private:
+  [[noreturn]] void fail_unreadable(std::string_view cause);
+
   std::istream& input_;
   std::string current_;
   int line_number_ = 0;

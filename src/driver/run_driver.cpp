@@ -1,13 +1,18 @@
 #include "driver/run_driver.h"
 
 #include <cmath>
-#include <iostream>
+#include <unistd.h>
+
+#include <istream>
 #include <memory>
 
 #include "adjustment/phase2.h"
 #include "driver/deck_reader.h"
 #include "driver/echo.h"
+#include "driver/run_end.h"
 #include "driver/run_state.h"
+#include "driver/standard_input.h"
+#include "base/constants.h"
 #include "base/stop.h"
 #include "report/layout.h"
 #include "report/report_stream.h"
@@ -254,15 +259,14 @@ void RUN_SEQUENCE(std::istream& deck_input, RunState& run) {
 }  // namespace
 
 int RUN_PROGRAM() {
-  try {
+  DescriptorInput standard_input(STDIN_FILENO);
+  std::istream deck_input(&standard_input);
+  // A failed read reaches the deck reader, which names it and its line.
+  deck_input.exceptions(std::ios::badbit);
+  return run_to_exit_status([&] {
     auto run = std::make_unique<RunState>();
-    RUN_SEQUENCE(std::cin, *run);
-    return finish_normal_end();
-  } catch (const RunStop& stop) {
-    return finish_stop(stop);
-  } catch (const DeckReadError& failure) {
-    return finish_read_failure(failure);
-  }
+    RUN_SEQUENCE(deck_input, *run);
+  });
 }
 
 }  // namespace synthoseis

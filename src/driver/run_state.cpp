@@ -1,5 +1,7 @@
 #include "driver/run_state.h"
 
+#include "base/capacities.h"
+
 namespace synthoseis {
 
 namespace {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "adjustment/phase2.h"
-#include "base/capacities.h"
 #include "driver/deck_values.h"
 #include "results/integrate.h"
 #include "synthesis/envelope.h"

@@ -12,13 +12,7 @@ void WRITE_FREE(std::span<const FreeItem> items) {
   thread_local std::string text;
   line.clear();
   int position = 0;
-  const bool continues_open_line = stream.line_is_open();
-  if (continues_open_line) {
-    line.swap(stream.open_line());
-    stream.open_line().clear();
-    position = stream.open_position();
-    stream.line_is_open() = false;
-  }
+  stream.take_open_line(line, position);
   // With no items the write only ends the line: an open one as it stands,
   // otherwise an empty one.
   if (!items.empty()) {

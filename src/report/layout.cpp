@@ -258,12 +258,7 @@ void write_to_report(const LayoutTemplate& layout, std::span<const FormatValue> 
   thread_local std::string scratch;
   line.clear();
   int position = 0;
-  if (stream.line_is_open()) {
-    line.swap(stream.open_line());
-    stream.open_line().clear();
-    position = stream.open_position();
-    stream.line_is_open() = false;
-  }
+  stream.take_open_line(line, position);
   layout_detail::LineState state{line, position};
   const StreamLineEnd end_line{stream};
   layout_detail::run_program(layout.program(), values, state, scratch, end_line);
@@ -276,9 +271,7 @@ void write_to_report(const LayoutTemplate& layout, std::span<const FormatValue> 
   if (static_cast<std::size_t>(state.position) > line.size()) {
     line.resize(static_cast<std::size_t>(state.position), ' ');
   }
-  stream.open_line().swap(line);
-  stream.open_position() = state.position;
-  stream.line_is_open() = true;
+  stream.leave_line_open(line, state.position);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "report/report_stream.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,19 +32,59 @@ void ReportStream::append(std::string_view text) {
   if (fd_ >= 0 && buffer_.size() >= kAutomaticFlushSize) flush();
 }
 
+bool ReportStream::take_open_line(std::string& line, int& position) {
+  if (!line_is_open_) return false;
+  line.swap(open_line_);
+  open_line_.clear();
+  position = open_position_;
+  line_is_open_ = false;
+  return true;
+}
+
+void ReportStream::leave_line_open(std::string& line, int position) {
+  open_line_.swap(line);
+  open_position_ = position;
+  line_is_open_ = true;
+}
+
+namespace {
+
+// Waits until the descriptor can take more output; false when waiting
+// itself fails.
+bool wait_until_writable(int fd) {
+  pollfd request{fd, POLLOUT, 0};
+  while (true) {
+    const int ready = ::poll(&request, 1, -1);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
 void ReportStream::flush() {
   if (fd_ < 0) return;
+  if (failed_) {
+    buffer_.clear();
+    return;
+  }
   std::size_t done = 0;
-  while (done < buffer_.size() && !failed_) {
+  while (done < buffer_.size()) {
     const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
       continue;
-    } else {
-      failed_ = true;
-      failure_ = written < 0 ? std::strerror(errno) : "nothing written";
     }
+    if (written < 0 && errno == EINTR) continue;
+    // A descriptor left non-blocking by a parent process: the reader is
+    // slower than the run, not gone.
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_writable(fd_)) {
+      continue;
+    }
+    failed_ = true;
+    failure_ = written < 0 ? std::strerror(errno) : "nothing written";
+    buffer_.clear();
+    throw ReportWriteError(failure_);
   }
   buffer_.clear();
 }

@@ -4,10 +4,18 @@
 // memory (tests, and work done apart whose lines must keep their order).
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace synthoseis {
+
+// Raised when the report cannot be written to standard output; the text
+// names the system's reason.
+class ReportWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class ReportStream {
  public:
@@ -23,15 +31,20 @@ class ReportStream {
   // Appends finished text (whole lines, each ending with a line feed).
   void append(std::string_view text);
 
-  // The line left open by a non-advancing write: its characters, the
-  // current position (0-based column where the next character goes) and
-  // whether such a line is open.
-  std::string& open_line() { return open_line_; }
-  int& open_position() { return open_position_; }
-  bool& line_is_open() { return line_is_open_; }
+  // The line left open by a non-advancing write. take_open_line moves its
+  // characters into `line` (swapping storage, so a reused line allocates
+  // nothing) and sets `position` to the 0-based column where the next
+  // character goes; it returns false, changing nothing, when no line is
+  // open. leave_line_open keeps `line` open at `position` for the next
+  // write, swapping storage the same way.
+  bool take_open_line(std::string& line, int& position);
+  void leave_line_open(std::string& line, int position);
 
   // Forces everything appended so far out to standard output (for the
-  // process-wide stream); a memory stream keeps its text.
+  // process-wide stream); a memory stream keeps its text. While standard
+  // output cannot take more (a non-blocking descriptor), it waits until it
+  // can. A write that fails raises ReportWriteError: the run ends there
+  // rather than compute a report nobody receives.
   void flush();
 
   // Text collected by a memory stream (finished lines only).

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "base/capacities.h"
+#include "base/constants.h"
 
 namespace synthoseis {
 

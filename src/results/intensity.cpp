@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "base/capacities.h"
+#include "base/constants.h"
 #include "base/stop.h"
 #include "report/free_format.h"
 #include "spectrum/log_interp.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/capacities.h"
+#include "base/constants.h"
 #include "report/free_format.h"
 #include "report/layout.h"
 #include "report/report_stream.h"

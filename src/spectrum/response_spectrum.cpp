@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "base/capacities.h"
+#include "base/constants.h"
 #include "base/stop.h"
 #include "report/free_format.h"
 #include "spectrum/spect_oscillator.h"

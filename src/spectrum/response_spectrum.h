@@ -38,6 +38,12 @@ void SPECT(std::int32_t leading_dimension, std::span<double> SV_SPECT,
            std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
            std::span<const double> DAMP_RATIOS, std::int32_t NDAMP);
 
+// The routine SPECT runs: the fast one unless the reference one is
+// selected. The reference executable selects it once, before anything is
+// computed; nothing else changes it.
+enum class SpectRoutine { kFast, kReference };
+void select_spect_routine(SpectRoutine routine);
+
 void SPECT_REFERENCE(std::int32_t leading_dimension, std::span<double> SV_SPECT,
                      std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
                      std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,

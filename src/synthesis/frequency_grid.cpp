@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/capacities.h"
+#include "base/constants.h"
 #include "base/stop.h"
 #include "report/free_format.h"
 #include "synthesis/psdf.h"

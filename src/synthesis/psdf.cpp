@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/capacities.h"
+#include "base/constants.h"
 #include "base/stop.h"
 
 namespace synthoseis {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "base/capacities.h"
+#include "base/constants.h"
 
 namespace synthoseis {
 

@@ -11,6 +11,7 @@
 #include "conditioning/baseline.h"
 #include "conditioning/pga.h"
 #include "base/capacities.h"
+#include "base/constants.h"
 #include "report/report_stream.h"
 #include "report/value_text.h"
 #include "spectrum/response_spectrum.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/capacities.h"
+#include "base/constants.h"
 
 namespace synthoseis {
 namespace {

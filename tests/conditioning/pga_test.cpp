@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "conditioning/baseline.h"
-#include "base/capacities.h"
 #include "support/report_capture.h"
 
 namespace synthoseis {

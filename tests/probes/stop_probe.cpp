@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/stop.h"
+#include "driver/run_end.h"
 #include "report/layout.h"
 
 namespace {
@@ -25,12 +26,9 @@ void raise_named(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
+  return synthoseis::run_to_exit_status([&] {
     synthoseis::WRITE_LINE("(/, T6, 'REPORT BEFORE THE STOP')");
     for (int i = 1; i < argc; ++i) raise_named(argv[i]);
     synthoseis::STOP("PROBE STOP MESSAGE");
-  } catch (const synthoseis::RunStop& stop) {
-    return synthoseis::finish_stop(stop);
-  }
-  return 99;
+  });
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/capacities.h"
+#include "base/constants.h"
 #include "results/intensity.h"
 
 namespace synthoseis {

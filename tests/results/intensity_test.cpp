@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/capacities.h"
+#include "base/constants.h"
 #include "base/stop.h"
 #include "report/report_stream.h"
 #include "spectrum/log_interp.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/capacities.h"
+#include "base/constants.h"
 #include "sdof_oracle.h"
 #include "spectrum/spect_oscillator.h"
 #include "spectrum_test_support.h"

@@ -4,6 +4,7 @@
 // the stop and the warning made the same way; flags raised on a worker
 // thread handed back to the caller; no allocation once warm.
 #include "spectrum/fast/spect_fast.h"
+#include "spectrum/fast/spect_fast_controls.h"
 
 #include <gtest/gtest.h>
 #include <immintrin.h>

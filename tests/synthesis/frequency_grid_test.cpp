@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/capacities.h"
+#include "base/constants.h"
 #include "base/stop.h"
 #include "support/report_capture.h"
 #include "synthesis/psdf.h"

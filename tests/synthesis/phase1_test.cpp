@@ -12,6 +12,7 @@
 
 #include "conditioning/pga.h"
 #include "base/capacities.h"
+#include "base/constants.h"
 #include "support/report_capture.h"
 #include "synthesis/envelope.h"
 #include "synthesis/frequency_grid.h"

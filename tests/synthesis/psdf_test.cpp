@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "base/capacities.h"
+#include "base/constants.h"
 #include "base/stop.h"
 
 namespace synthoseis {

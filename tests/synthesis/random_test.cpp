@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "base/capacities.h"
+#include "base/constants.h"
 
 namespace synthoseis {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "base/capacities.h"
 #include "spectrum/response_spectrum.h"
+#include "spectrum/fast/spect_fast_controls.h"
 #include "spectrum/fast/spect_kernel.h"
 #include "spectrum/spect_oscillator.h"
 #include "spectrum/fast/spect_workers.h"

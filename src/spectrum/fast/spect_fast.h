@@ -1,35 +1,14 @@
-// The fast response spectrum and its internal controls. SPECT_FAST has the
-// signature and the results, bit for bit, of SPECT_REFERENCE; the program's
-// SPECT is one or the other depending on the executable it is linked into.
-// The controls below exist for the tests and benchmarks only: the program
-// itself never calls them, and always runs on the widest instructions the
-// processor has and on all its cores.
+// The fast response spectrum. SPECT_FAST has the signature and the
+// results, bit for bit, of SPECT_REFERENCE; it is the program's SPECT unless
+// the reference routine is selected. It runs on the widest instructions the
+// processor has and on all its cores; spect_fast_controls.h holds the
+// controls the tests and benchmarks use to choose otherwise.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 namespace synthoseis {
-
-enum class SpectPath { kAutomatic, kSse2, kAvx2, kAvx512 };
-
-// Whether the processor (and the operating system) can run the path.
-bool spect_path_available(SpectPath path);
-
-// The path the next call will take.
-SpectPath spect_path_in_use();
-
-// Forces the instruction path of the following calls (kAutomatic: the
-// widest available). Returns false and changes nothing when the processor
-// lacks that path.
-bool force_spect_path(SpectPath path);
-
-// Forces the number of threads that share one call, the caller included
-// (0: one per available processor).
-void force_spect_threads(int threads);
-
-// Threads the next sizeable call will use.
-int spect_threads_in_use();
 
 void SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPECT,
                 std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
