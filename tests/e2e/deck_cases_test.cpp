@@ -8,36 +8,26 @@
 // program itself and its reference build, whose response spectrum is the
 // plain scalar routine; both must meet the same expectations to the byte.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "support/program_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using synthoseis::testing_support::ChildOutcome;
+using synthoseis::testing_support::first_difference;
+using synthoseis::testing_support::read_file;
+using synthoseis::testing_support::run_on_deck_file;
 
 const fs::path kCasesDir = fs::path(SYNTHOSEIS_TEST_DATA_DIR) / "decks";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 bool has_file(const fs::path& path) { return fs::exists(path); }
-
-struct RunOutcome {
-  std::string out, err;
-  int status = -1;
-};
 
 // The two builds of the program every case runs against.
 struct Build {
@@ -47,38 +37,6 @@ struct Build {
 const Build kBuilds[] = {{"fast", SYNTHOSEIS_PROGRAM},
                          {"reference", SYNTHOSEIS_REFERENCE_PROGRAM}};
 void PrintTo(const Build& build, std::ostream* os) { *os << build.name; }
-
-RunOutcome run_program(const char* program, const fs::path& deck) {
-  const fs::path scratch = fs::temp_directory_path() /
-                           ("synthoseis-e2e-" + std::to_string(::getpid()) + "-" +
-                            deck.parent_path().filename().string());
-  fs::create_directories(scratch);
-  const fs::path out = scratch / "out", err = scratch / "err";
-  const std::string command = std::string("'") + program + "' < '" + deck.string() +
-                              "' > '" + out.string() + "' 2> '" + err.string() + "'";
-  const int raw = std::system(command.c_str());
-  RunOutcome outcome;
-  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  outcome.out = read_file(out);
-  outcome.err = read_file(err);
-  fs::remove_all(scratch);
-  return outcome;
-}
-
-// The first line where two texts differ, for a readable failure.
-std::string first_difference(const std::string& expected, const std::string& actual) {
-  std::istringstream e(expected), a(actual);
-  std::string le, la;
-  for (int line = 1;; ++line) {
-    const bool more_e = static_cast<bool>(std::getline(e, le));
-    const bool more_a = static_cast<bool>(std::getline(a, la));
-    if (!more_e && !more_a) return "texts differ only in their final line end";
-    if (!more_e || !more_a || le != la) {
-      return "line " + std::to_string(line) + "\n  expected: [" + (more_e ? le : "<end>") +
-             "]\n  actual:   [" + (more_a ? la : "<end>") + "]";
-    }
-  }
-}
 
 std::vector<std::string> case_names() {
   std::vector<std::string> names;
@@ -98,7 +56,7 @@ TEST_P(DeckCase, ReportStandardErrorAndStatusAreExact) {
   const auto& [name, build] = GetParam();
   const fs::path dir = kCasesDir / name;
   ASSERT_TRUE(has_file(dir / "requirement")) << "every case states what it requires";
-  const RunOutcome outcome = run_program(build.program, dir / "input.deck");
+  const ChildOutcome outcome = run_on_deck_file(build.program, dir / "input.deck");
 
   const int expected_status =
       has_file(dir / "status") ? std::stoi(read_file(dir / "status")) : 0;

@@ -2,20 +2,18 @@
 // rerunning with motion 2's seed as the deck seed and a single motion must
 // reproduce motion 2's summary, line for line.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using synthoseis::testing_support::ChildOutcome;
+using synthoseis::testing_support::run_on_deck_text;
 
 std::string deck_with(const std::string& seed_line) {
   return "MOTION SEED PROPERTY\nunit\nm\nperiods\n0.05 2.0 0 0 0\nenvelope\n2 0.5 1.5 4.0\n"
@@ -25,17 +23,9 @@ std::string deck_with(const std::string& seed_line) {
 }
 
 std::string run(const std::string& deck) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("synthoseis-seed-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "deck") << deck;
-  const std::string command = std::string("'") + SYNTHOSEIS_PROGRAM + "' < '" +
-                              (dir / "deck").string() + "' > '" + (dir / "out").string() + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  std::ifstream in(dir / "out");
-  std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  fs::remove_all(dir);
-  return report;
+  const ChildOutcome outcome = run_on_deck_text(SYNTHOSEIS_PROGRAM, deck);
+  EXPECT_EQ(outcome.status, 0);
+  return outcome.out;
 }
 
 // The lines of one motion's summary, from its motion-number line through

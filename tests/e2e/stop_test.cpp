@@ -3,42 +3,28 @@
 // (only when a flag is raised, names in their fixed order) and the stop
 // line, and the exit status is 0.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "support/program_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using synthoseis::testing_support::ChildOutcome;
+using synthoseis::testing_support::ChildOutput;
+using synthoseis::testing_support::ChildSetup;
+using synthoseis::testing_support::run_child;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-struct Outcome {
-  std::string out, err;
-  int status = -1;
-};
-
-Outcome run_probe(const std::string& arguments) {
-  const fs::path dir = fs::temp_directory_path() / ("synthoseis-stop-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string command = std::string("'") + SYNTHOSEIS_STOP_PROBE + "' " + arguments +
-                              " > '" + (dir / "out").string() + "' 2> '" +
-                              (dir / "err").string() + "'";
-  const int raw = std::system(command.c_str());
-  Outcome outcome;
-  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  outcome.out = read_file(dir / "out");
-  outcome.err = read_file(dir / "err");
-  fs::remove_all(dir);
-  return outcome;
+// The probe with its arguments separated by blanks.
+ChildOutcome run_probe(const std::string& arguments,
+                       ChildOutput output = ChildOutput::kCapture) {
+  ChildSetup setup;
+  std::istringstream words(arguments);
+  for (std::string word; words >> word;) setup.arguments.push_back(word);
+  setup.output = output;
+  return run_child(SYNTHOSEIS_STOP_PROBE, setup);
 }
 
 struct NoteCase {
@@ -51,7 +37,7 @@ class StopNote : public ::testing::TestWithParam<NoteCase> {};
 
 TEST_P(StopNote, NamesTheRaisedFlagsInFixedOrder) {
   const NoteCase c = GetParam();
-  const Outcome outcome = run_probe(c.arguments);
+  const ChildOutcome outcome = run_probe(c.arguments);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "\n     REPORT BEFORE THE STOP\n");
   const std::string note = *c.note == '\0'
@@ -75,12 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
                  " IEEE_DENORMAL"}),
     [](const ::testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
 
+// The stop is still told, then why the report is missing.
 TEST(StopExit, ReportThatCannotBeWrittenIsNotReportedAsSuccess) {
-  const int raw = std::system((std::string("'") + SYNTHOSEIS_STOP_PROBE +
-                               "' > /dev/full 2> /dev/null")
-                                  .c_str());
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  const ChildOutcome outcome = run_probe("", ChildOutput::kFullDevice);
+  ASSERT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "STOP PROBE STOP MESSAGE\n"
+            "ERROR: the report could not be written to standard output: No space left on device\n");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <chrono>
+#include <system_error>
 
 namespace synthoseis {
 
@@ -48,7 +50,13 @@ void SpectWorkers::start_workers(int count) {
   while (static_cast<int>(workers_.size()) < count) {
     const int index = static_cast<int>(workers_.size());
     const std::uint32_t current = generation_.load(std::memory_order_relaxed);
-    workers_.emplace_back([this, index, current] { worker_main(index, current); });
+    try {
+      workers_.emplace_back([this, index, current] { worker_main(index, current); });
+    } catch (const std::system_error&) {
+      // The system lets no more threads start (a process limit, or no
+      // memory for a stack): the threads there are share the work.
+      return;
+    }
   }
 }
 
@@ -89,8 +97,12 @@ void SpectWorkers::run(int threads, int task_count, void (*task)(void*, int), vo
     return;
   }
 
-  const int helpers = threads - 1;
-  start_workers(helpers);
+  start_workers(threads - 1);
+  const int helpers = std::min(threads - 1, static_cast<int>(workers_.size()));
+  if (helpers == 0) {
+    for (int t = 0; t < task_count; ++t) task(context, t);
+    return;
+  }
   call_workers_ = helpers;
   task_count_ = task_count;
   task_ = task;

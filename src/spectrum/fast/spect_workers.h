@@ -29,7 +29,7 @@ class SpectWorkers {
   // threads, the calling thread among them, taking tasks in order of t as
   // threads come free. Returns when every task is done. With one thread,
   // or while another caller has the workers, the calling thread does
-  // everything itself.
+  // everything itself; so it does when the system refuses to start threads.
   void run(int threads, int task_count, void (*task)(void* context, int t), void* context);
 
   SpectWorkers(const SpectWorkers&) = delete;

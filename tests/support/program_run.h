@@ -1,0 +1,61 @@
+// Running a built program from outside, as a user or a parent process
+// would: its standard input, output and error and its resource limits set
+// up per case, its outcome collected whole.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace synthoseis::testing_support {
+
+std::string read_file(const std::filesystem::path& path);
+
+// How the child's standard input is set up.
+enum class ChildInput {
+  kText,            // `input_text`, from a file
+  kFile,            // `input_file`, opened for reading
+  kClosed,          // no descriptor 0 at all
+  kWriteOnly,       // a descriptor open for writing only
+  kBackgroundTerminal,  // a terminal read from outside its foreground group: reads fail with EIO
+};
+
+// How the child's standard output is set up.
+enum class ChildOutput {
+  kCapture,                // a pipe read as fast as it fills
+  kFullDevice,             // /dev/full: every write fails
+  kNonBlockingSlowReader,  // a small non-blocking pipe read slowly
+};
+
+struct ChildSetup {
+  std::vector<std::string> arguments;
+  ChildInput input = ChildInput::kText;
+  std::string input_text;
+  std::filesystem::path input_file;
+  ChildOutput output = ChildOutput::kCapture;
+  std::optional<rlim_t> address_space_limit;  // bytes (ulimit -v)
+  std::optional<rlim_t> stack_limit;          // bytes, also the default thread stack
+};
+
+struct ChildOutcome {
+  std::string out, err;
+  bool exited = false;  // ended by exit (not by a signal)
+  int status = -1;      // exit status when exited
+  int signal = 0;       // the ending signal otherwise
+  double seconds = 0;   // wall-clock time from start to end
+};
+
+ChildOutcome run_child(const std::string& program, const ChildSetup& setup);
+
+// The program on a deck given as text or as a file, standard output and
+// error captured.
+ChildOutcome run_on_deck_text(const std::string& program, const std::string& deck);
+ChildOutcome run_on_deck_file(const std::string& program, const std::filesystem::path& deck);
+
+// The first line where two texts differ, for a readable failure.
+std::string first_difference(const std::string& expected, const std::string& actual);
+
+}  // namespace synthoseis::testing_support
