@@ -46,7 +46,7 @@ std::vector<double> benchmark_record() {
   return acc;
 }
 
-using SpectRoutine = void (*)(std::int32_t, std::span<double>, std::span<double>, double&, double&,
+using SpectRoutine = SpectWarning (*)(std::int32_t, std::span<double>, std::span<double>, double&, double&,
                               std::span<const double>, std::int32_t, double,
                               std::span<const double>, std::int32_t, std::span<const double>,
                               std::int32_t);

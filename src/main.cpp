@@ -10,7 +10,7 @@
 
 int main() {
 #ifdef SYNTHOSEIS_REFERENCE_SPECT
-  synthoseis::select_spect_routine(synthoseis::SpectRoutine::kReference);
+  synthoseis::select_spect_routine(synthoseis::SpectSelection::kReference);
 #endif
   return synthoseis::RUN_PROGRAM();
 }

@@ -14,6 +14,7 @@
 #include "report/report_stream.h"
 #include "report/value_text.h"
 #include "spectrum/response_spectrum.h"
+#include "spectrum/spectrum_warnings.h"
 #include "synthesis/match_metrics.h"
 
 namespace synthoseis {
@@ -57,8 +58,9 @@ void primary_spectrum(std::span<const double> acc, std::int32_t N, double DT,
                       std::span<double> TMAX) {
   double unused_pfa = 0.0;
   double unused_pfa_period = 0.0;
-  SPECT(kLeadingDimension, SV, TMAX, unused_pfa, unused_pfa_period, acc, N, DT, PERIODS_SPECT,
-        N_PERIODS_SPECT, DAMP_RATIOS, kPrimaryDampingOnly);
+  WRITE_SPECT_WARNING(SPECT(kLeadingDimension, SV, TMAX, unused_pfa, unused_pfa_period, acc, N,
+                            DT, PERIODS_SPECT, N_PERIODS_SPECT, DAMP_RATIOS,
+                            kPrimaryDampingOnly));
 }
 
 const LayoutTemplate& skipping_notice() {
@@ -140,7 +142,8 @@ struct Phase2Run {
     CORRECT_BASELINE(N, work.ACC_TRIAL, DT);
     double unused_pga_before = 0.0;
     double unused_t_pga_before = 0.0;
-    ADJUST_PGA(N, work.ACC_TRIAL, PGA_TARGET, unused_pga_before, unused_t_pga_before, DT, T_RMS);
+    WRITE_PGA_WARNING(ADJUST_PGA(N, work.ACC_TRIAL, PGA_TARGET, unused_pga_before,
+                                 unused_t_pga_before, DT, T_RMS));
     primary_spectrum(work.ACC_TRIAL, N, DT, PERIODS_SPECT, NP, DAMP_RATIOS, SV_SCRATCH,
                      TMAX_SCRATCH);
     return equivalent_difference(SV_SCRATCH);

@@ -16,6 +16,10 @@ constexpr unsigned kMxcsrDenormalFlag = 0x0002u;
 
 void STOP(std::string_view message) { throw RunStop(std::string(message)); }
 
+void STOP(std::string_view message, std::initializer_list<std::string_view> error_lines) {
+  throw RunStop(std::string(message), std::vector<std::string>(error_lines.begin(), error_lines.end()));
+}
+
 std::string floating_point_exception_note() {
   // Read before anything else touches the flags.
   const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW);

@@ -7,21 +7,31 @@
 // written by the caller (free-format lines) before it calls STOP.
 #pragma once
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace synthoseis {
 
-// Raised by STOP and caught once, at the top of the program.
+// Raised by STOP and caught once, at the top of the program. A routine that
+// explains its stop with error lines in the report (free-format lines)
+// hands their texts over with the stop; the top of the program writes them
+// as the last lines of the report, so a routine below the report never
+// writes to it.
 class RunStop : public std::runtime_error {
  public:
-  explicit RunStop(std::string message)
-      : std::runtime_error(message), message_(std::move(message)) {}
+  explicit RunStop(std::string message, std::vector<std::string> error_lines = {})
+      : std::runtime_error(message),
+        message_(std::move(message)),
+        error_lines_(std::move(error_lines)) {}
   const std::string& message() const { return message_; }
+  const std::vector<std::string>& error_lines() const { return error_lines_; }
 
  private:
   std::string message_;
+  std::vector<std::string> error_lines_;
 };
 
 // Raised when the deck cannot be read; the diagnostic names the failure,
@@ -36,8 +46,10 @@ class DeckReadError : public std::runtime_error {
   std::string diagnostic_;
 };
 
-// Ends the run with the stop message.
+// Ends the run with the stop message, after the error lines (texts of
+// free-format lines, in order) when there are any.
 [[noreturn]] void STOP(std::string_view message);
+[[noreturn]] void STOP(std::string_view message, std::initializer_list<std::string_view> error_lines);
 
 // The note on the floating-point exceptions raised so far, as written on
 // standard error before the stop line ("" when none is raised): invalid,

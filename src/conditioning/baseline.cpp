@@ -4,7 +4,6 @@
 
 #include "base/capacities.h"
 #include "base/stop.h"
-#include "report/free_format.h"
 
 namespace synthoseis {
 
@@ -18,8 +17,8 @@ void CORRECT_BASELINE(std::int32_t NUM_ACCEL_POINTS, std::span<double> ACC, doub
   const std::int32_t n = NUM_ACCEL_POINTS;
   if (n < 3) return;
   if (n > MAX_ACC_PTS) {
-    WRITE_FREE({"ERROR (CORRECT_BASELINE): NUM_ACCEL_POINTS > MAX_ACC_PTS"});
-    STOP("Increase MAX_ACC_PTS parameter in main program");
+    STOP("Increase MAX_ACC_PTS parameter in main program",
+         {"ERROR (CORRECT_BASELINE): NUM_ACCEL_POINTS > MAX_ACC_PTS"});
   }
 
   // Trapezoidal velocity and, over it, trapezoidal end displacement, both

@@ -6,7 +6,6 @@
 
 #include "conditioning/baseline.h"
 #include "base/constants.h"
-#include "report/free_format.h"
 
 namespace synthoseis {
 
@@ -39,16 +38,16 @@ Peak find_peak(std::int32_t n, std::span<const double> acc) {
 
 }  // namespace
 
-void ADJUST_PGA(std::int32_t NUM_ACCEL_POINTS, std::span<double> ACC, double PGA_TARGET,
-                double& PGA_BEFORE, double& T_PGA_BEFORE, double DT, double T_WINDOW) {
+PgaWarning ADJUST_PGA(std::int32_t NUM_ACCEL_POINTS, std::span<double> ACC, double PGA_TARGET,
+                      double& PGA_BEFORE, double& T_PGA_BEFORE, double DT, double T_WINDOW) {
   const std::int32_t n = NUM_ACCEL_POINTS;
-  if (n <= 0 || PGA_TARGET <= 0) return;
+  if (n <= 0 || PGA_TARGET <= 0) return PgaWarning::kNone;
 
   PGA_BEFORE = 0;
   const Peak initial = find_peak(n, ACC);
   PGA_BEFORE = initial.value;
-  if (initial.index == 0) return;
-  if (initial.value < NEGLIGIBLE_PEAK) return;
+  if (initial.index == 0) return PgaWarning::kNone;
+  if (initial.value < NEGLIGIBLE_PEAK) return PgaWarning::kNone;
   T_PGA_BEFORE = static_cast<double>(initial.index - 1) * DT;
 
   // Each pass rescales a Hann-tapered window centred on the current peak,
@@ -99,9 +98,7 @@ void ADJUST_PGA(std::int32_t NUM_ACCEL_POINTS, std::span<double> ACC, double PGA
       ACC[start + l - 1] = ACC[start + l - 1] * weight;
     }
   }
-  if (!converged) {
-    WRITE_FREE({"WARNING (ADJUST_PGA): PGA adjustment loop exceeded 1000 iterations."});
-  }
+  const PgaWarning warning = converged ? PgaWarning::kNone : PgaWarning::kIterationLimit;
 
   CORRECT_BASELINE(n, ACC, DT);
 
@@ -109,6 +106,7 @@ void ADJUST_PGA(std::int32_t NUM_ACCEL_POINTS, std::span<double> ACC, double PGA
   for (std::int32_t i = 0; i < n; ++i) {
     if (std::fabs(ACC[i]) > PGA_TARGET) ACC[i] = std::copysign(PGA_TARGET, ACC[i]);
   }
+  return warning;
 }
 
 }  // namespace synthoseis

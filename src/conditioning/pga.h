@@ -7,7 +7,14 @@
 
 namespace synthoseis {
 
-void ADJUST_PGA(std::int32_t NUM_ACCEL_POINTS, std::span<double> ACC, double PGA_TARGET,
-                double& PGA_BEFORE, double& T_PGA_BEFORE, double DT, double T_WINDOW);
+// What ADJUST_PGA has to say besides the scaled motion: kIterationLimit
+// when the peak was still off the target after the last scaling pass.
+enum class PgaWarning { kNone, kIterationLimit };
+
+PgaWarning ADJUST_PGA(std::int32_t NUM_ACCEL_POINTS, std::span<double> ACC, double PGA_TARGET,
+                      double& PGA_BEFORE, double& T_PGA_BEFORE, double DT, double T_WINDOW);
+
+// The report line of the warning; nothing for kNone.
+void WRITE_PGA_WARNING(PgaWarning warning);
 
 }  // namespace synthoseis

@@ -22,6 +22,7 @@
 #include "results/results_report.h"
 #include "spectrum/log_interp.h"
 #include "spectrum/response_spectrum.h"
+#include "spectrum/spectrum_warnings.h"
 #include "synthesis/psdf.h"
 
 namespace synthoseis {
@@ -48,8 +49,8 @@ void lay_out_spectrum_periods(RunState& run) {
     run.FREQ_SPECT[i - 1] = 1.0 / run.PERIODS_SPECT[i - 1];
     run.OMEGA_SPECT[n - i] = TWO_PI / run.PERIODS_SPECT[i - 1];
   }
-  INTERPOLATE_LOG_LOG(run.N_PTS_TARG_DENSE, n, run.PERIOD_TARG_DENSE, run.SV_TARG_DENSE,
-                      run.PERIODS_SPECT, run.SV_TARGET_SPECT);
+  INTERPOLATE_LOG_LOG_REPORTED(run.N_PTS_TARG_DENSE, n, run.PERIOD_TARG_DENSE, run.SV_TARG_DENSE,
+                               run.PERIODS_SPECT, run.SV_TARGET_SPECT);
 }
 
 void write_psdf_properties(const RunState& run) {
@@ -106,6 +107,7 @@ void derive_initial_psdf_and_grid(RunState& run) {
   run.grid = BUILD_FREQUENCY_GRID(deck.OMEGA_CONT_MIN, deck.OMEGA_CONT_MAX, deck.REL_FREQ_INC,
                                   deck.N_PERIODS_SPECT, run.OMEGA_SPECT, run.PSDF_INITIAL,
                                   run.OMEGA_SYNTH, run.DOMEGA_SYNTH, run.PSDF_CONTENT);
+  WRITE_GRID_WARNING(run.grid);
   write_psdf_properties(run);
   write_content_properties(run);
   write_initial_psdf_table(run);
@@ -181,10 +183,12 @@ UnitLabels unit_labels(const DeckValues& deck) {
 // intensity and its fit to the target.
 void evaluate_final_motion(RunState& run) {
   const DeckValues& deck = run.deck;
-  SPECT(MAX_DAMP_VALS, run.SV_SPECT, run.TIME_MAX_SPECT, run.PFA_MAX, run.PFA_PERIOD,
-        run.ACC_BEST_PHASE1, deck.N_PTS_SIGNAL, deck.DT_SIGNAL, run.PERIODS_SPECT,
-        deck.N_PERIODS_SPECT, deck.DAMP_RATIOS, deck.N_DAMP_RATIOS);
-  HOUSNER_INTENSITY(deck.N_PERIODS_SPECT, run.PERIODS_SPECT, MAX_DAMP_VALS, run.SV_SPECT, 1, run.HI);
+  WRITE_SPECT_WARNING(SPECT(MAX_DAMP_VALS, run.SV_SPECT, run.TIME_MAX_SPECT, run.PFA_MAX,
+                            run.PFA_PERIOD, run.ACC_BEST_PHASE1, deck.N_PTS_SIGNAL,
+                            deck.DT_SIGNAL, run.PERIODS_SPECT, deck.N_PERIODS_SPECT,
+                            deck.DAMP_RATIOS, deck.N_DAMP_RATIOS));
+  WRITE_EXTRAPOLATION_WARNING(HOUSNER_INTENSITY(deck.N_PERIODS_SPECT, run.PERIODS_SPECT,
+                                                MAX_DAMP_VALS, run.SV_SPECT, 1, run.HI));
   run.RESULT_FINAL = MATCH_METRICS(MAX_DAMP_VALS, deck.N_PERIODS_SPECT, run.SV_TARGET_SPECT,
                                    run.SV_SPECT);
 

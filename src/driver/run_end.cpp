@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "report/free_format.h"
+
 namespace synthoseis {
 
 namespace {
@@ -40,7 +42,14 @@ int finish_stop(const RunStop& stop) {
   // Read before anything else touches the flags.
   const std::string note = floating_point_exception_note();
   std::string reason;
-  const bool written = flush_before_ending(reason);
+  bool written = true;
+  try {
+    for (const std::string& line : stop.error_lines()) WRITE_FREE({line});
+  } catch (const ReportWriteError& failure) {
+    written = false;
+    reason = failure.what();
+  }
+  written = written && flush_before_ending(reason);
   write_standard_error(note + "STOP " + stop.message() + "\n");
   if (written) return kExitNormal;
   report_failure_line(reason);

@@ -8,7 +8,6 @@
 #include "base/capacities.h"
 #include "base/constants.h"
 #include "base/stop.h"
-#include "report/free_format.h"
 #include "spectrum/log_interp.h"
 
 namespace synthoseis {
@@ -33,8 +32,8 @@ void INTENSITY(std::int32_t NUM_ACCEL_PTS, std::span<const double> ACC, double D
     return;
   }
   if (NUM_ACCEL_PTS > MAX_ACC_PTS) {
-    WRITE_FREE({"ERROR (INTENSITY): NUM_ACCEL_PTS > MAX_ACC_PTS"});
-    STOP("Increase MAX_ACC_PTS parameter in main program");
+    STOP("Increase MAX_ACC_PTS parameter in main program",
+         {"ERROR (INTENSITY): NUM_ACCEL_PTS > MAX_ACC_PTS"});
   }
 
   const std::size_t n = static_cast<std::size_t>(NUM_ACCEL_PTS);
@@ -72,11 +71,13 @@ void INTENSITY(std::int32_t NUM_ACCEL_PTS, std::span<const double> ACC, double D
   CAV = DT * sum;
 }
 
-void HOUSNER_INTENSITY(std::int32_t N_PERIODS_SPECT, std::span<const double> PERIODS_SPECT,
-                       std::int32_t leading_dimension, std::span<const double> SV_SPECT,
-                       std::int32_t damping_index, double& HI) {
+ExtrapolationWarning HOUSNER_INTENSITY(std::int32_t N_PERIODS_SPECT,
+                                       std::span<const double> PERIODS_SPECT,
+                                       std::int32_t leading_dimension,
+                                       std::span<const double> SV_SPECT,
+                                       std::int32_t damping_index, double& HI) {
   HI = 0.0;
-  if (N_PERIODS_SPECT <= 1) return;
+  if (N_PERIODS_SPECT <= 1) return {};
   if (N_PERIODS_SPECT > MAX_SPECT_PTS) {
     throw std::length_error("HOUSNER_INTENSITY: more periods than MAX_SPECT_PTS");
   }
@@ -100,7 +101,8 @@ void HOUSNER_INTENSITY(std::int32_t N_PERIODS_SPECT, std::span<const double> PER
   }
   const std::array<double, 2> limits{TL, TU};
   std::array<double, 2> limit_sv{};
-  INTERPOLATE_LOG_LOG(N_PERIODS_SPECT, 2, PERIODS_SPECT, positive_sv, limits, limit_sv);
+  const ExtrapolationWarning warning =
+      INTERPOLATE_LOG_LOG(N_PERIODS_SPECT, 2, PERIODS_SPECT, positive_sv, limits, limit_sv);
   const double SL = limit_sv[0];
   const double SU = limit_sv[1];
 
@@ -123,7 +125,7 @@ void HOUSNER_INTENSITY(std::int32_t N_PERIODS_SPECT, std::span<const double> PER
   if (I1 == -1 || I2 == -1 || I1 >= I2) {
     // Fewer than two periods inside the band: one trapezoid over all of it.
     HI = (SL + SU) / 2.0 * (TU - TL);
-    return;
+    return warning;
   }
 
   // Inside the band the spectrum enters unclamped.
@@ -134,6 +136,7 @@ void HOUSNER_INTENSITY(std::int32_t N_PERIODS_SPECT, std::span<const double> PER
     HI += (SV(j - 1) + SV(j)) / 2.0 * (T(j) - T(j - 1));
   }
   HI += (SV(last) + SU) / 2.0 * (TU - T(last));
+  return warning;
 }
 
 }  // namespace synthoseis

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "spectrum/log_interp.h"
+
 namespace synthoseis {
 
 void INTENSITY(std::int32_t NUM_ACCEL_PTS, std::span<const double> ACC, double DT,
@@ -14,8 +16,12 @@ void INTENSITY(std::int32_t NUM_ACCEL_PTS, std::span<const double> ACC, double D
 
 // Integral of the pseudo-velocity of damping row `damping_index` (1-based)
 // over the periods 0.1 s to 2.5 s.
-void HOUSNER_INTENSITY(std::int32_t N_PERIODS_SPECT, std::span<const double> PERIODS_SPECT,
-                       std::int32_t leading_dimension, std::span<const double> SV_SPECT,
-                       std::int32_t damping_index, double& HI);
+// Returns the warning of the log-log interpolation that finds the spectrum
+// at the band limits (extrapolated when the periods do not cover the band).
+ExtrapolationWarning HOUSNER_INTENSITY(std::int32_t N_PERIODS_SPECT,
+                                       std::span<const double> PERIODS_SPECT,
+                                       std::int32_t leading_dimension,
+                                       std::span<const double> SV_SPECT,
+                                       std::int32_t damping_index, double& HI);
 
 }  // namespace synthoseis

@@ -8,6 +8,7 @@
 
 #include "base/capacities.h"
 #include "spectrum/log_interp.h"
+#include "spectrum/spectrum_warnings.h"
 
 namespace synthoseis {
 
@@ -86,17 +87,17 @@ void RESAMPLE_SPECTRUM_TABLE(double T_TARGET_MIN, double T_TARGET_MAX, std::int3
     const std::span<double> interpolated_span(interpolated.data(), rows);
 
     positive_row(SV_TARGET_SPECT, 1, 0, np, positive_span);
-    INTERPOLATE_LOG_LOG(N_PERIODS_SPECT, N_TABLE_PTS, PERIODS_SPECT, positive_span, PERIOD_TABLE,
-                        SV_TARGET_TABLE);
+    INTERPOLATE_LOG_LOG_REPORTED(N_PERIODS_SPECT, N_TABLE_PTS, PERIODS_SPECT, positive_span,
+                                 PERIOD_TABLE, SV_TARGET_TABLE);
     for (std::size_t d = 0; d < ndamp; ++d) {
       positive_row(SV_SPECT, stride, d, np, positive_span);
-      INTERPOLATE_LOG_LOG(N_PERIODS_SPECT, N_TABLE_PTS, PERIODS_SPECT, positive_span, PERIOD_TABLE,
-                          interpolated_span);
+      INTERPOLATE_LOG_LOG_REPORTED(N_PERIODS_SPECT, N_TABLE_PTS, PERIODS_SPECT, positive_span,
+                                   PERIOD_TABLE, interpolated_span);
       for (std::size_t i = 0; i < rows; ++i) SV_TABLE[i * stride + d] = interpolated[i];
 
       positive_row(TIME_MAX_SPECT, stride, d, np, positive_span);
-      INTERPOLATE_LOG_LOG(N_PERIODS_SPECT, N_TABLE_PTS, PERIODS_SPECT, positive_span, PERIOD_TABLE,
-                          interpolated_span);
+      INTERPOLATE_LOG_LOG_REPORTED(N_PERIODS_SPECT, N_TABLE_PTS, PERIODS_SPECT, positive_span,
+                                   PERIOD_TABLE, interpolated_span);
       for (std::size_t i = 0; i < rows; ++i) TIME_MAX_TABLE[i * stride + d] = interpolated[i];
     }
   } else {

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "base/stop.h"
-#include "report/free_format.h"
 
 namespace synthoseis {
 
@@ -46,19 +45,30 @@ void LOGSPACE(double X_MIN, double X_MAX, std::span<double> X, std::int32_t N) {
   }
 }
 
-void INTERPOLATE_LOG_LOG(std::int32_t NUM_POINTS_IN, std::int32_t NUM_POINTS_OUT,
-                         std::span<const double> X_IN, std::span<const double> Y_VALS,
-                         std::span<const double> X_OUT, std::span<double> Y_OUT) {
+ExtrapolationWarning CHECK_EXTRAPOLATION(std::int32_t NUM_POINTS_IN, std::int32_t NUM_POINTS_OUT,
+                                         std::span<const double> X_IN,
+                                         std::span<const double> X_OUT) {
+  const std::int32_t N = NUM_POINTS_IN;
+  const std::int32_t M = NUM_POINTS_OUT;
+  ExtrapolationWarning warning;
+  if (N < 2 || M <= 0) return warning;
+  warning.attempted = X_OUT[0] < X_IN[0] - kEpsilon || X_OUT[M - 1] > X_IN[N - 1] + kEpsilon;
+  warning.X_OUT_FIRST = X_OUT[0];
+  warning.X_IN_FIRST = X_IN[0];
+  warning.X_OUT_LAST = X_OUT[M - 1];
+  warning.X_IN_LAST = X_IN[N - 1];
+  return warning;
+}
+
+ExtrapolationWarning INTERPOLATE_LOG_LOG(std::int32_t NUM_POINTS_IN, std::int32_t NUM_POINTS_OUT,
+                                         std::span<const double> X_IN,
+                                         std::span<const double> Y_VALS,
+                                         std::span<const double> X_OUT, std::span<double> Y_OUT) {
   const std::int32_t N = NUM_POINTS_IN;
   const std::int32_t M = NUM_POINTS_OUT;
   if (N < 2) STOP("ERROR (INTERPOLATE_LOG_LOG): NUM_POINTS_IN MUST BE >= 2");
-  if (M <= 0) return;
-
-  if (X_OUT[0] < X_IN[0] - kEpsilon || X_OUT[M - 1] > X_IN[N - 1] + kEpsilon) {
-    WRITE_FREE({"WARNING (INTERPOLATE_LOG_LOG): EXTRAPOLATION ATTEMPTED."});
-    WRITE_FREE({"X_OUT(1)=", X_OUT[0], " X_IN(1)=", X_IN[0]});
-    WRITE_FREE({"X_OUT(N)=", X_OUT[M - 1], " X_IN(N)=", X_IN[N - 1]});
-  }
+  const ExtrapolationWarning warning = CHECK_EXTRAPOLATION(N, M, X_IN, X_OUT);
+  if (M <= 0) return warning;
 
   // j is the 1-based index of the current input point; it only moves
   // forward because X_OUT is non-decreasing.
@@ -108,6 +118,7 @@ void INTERPOLATE_LOG_LOG(std::int32_t NUM_POINTS_IN, std::int32_t NUM_POINTS_OUT
     }
     Y_OUT[i - 1] = log_log_line(X_IN[left - 1], Y_VALS[left - 1], X_IN[left], Y_VALS[left], x);
   }
+  return warning;
 }
 
 }  // namespace synthoseis

@@ -5,7 +5,6 @@
 
 #include "base/constants.h"
 #include "base/stop.h"
-#include "report/free_format.h"
 #include "spectrum/spect_oscillator.h"
 
 namespace synthoseis {
@@ -227,11 +226,11 @@ OscillatorPeaks integrate_oscillator(const SdofCoefficients& coefficients, doubl
   return peaks;
 }
 
-void SPECT_REFERENCE(std::int32_t leading_dimension, std::span<double> SV_SPECT,
-                     std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
-                     std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
-                     std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
-                     std::span<const double> DAMP_RATIOS, std::int32_t NDAMP) {
+SpectWarning SPECT_REFERENCE(std::int32_t leading_dimension, std::span<double> SV_SPECT,
+                             std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
+                             std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
+                             std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
+                             std::span<const double> DAMP_RATIOS, std::int32_t NDAMP) {
   if (NUM_PERIODS_SPECT <= 10) STOP("ERROR (SPECT): NUM_PERIODS_SPECT MUST BE > 10");
   PFA_MAX = 0.0;
   PFA_PERIOD = 0.0;
@@ -242,14 +241,13 @@ void SPECT_REFERENCE(std::int32_t leading_dimension, std::span<double> SV_SPECT,
   };
 
   if (NUM_ACCG_PTS_SPECT <= 0) {
-    WRITE_FREE({"WARNING (SPECT): NUM_ACCG_PTS_SPECT IS 0, NO SPECTRUM COMPUTED."});
     for (std::int32_t i = 1; i <= NDAMP; ++i) {
       for (std::int32_t j = 1; j <= NUM_PERIODS_SPECT; ++j) {
         SV_SPECT[element(i, j)] = 0.0;
         TIME_MAX_SPECT[element(i, j)] = 0.0;
       }
     }
-    return;
+    return SpectWarning::kNoSamples;
   }
 
   for (std::int32_t i = 1; i <= NDAMP; ++i) {
@@ -274,6 +272,7 @@ void SPECT_REFERENCE(std::int32_t leading_dimension, std::span<double> SV_SPECT,
       }
     }
   }
+  return SpectWarning::kNone;
 }
 
 }  // namespace synthoseis

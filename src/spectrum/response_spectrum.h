@@ -20,6 +20,10 @@ struct SdofCoefficients {
 
 SdofCoefficients COMPUTE_SDOF_COEFFICIENTS(double xi, double omega, double h);
 
+// What SPECT has to say besides its spectrum: kNoSamples when the record
+// has no samples (the spectrum is then all zeros).
+enum class SpectWarning { kNone, kNoSamples };
+
 // Pseudo-velocity spectrum SV_SPECT(i, j) = omega * peak |x| and the time of
 // that peak TIME_MAX_SPECT(i, j), for damping ratio i = 1..NDAMP and period
 // j = 1..NUM_PERIODS_SPECT, stored at [(j-1)*leading_dimension + (i-1)];
@@ -32,22 +36,22 @@ SdofCoefficients COMPUTE_SDOF_COEFFICIENTS(double xi, double omega, double h);
 // exception flag is that of SPECT_REFERENCE, the plain one-oscillator-at-a-
 // time routine kept as the reference of the tests and of the reference
 // build of the program.
-void SPECT(std::int32_t leading_dimension, std::span<double> SV_SPECT,
-           std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
-           std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
-           std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
-           std::span<const double> DAMP_RATIOS, std::int32_t NDAMP);
+SpectWarning SPECT(std::int32_t leading_dimension, std::span<double> SV_SPECT,
+                   std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
+                   std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
+                   std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
+                   std::span<const double> DAMP_RATIOS, std::int32_t NDAMP);
 
 // The routine SPECT runs: the fast one unless the reference one is
 // selected. The reference executable selects it once, before anything is
 // computed; nothing else changes it.
-enum class SpectRoutine { kFast, kReference };
-void select_spect_routine(SpectRoutine routine);
+enum class SpectSelection { kFast, kReference };
+void select_spect_routine(SpectSelection routine);
 
-void SPECT_REFERENCE(std::int32_t leading_dimension, std::span<double> SV_SPECT,
-                     std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
-                     std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
-                     std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
-                     std::span<const double> DAMP_RATIOS, std::int32_t NDAMP);
+SpectWarning SPECT_REFERENCE(std::int32_t leading_dimension, std::span<double> SV_SPECT,
+                             std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
+                             std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
+                             std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
+                             std::span<const double> DAMP_RATIOS, std::int32_t NDAMP);
 
 }  // namespace synthoseis

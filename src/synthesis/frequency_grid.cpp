@@ -6,7 +6,6 @@
 #include "base/capacities.h"
 #include "base/constants.h"
 #include "base/stop.h"
-#include "report/free_format.h"
 #include "synthesis/psdf.h"
 
 namespace synthoseis {
@@ -59,11 +58,10 @@ FrequencyGridSummary BUILD_FREQUENCY_GRID(double OMEGA_CONT_MIN, double OMEGA_CO
 
     if (omega >= OMEGA_CONT_MAX - TOLERANCE) break;
     if (k > MAX_FREQ_PTS) {
-      WRITE_FREE({"ERROR: Maximum number of frequency points reached."});
-      WRITE_FREE(
-          {"       The combination of T_CONT_MIN and REL_FREQ_INC is generating too many points."});
-      WRITE_FREE({"       Increase MAX_FREQ_PTS in the .inc file or use a larger REL_FREQ_INC."});
-      STOP("MAX_FREQ_PTS EXCEEDED");
+      STOP("MAX_FREQ_PTS EXCEEDED",
+           {"ERROR: Maximum number of frequency points reached.",
+            "       The combination of T_CONT_MIN and REL_FREQ_INC is generating too many points.",
+            "       Increase MAX_FREQ_PTS in the .inc file or use a larger REL_FREQ_INC."});
     }
   }
 
@@ -73,9 +71,7 @@ FrequencyGridSummary BUILD_FREQUENCY_GRID(double OMEGA_CONT_MIN, double OMEGA_CO
       if (std::fabs(grid.OMEGA_RMS) > TOLERANCE) grid.T_RMS = TWO_PI / grid.OMEGA_RMS;
     }
   } else if (grid.N_FREQ_PTS_ACTUAL >= 1) {
-    WRITE_FREE({"WARNING: TOTAL_POWER_CONTENT is near zero after synthesis loop."});
-    WRITE_FREE({"         TOTAL_POWER_CONTENT = ", grid.TOTAL_POWER_CONTENT});
-    WRITE_FREE({"         N_FREQ_PTS_ACTUAL = ", grid.N_FREQ_PTS_ACTUAL});
+    grid.power_near_zero = true;
   }
   return grid;
 }

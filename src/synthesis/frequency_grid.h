@@ -13,12 +13,15 @@ struct FrequencyGridSummary {
   double SECOND_MOMENT_CONTENT = 0;
   double OMEGA_RMS = 0;
   double T_RMS = 0;
+  // Warning: the grid has points but its total power is near zero (the
+  // report then shows TOTAL_POWER_CONTENT and N_FREQ_PTS_ACTUAL).
+  bool power_near_zero = false;
 };
 
 // Builds the grid (OMEGA_SYNTH, DOMEGA_SYNTH, PSDF_CONTENT, capacity
 // MAX_FREQ_PTS + 1) from the content bounds and the initial PSDF on
-// OMEGA_SPECT (linear interpolation). Writes the near-zero-power warning and
-// stops the run when the grid exceeds its capacity.
+// OMEGA_SPECT (linear interpolation). Flags the near-zero-power warning in
+// the summary and stops the run when the grid exceeds its capacity.
 FrequencyGridSummary BUILD_FREQUENCY_GRID(double OMEGA_CONT_MIN, double OMEGA_CONT_MAX,
                                           double REL_FREQ_INC, std::int32_t N_PERIODS_SPECT,
                                           std::span<const double> OMEGA_SPECT,
@@ -26,6 +29,10 @@ FrequencyGridSummary BUILD_FREQUENCY_GRID(double OMEGA_CONT_MIN, double OMEGA_CO
                                           std::span<double> OMEGA_SYNTH,
                                           std::span<double> DOMEGA_SYNTH,
                                           std::span<double> PSDF_CONTENT);
+
+// The report lines of the grid's near-zero-power warning; nothing when the
+// summary has no warning.
+void WRITE_GRID_WARNING(const FrequencyGridSummary& grid);
 
 // PSDF_CONTENT(k) = INTERPOLATE_PSDF_VALUE(OMEGA_SYNTH(k), ..., PSDF, mode).
 void REBUILD_PSDF_CONTENT(std::int32_t N_FREQ_PTS_ACTUAL, std::span<const double> OMEGA_SYNTH,

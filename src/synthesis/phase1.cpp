@@ -10,6 +10,7 @@
 #include "report/report_stream.h"
 #include "report/value_text.h"
 #include "spectrum/response_spectrum.h"
+#include "spectrum/spectrum_warnings.h"
 #include "synthesis/frequency_grid.h"
 #include "synthesis/psdf.h"
 #include "synthesis/update_psdf.h"
@@ -62,11 +63,12 @@ void run_iteration(const Phase1Setup& setup, Phase1Storage& storage, std::int32_
                    setup.ENVELOPE.ENV_DECAY_ALPHA, setup.ENVELOPE.ENV_DECAY_TIME);
   }
   CORRECT_BASELINE(n_acc, storage.ACC_SYNTH, setup.DT_SIGNAL);
-  ADJUST_PGA(n_acc, storage.ACC_SYNTH, setup.PGA_TARGET, storage.PGA_BEFORE,
-             storage.T_PGA_BEFORE, setup.DT_SIGNAL, setup.T_RMS);
-  SPECT(MAX_DAMP_VALS, storage.SV_SPECT, storage.TIME_MAX_SPECT, storage.PFA_MAX,
-        storage.PFA_PERIOD, storage.ACC_SYNTH, n_acc, setup.DT_SIGNAL, setup.PERIODS_SPECT,
-        n_spect, setup.DAMP_RATIOS, PRIMARY_DAMPING_ONLY);
+  WRITE_PGA_WARNING(ADJUST_PGA(n_acc, storage.ACC_SYNTH, setup.PGA_TARGET, storage.PGA_BEFORE,
+                               storage.T_PGA_BEFORE, setup.DT_SIGNAL, setup.T_RMS));
+  WRITE_SPECT_WARNING(SPECT(MAX_DAMP_VALS, storage.SV_SPECT, storage.TIME_MAX_SPECT,
+                            storage.PFA_MAX, storage.PFA_PERIOD, storage.ACC_SYNTH, n_acc,
+                            setup.DT_SIGNAL, setup.PERIODS_SPECT, n_spect, setup.DAMP_RATIOS,
+                            PRIMARY_DAMPING_ONLY));
   const MatchResult result =
       MATCH_METRICS(MAX_DAMP_VALS, n_spect, setup.SV_TARGET_SPECT, storage.SV_SPECT);
   // Runs in the last iteration too; that correction is not used.

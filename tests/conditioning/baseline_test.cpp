@@ -129,8 +129,10 @@ TEST(CorrectBaseline, CapacityOfTheRecord) {
     ADD_FAILURE() << "no stop";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.message(), "Increase MAX_ACC_PTS parameter in main program");
+    EXPECT_EQ(stop.error_lines(), std::vector<std::string>{
+                                      "ERROR (CORRECT_BASELINE): NUM_ACCEL_POINTS > MAX_ACC_PTS"});
   }
-  EXPECT_EQ(report.text(), " ERROR (CORRECT_BASELINE): NUM_ACCEL_POINTS > MAX_ACC_PTS\n");
+  EXPECT_EQ(report.text(), "") << "the error line travels with the stop";
 }
 
 }  // namespace

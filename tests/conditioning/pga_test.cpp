@@ -24,15 +24,17 @@ struct Adjusted {
   std::vector<double> acc;
   double pga_before = -7.0;
   double t_pga_before = -8.0;
-  std::string report;
+  std::string report;  // the report lines of the returned warning
 };
 
 Adjusted adjust(std::vector<double> acc, double target, double dt, double window,
                 std::optional<int> n = std::nullopt) {
   Adjusted out;
   CapturedReport report;
-  ADJUST_PGA(n.value_or(static_cast<int>(acc.size())), acc, target, out.pga_before,
-             out.t_pga_before, dt, window);
+  const PgaWarning warning = ADJUST_PGA(n.value_or(static_cast<int>(acc.size())), acc, target,
+                                        out.pga_before, out.t_pga_before, dt, window);
+  EXPECT_EQ(report.text(), "") << "the adjustment wrote to the report";
+  WRITE_PGA_WARNING(warning);
   out.acc = std::move(acc);
   out.report = report.text();
   return out;

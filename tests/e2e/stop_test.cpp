@@ -61,6 +61,16 @@ INSTANTIATE_TEST_SUITE_P(
                  " IEEE_DENORMAL"}),
     [](const ::testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
 
+// Error lines raised with a stop close the report, after what was written
+// before the stop.
+TEST(StopExit, ErrorLinesOfTheStopEndTheReport) {
+  const ChildOutcome outcome = run_probe("explained");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out,
+            "\n     REPORT BEFORE THE STOP\n ERROR (PROBE): FIRST LINE\n        SECOND LINE\n");
+  EXPECT_EQ(outcome.err, "STOP PROBE STOP MESSAGE\n");
+}
+
 // The stop is still told, then why the report is missing.
 TEST(StopExit, ReportThatCannotBeWrittenIsNotReportedAsSuccess) {
   const ChildOutcome outcome = run_probe("", ChildOutput::kFullDevice);

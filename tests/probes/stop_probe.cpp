@@ -2,7 +2,7 @@
 // floating-point exceptions named on its command line (invalid, divbyzero,
 // overflow, underflow, denormal) and writing one report line, so that the
 // stop's note, its stop line and its exit status can be checked from
-// outside a process.
+// outside a process. With "explained" the stop carries two error lines.
 #include <cfenv>
 #include <cstring>
 
@@ -28,7 +28,14 @@ void raise_named(const char* name) {
 int main(int argc, char** argv) {
   return synthoseis::run_to_exit_status([&] {
     synthoseis::WRITE_LINE("(/, T6, 'REPORT BEFORE THE STOP')");
-    for (int i = 1; i < argc; ++i) raise_named(argv[i]);
+    bool explained = false;
+    for (int i = 1; i < argc; ++i) {
+      raise_named(argv[i]);
+      explained = explained || std::strcmp(argv[i], "explained") == 0;
+    }
+    if (explained) {
+      synthoseis::STOP("PROBE STOP MESSAGE", {"ERROR (PROBE): FIRST LINE", "       SECOND LINE"});
+    }
     synthoseis::STOP("PROBE STOP MESSAGE");
   });
 }

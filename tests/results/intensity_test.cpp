@@ -13,6 +13,7 @@
 #include "base/stop.h"
 #include "report/report_stream.h"
 #include "spectrum/log_interp.h"
+#include "spectrum/spectrum_warnings.h"
 
 namespace synthoseis {
 namespace {
@@ -107,8 +108,10 @@ TEST(Intensity, MoreSamplesThanCapacityStopsWithAnErrorLine) {
     FAIL() << "no stop";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.message(), "Increase MAX_ACC_PTS parameter in main program");
+    EXPECT_EQ(stop.error_lines(),
+              std::vector<std::string>{"ERROR (INTENSITY): NUM_ACCEL_PTS > MAX_ACC_PTS"});
   }
-  EXPECT_EQ(report.text(), " ERROR (INTENSITY): NUM_ACCEL_PTS > MAX_ACC_PTS\n");
+  EXPECT_EQ(report.text(), "") << "the error line travels with the stop";
 
   report.clear();
   std::vector<double> full(MAX_ACC_PTS, 1.0);
@@ -128,10 +131,15 @@ class HousnerIntensity : public ::testing::Test {
     for (std::size_t j = 0; j < sv.size(); ++j) spectrum_[j * kLd] = sv[j];
   }
 
+  // HI, with the warning it returns written to report_ (the routine itself
+  // must write nothing).
   double run() {
     ReportRedirect redirect(report_);
     double HI = -1.0;
-    HOUSNER_INTENSITY(static_cast<std::int32_t>(periods_.size()), periods_, kLd, spectrum_, 1, HI);
+    const ExtrapolationWarning warning = HOUSNER_INTENSITY(
+        static_cast<std::int32_t>(periods_.size()), periods_, kLd, spectrum_, 1, HI);
+    EXPECT_EQ(report_.text(), "") << "HOUSNER_INTENSITY wrote to the report";
+    WRITE_EXTRAPOLATION_WARNING(warning);
     return HI;
   }
 

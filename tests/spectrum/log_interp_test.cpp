@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "spectrum/spectrum_warnings.h"
 #include "spectrum_test_support.h"
 
 namespace synthoseis {
@@ -95,9 +96,12 @@ TEST(Logspace, BadBoundsStopTheRun) {
 
 // ----------------------------------------------------- INTERPOLATE_LOG_LOG
 
-// Runs the interpolation and returns Y_OUT with what the call wrote.
+// Runs the interpolation and returns Y_OUT with its warning, and in
+// outcome.report the report lines of that warning; the interpolation itself
+// must write nothing.
 struct Interpolation {
   std::vector<double> y_out;
+  ExtrapolationWarning warning;
   CallOutcome outcome;
 };
 
@@ -106,10 +110,12 @@ Interpolation interpolate(const std::vector<double>& x_in, const std::vector<dou
   Interpolation result;
   result.y_out.assign(x_out.size(), kSentinel);
   result.outcome = run_captured([&] {
-    INTERPOLATE_LOG_LOG(static_cast<std::int32_t>(x_in.size()),
-                        static_cast<std::int32_t>(x_out.size()), x_in, y_vals, x_out,
-                        result.y_out);
+    result.warning = INTERPOLATE_LOG_LOG(static_cast<std::int32_t>(x_in.size()),
+                                         static_cast<std::int32_t>(x_out.size()), x_in, y_vals,
+                                         x_out, result.y_out);
   });
+  EXPECT_EQ(result.outcome.report, "") << "the interpolation wrote to the report";
+  result.outcome.report = run_captured([&] { WRITE_EXTRAPOLATION_WARNING(result.warning); }).report;
   return result;
 }
 

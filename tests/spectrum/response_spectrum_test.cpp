@@ -12,6 +12,7 @@
 #include "base/constants.h"
 #include "sdof_oracle.h"
 #include "spectrum/spect_oscillator.h"
+#include "spectrum/spectrum_warnings.h"
 #include "spectrum_test_support.h"
 
 namespace synthoseis {
@@ -286,7 +287,8 @@ std::vector<double> test_record(std::size_t n, double DT) {
 struct SpectResult {
   std::vector<double> sv, time;
   double pfa = kSentinel, pfa_period = kSentinel;
-  CallOutcome outcome;
+  SpectWarning warning = SpectWarning::kNone;
+  CallOutcome outcome;  // SPECT itself never writes the report
 };
 
 SpectResult run_spect(std::span<const double> acc, std::int32_t n, double DT,
@@ -297,8 +299,8 @@ SpectResult run_spect(std::span<const double> acc, std::int32_t n, double DT,
   r.sv.assign(MAX_DAMP_VALS * MAX_SPECT_PTS, kSentinel);
   r.time.assign(MAX_DAMP_VALS * MAX_SPECT_PTS, kSentinel);
   r.outcome = run_captured([&] {
-    SPECT(MAX_DAMP_VALS, r.sv, r.time, r.pfa, r.pfa_period, acc, n, DT, periods, n_periods,
-          damping, static_cast<std::int32_t>(damping.size()));
+    r.warning = SPECT(MAX_DAMP_VALS, r.sv, r.time, r.pfa, r.pfa_period, acc, n, DT, periods,
+                      n_periods, damping, static_cast<std::int32_t>(damping.size()));
   });
   return r;
 }
@@ -476,8 +478,8 @@ TEST(Spect, NoSamplesWarnAndZeroTheComputedBlockOnly) {
   for (const std::int32_t n : {0, -4}) {
     const SpectResult r = run_spect(std::span<const double>(), n, 0.01, periods, {0.05, 0.1, 0.2});
     EXPECT_EQ(r.outcome.stop, "");
-    EXPECT_EQ(r.outcome.report,
-              " WARNING (SPECT): NUM_ACCG_PTS_SPECT IS 0, NO SPECTRUM COMPUTED.\n");
+    EXPECT_EQ(r.warning, SpectWarning::kNoSamples);
+    EXPECT_EQ(r.outcome.report, "");
     for (int j = 1; j <= 13; ++j) {
       for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(r.sv[at(i, j)], 0.0);
@@ -519,6 +521,19 @@ TEST(IntegrateOscillator, PeakTimeInTheTailCountsRecordStepsFromTheEnd) {
   EXPECT_EQ(peaks.time, 4 * 0.2 + 4 * 0.05);
   // v ends at 4 + 4 + (1 + 0.75 + 0.5 + 0.25) = 10.5; x is its running sum.
   EXPECT_GT(peaks.displacement, 10.5 * 8);
+}
+
+}  // namespace
+}  // namespace synthoseis
+
+namespace synthoseis {
+namespace {
+
+TEST(SpectWarningLine, NoSamplesIsOneFreeFormLineAndNoneWritesNothing) {
+  const CallOutcome none = run_captured([] { WRITE_SPECT_WARNING(SpectWarning::kNone); });
+  EXPECT_EQ(none.report, "");
+  const CallOutcome empty = run_captured([] { WRITE_SPECT_WARNING(SpectWarning::kNoSamples); });
+  EXPECT_EQ(empty.report, " WARNING (SPECT): NUM_ACCG_PTS_SPECT IS 0, NO SPECTRUM COMPUTED.\n");
 }
 
 }  // namespace

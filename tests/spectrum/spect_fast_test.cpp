@@ -87,7 +87,7 @@ struct SpectOutput {
   unsigned flags = 0;
 };
 
-using SpectRoutine = void (*)(std::int32_t, std::span<double>, std::span<double>, double&, double&,
+using SpectRoutine = SpectWarning (*)(std::int32_t, std::span<double>, std::span<double>, double&, double&,
                               std::span<const double>, std::int32_t, double,
                               std::span<const double>, std::int32_t, std::span<const double>,
                               std::int32_t);
@@ -363,11 +363,14 @@ TEST_F(FastSpect, StopsAndWarnsExactlyAsTheReference) {
     EXPECT_EQ(ten.stop, "ERROR (SPECT): NUM_PERIODS_SPECT MUST BE > 10");
     EXPECT_EQ(ten.report, "");
 
+    SpectWarning warning = SpectWarning::kNone;
     const auto empty = run_captured([&] {
-      routine(MAX_DAMP_VALS, sv, tm, pfa, pfa_period, acc, 0, 0.01, periods, 11, damping, 2);
+      warning =
+          routine(MAX_DAMP_VALS, sv, tm, pfa, pfa_period, acc, 0, 0.01, periods, 11, damping, 2);
     });
     EXPECT_EQ(empty.stop, "");
-    EXPECT_EQ(empty.report, " WARNING (SPECT): NUM_ACCG_PTS_SPECT IS 0, NO SPECTRUM COMPUTED.\n");
+    EXPECT_EQ(warning, SpectWarning::kNoSamples);
+    EXPECT_EQ(empty.report, "");
     EXPECT_EQ(pfa, 0.0);
     EXPECT_EQ(pfa_period, 0.0);
     EXPECT_EQ(sv[MAX_DAMP_VALS * 10 + 1], 0.0);

@@ -46,6 +46,7 @@ TEST_F(FrequencyGrid, GridOfExactly30001PointsCompletes) {
   EXPECT_EQ(omega_synth[30000], upper);
   EXPECT_EQ(domega_synth[30000], omega_synth[29999] * 1.0e-4);
   EXPECT_NEAR(omega_synth[29999], std::pow(1.0001, 30000), 1e-9);
+  EXPECT_FALSE(grid.power_near_zero);
   EXPECT_EQ(report.text(), "");
 }
 
@@ -57,11 +58,14 @@ TEST_F(FrequencyGrid, GridNeeding30002PointsStopsAfterThreeErrorLines) {
     ADD_FAILURE() << "no stop";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.message(), "MAX_FREQ_PTS EXCEEDED");
+    EXPECT_EQ(stop.error_lines(),
+              (std::vector<std::string>{
+                  "ERROR: Maximum number of frequency points reached.",
+                  "       The combination of T_CONT_MIN and REL_FREQ_INC is generating too many "
+                  "points.",
+                  "       Increase MAX_FREQ_PTS in the .inc file or use a larger REL_FREQ_INC."}));
   }
-  EXPECT_EQ(report.text(),
-            " ERROR: Maximum number of frequency points reached.\n"
-            "        The combination of T_CONT_MIN and REL_FREQ_INC is generating too many points.\n"
-            "        Increase MAX_FREQ_PTS in the .inc file or use a larger REL_FREQ_INC.\n");
+  EXPECT_EQ(report.text(), "") << "the error lines travel with the stop";
 }
 
 TEST_F(FrequencyGrid, RatioOfOneStepGivesOnePointAtTheUpperBound) {
@@ -85,6 +89,7 @@ TEST_F(FrequencyGrid, EqualOrReversedBoundsGiveAnEmptyGridWithoutWarning) {
     EXPECT_EQ(grid.SECOND_MOMENT_CONTENT, 0.0);
     EXPECT_EQ(grid.OMEGA_RMS, 0.0);
     EXPECT_EQ(grid.T_RMS, 0.0);
+    EXPECT_FALSE(grid.power_near_zero);
     EXPECT_EQ(report.text(), "");
     EXPECT_EQ(omega_synth[0], -1.0);
   }
@@ -124,6 +129,9 @@ TEST_F(FrequencyGrid, NegligiblePowerWritesTheWarningLines) {
   EXPECT_EQ(grid.N_FREQ_PTS_ACTUAL, 2);
   EXPECT_EQ(grid.OMEGA_RMS, 0.0);
   EXPECT_EQ(grid.T_RMS, 0.0);
+  EXPECT_TRUE(grid.power_near_zero);
+  EXPECT_EQ(report.text(), "") << "the grid routine wrote to the report";
+  WRITE_GRID_WARNING(grid);
   EXPECT_EQ(report.text(),
             " WARNING: TOTAL_POWER_CONTENT is near zero after synthesis loop.\n"
             "          TOTAL_POWER_CONTENT =    0.0000000000000000     \n"
@@ -136,6 +144,7 @@ TEST_F(FrequencyGrid, TinyPowerAtTheThresholdStillWarns) {
   const FrequencyGridSummary grid = build(1.0, 2.0, 1.0);  // one point, weight 1
   EXPECT_EQ(grid.TOTAL_POWER_CONTENT, 1.0e-9);
   EXPECT_EQ(grid.T_RMS, 0.0);
+  WRITE_GRID_WARNING(grid);
   EXPECT_NE(report.text().find("         N_FREQ_PTS_ACTUAL =            1\n"), std::string::npos)
       << report.text();
 }

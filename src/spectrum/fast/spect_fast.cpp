@@ -250,21 +250,20 @@ void force_spect_threads(int threads) {
 
 int spect_threads_in_use() { return threads_for(kSmallestSharedCost); }
 
-void SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPECT,
-                std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
-                std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
-                std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
-                std::span<const double> DAMP_RATIOS, std::int32_t NDAMP) {
-  // The stop and the empty-record warning, on the calling thread, exactly
-  // as the scalar routine makes them.
+SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPECT,
+                        std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
+                        std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
+                        std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
+                        std::span<const double> DAMP_RATIOS, std::int32_t NDAMP) {
+  // The stop and the empty-record warning exactly as the scalar routine
+  // makes them.
   if (NUM_PERIODS_SPECT <= 10 || NUM_ACCG_PTS_SPECT <= 0) {
-    SPECT_REFERENCE(leading_dimension, SV_SPECT, TIME_MAX_SPECT, PFA_MAX, PFA_PERIOD, ACC,
-                    NUM_ACCG_PTS_SPECT, DT, PERIODS, NUM_PERIODS_SPECT, DAMP_RATIOS, NDAMP);
-    return;
+    return SPECT_REFERENCE(leading_dimension, SV_SPECT, TIME_MAX_SPECT, PFA_MAX, PFA_PERIOD, ACC,
+                           NUM_ACCG_PTS_SPECT, DT, PERIODS, NUM_PERIODS_SPECT, DAMP_RATIOS, NDAMP);
   }
   PFA_MAX = 0.0;
   PFA_PERIOD = 0.0;
-  if (NDAMP <= 0) return;
+  if (NDAMP <= 0) return SpectWarning::kNone;
 
   const PathKernel path = path_kernel(spect_path_in_use());
   Workspace& ws = workspace();
@@ -324,6 +323,7 @@ void SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPECT,
       }
     }
   }
+  return SpectWarning::kNone;
 }
 
 }  // namespace synthoseis

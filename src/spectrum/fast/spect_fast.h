@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <span>
 
+#include "spectrum/response_spectrum.h"
+
 namespace synthoseis {
 
-void SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPECT,
-                std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
-                std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
-                std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
-                std::span<const double> DAMP_RATIOS, std::int32_t NDAMP);
+SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPECT,
+                        std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
+                        std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
+                        std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
+                        std::span<const double> DAMP_RATIOS, std::int32_t NDAMP);
 
 }  // namespace synthoseis
