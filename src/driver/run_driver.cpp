@@ -8,7 +8,7 @@
 
 #include "adjustment/phase2.h"
 #include "driver/deck_reader.h"
-#include "driver/echo.h"
+#include "driver/input_stage.h"
 #include "driver/run_end.h"
 #include "driver/run_state.h"
 #include "driver/standard_input.h"
@@ -246,8 +246,8 @@ void write_closing_line() {
 // The run sequence, from the deck to the closing line.
 void RUN_SEQUENCE(std::istream& deck_input, RunState& run) {
   READ_INPUT_DECK(deck_input, run.deck);
-  WRITE_INPUT_ECHO(run);
-  WRITE_TARGET_SPECTRUM(run);
+  ECHO_INPUT(run);
+  PREPARE_TARGET_SPECTRUM(run);
   check_capacities(run);
   lay_out_spectrum_periods(run);
   derive_initial_psdf_and_grid(run);

@@ -7,6 +7,15 @@
 
 namespace synthoseis {
 
+// The envelope types, by the numbers the deck gives them.
+enum class EnvelopeType : std::int32_t { kNone = 1, kTrapezoidal = 2, kExponential = 3, kCompound = 4 };
+
+// Whether a deck's ENV_TYPE names one of the types.
+constexpr bool is_envelope_type(std::int32_t ENV_TYPE) {
+  return ENV_TYPE >= static_cast<std::int32_t>(EnvelopeType::kNone) &&
+         ENV_TYPE <= static_cast<std::int32_t>(EnvelopeType::kCompound);
+}
+
 struct EnvelopeValues {
   double ENV_DECAY_TIME = 0;
   double ENV_RISE_SLOPE = 0;
