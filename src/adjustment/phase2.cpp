@@ -24,7 +24,6 @@ namespace {
 // Every Phase 2 spectrum is of the primary damping alone, stored in arrays
 // shaped like SV_SPECT.
 constexpr std::int32_t kLeadingDimension = MAX_DAMP_VALS;
-constexpr std::int32_t kPrimaryDampingOnly = 1;
 
 constexpr std::int32_t kMaxStates = 5;
 constexpr std::int32_t kMaxSweepsPerState = 500;
@@ -60,7 +59,7 @@ void primary_spectrum(std::span<const double> acc, std::int32_t N, double DT,
   double unused_pfa_period = 0.0;
   WRITE_SPECT_WARNING(SPECT(kLeadingDimension, SV, TMAX, unused_pfa, unused_pfa_period, acc, N,
                             DT, PERIODS_SPECT, N_PERIODS_SPECT, DAMP_RATIOS,
-                            kPrimaryDampingOnly));
+                            PRIMARY_DAMPING_ONLY));
 }
 
 const LayoutTemplate& skipping_notice() {

@@ -14,8 +14,6 @@ namespace synthoseis {
 
 namespace {
 
-// Ordinates at or below this are raised to it before a log-log interpolation.
-constexpr double kSmallestOrdinate = 1.0e-12;
 // Husid totals at or below this carry no duration.
 constexpr double kNegligibleHusid = 1.0e-12;
 
@@ -97,7 +95,7 @@ ExtrapolationWarning HOUSNER_INTENSITY(std::int32_t N_PERIODS_SPECT,
   // cover the band.
   std::array<double, MAX_SPECT_PTS> positive_sv;
   for (std::size_t j = 0; j < n; ++j) {
-    positive_sv[j] = SV(j) <= kSmallestOrdinate ? kSmallestOrdinate : SV(j);
+    positive_sv[j] = SV(j) <= SMALLEST_LOG_ORDINATE ? SMALLEST_LOG_ORDINATE : SV(j);
   }
   const std::array<double, 2> limits{TL, TU};
   std::array<double, 2> limit_sv{};

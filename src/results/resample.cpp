@@ -14,9 +14,6 @@ namespace synthoseis {
 
 namespace {
 
-// Ordinates at or below this are raised to it before a log-log interpolation.
-constexpr double kSmallestOrdinate = 1.0e-12;
-
 // Capacity of the interpolated-row scratch: one table.
 constexpr std::size_t kTableCapacity = N_TABLE_PTS;
 
@@ -32,7 +29,7 @@ void positive_row(std::span<const double> spectrum, std::size_t stride, std::siz
                   std::size_t n, std::span<double> out) {
   for (std::size_t j = 0; j < n; ++j) {
     const double value = spectrum[j * stride + row];
-    out[j] = value <= kSmallestOrdinate ? kSmallestOrdinate : value;
+    out[j] = value <= SMALLEST_LOG_ORDINATE ? SMALLEST_LOG_ORDINATE : value;
   }
 }
 

@@ -12,6 +12,10 @@ namespace synthoseis {
 // when N >= 2.
 void LOGSPACE(double X_MIN, double X_MAX, std::span<double> X, std::int32_t N);
 
+// Ordinates at or below this are raised to it before a log-log
+// interpolation of a computed spectrum, whose values may be zero.
+inline constexpr double SMALLEST_LOG_ORDINATE = 1.0e-12;
+
 // What INTERPOLATE_LOG_LOG has to say besides its values: whether X_OUT
 // reaches outside X_IN, so that the end segments are extended, and the end
 // abscissae the warning names.

@@ -20,6 +20,10 @@ struct SdofCoefficients {
 
 SdofCoefficients COMPUTE_SDOF_COEFFICIENTS(double xi, double omega, double h);
 
+// NDAMP of a spectrum at the primary (first) damping ratio only, as every
+// spectrum-matching step computes it.
+inline constexpr std::int32_t PRIMARY_DAMPING_ONLY = 1;
+
 // What SPECT has to say besides its spectrum: kNoSamples when the record
 // has no samples (the spectrum is then all zeros).
 enum class SpectWarning { kNone, kNoSamples };

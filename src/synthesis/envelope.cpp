@@ -8,11 +8,6 @@ namespace synthoseis {
 
 namespace {
 
-constexpr std::int32_t ENVELOPE_NONE = 1;
-constexpr std::int32_t ENVELOPE_TRAPEZOIDAL = 2;
-constexpr std::int32_t ENVELOPE_EXPONENTIAL = 3;
-constexpr std::int32_t ENVELOPE_COMPOUND = 4;
-
 // Rise or decay shorter than this has no usable slope.
 constexpr double SLOPE_TIME_LIMIT = 1.0e-4;
 // Excess of rise and plateau over the duration accepted as rounding (s).
@@ -25,7 +20,8 @@ EnvelopeValues COMPLETE_ENVELOPE_VALUES(std::int32_t ENV_TYPE, double DURATION_S
                                         double& ENV_RISE_TIME, double& ENV_PLATEAU_TIME,
                                         double PARAM_ALPHA_EXP, double& PARAM_POWER_RISE) {
   EnvelopeValues values;
-  if (ENV_TYPE != ENVELOPE_TRAPEZOIDAL && ENV_TYPE != ENVELOPE_COMPOUND) return values;
+  const auto type = static_cast<EnvelopeType>(ENV_TYPE);
+  if (type != EnvelopeType::kTrapezoidal && type != EnvelopeType::kCompound) return values;
 
   // Without a rise time the shape rises over the first quarter of the
   // record and decays over the rest.
@@ -37,7 +33,7 @@ EnvelopeValues COMPLETE_ENVELOPE_VALUES(std::int32_t ENV_TYPE, double DURATION_S
   if (values.ENV_DECAY_TIME < -DURATION_EXCESS_LIMIT) STOP("ENVELOPE ERROR: DURATION_SIGNAL TOO SHORT");
   if (values.ENV_DECAY_TIME < 0) values.ENV_DECAY_TIME = 0;
 
-  if (ENV_TYPE == ENVELOPE_TRAPEZOIDAL) {
+  if (type == EnvelopeType::kTrapezoidal) {
     values.ENV_RISE_SLOPE = ENV_RISE_TIME > SLOPE_TIME_LIMIT ? 1.0 / ENV_RISE_TIME : 0.0;
     values.ENV_DECAY_SLOPE =
         values.ENV_DECAY_TIME > SLOPE_TIME_LIMIT ? -(1.0 / values.ENV_DECAY_TIME) : 0.0;
@@ -54,9 +50,9 @@ void APPLY_ENVELOPE(std::int32_t N, std::span<double> ACC, double dt, double ENV
                     double PARAM_BETA_EXP, double PARAM_POWER_RISE, double ENV_RISE_SLOPE,
                     double ENV_DECAY_SLOPE, std::int32_t ENVELOPE_SHAPE_TYPE_FLAG,
                     double ENV_DECAY_ALPHA, double ENV_DECAY_TIME) {
-  const std::int32_t flag = ENVELOPE_SHAPE_TYPE_FLAG;
-  if (flag == ENVELOPE_NONE) return;
-  if (flag != ENVELOPE_TRAPEZOIDAL && flag != ENVELOPE_EXPONENTIAL && flag != ENVELOPE_COMPOUND) {
+  const auto flag = static_cast<EnvelopeType>(ENVELOPE_SHAPE_TYPE_FLAG);
+  if (flag == EnvelopeType::kNone) return;
+  if (!is_envelope_type(ENVELOPE_SHAPE_TYPE_FLAG)) {
     STOP("APPLY_ENVELOPE: INVALID ENVELOPE_SHAPE_TYPE_FLAG SPECIFIED.");
   }
 
@@ -66,7 +62,7 @@ void APPLY_ENVELOPE(std::int32_t N, std::span<double> ACC, double dt, double ENV
   for (std::int32_t j = 0; j < N; ++j) {
     const double t = static_cast<double>(j) * dt;
     double e;
-    if (flag == ENVELOPE_TRAPEZOIDAL) {
+    if (flag == EnvelopeType::kTrapezoidal) {
       if (t <= ENV_RISE_TIME) {
         if (ENV_RISE_TIME <= TIME_TOLERANCE) {
           e = 1.0;
@@ -82,7 +78,7 @@ void APPLY_ENVELOPE(std::int32_t N, std::span<double> ACC, double dt, double ENV
       } else {
         e = 0.0;
       }
-    } else if (flag == ENVELOPE_EXPONENTIAL) {
+    } else if (flag == EnvelopeType::kExponential) {
       e = (std::exp(-(PARAM_BETA_EXP * t)) - std::exp(-(t * PARAM_ALPHA_EXP))) * PARAM_A0_EXP;
       // A negative amplitude is kept: it reverses the record's sign.
       if (e < 0 && PARAM_A0_EXP > 0) e = 0;

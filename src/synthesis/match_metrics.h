@@ -7,6 +7,10 @@
 
 namespace synthoseis {
 
+// Where every best-so-far difference starts, so that the first candidate is
+// always taken.
+inline constexpr double BIG_DIFF = 1.0e10;
+
 struct MatchResult {
   double DIFF_MEAN_OVERALL = 0;
   double DIFF_MEAN_TOP5 = 0;

@@ -19,10 +19,6 @@ namespace synthoseis {
 
 namespace {
 
-constexpr double BIG_DIFF = 1.0e10;
-constexpr std::int32_t ENVELOPE_NONE = 1;
-// Phase 1 computes the spectrum at the primary damping ratio only.
-constexpr std::int32_t PRIMARY_DAMPING_ONLY = 1;
 
 // The best iteration of the motion being refined.
 struct MotionBest {
@@ -55,7 +51,7 @@ void run_iteration(const Phase1Setup& setup, Phase1Storage& storage, std::int32_
   FORM_AMP2_SYNTH(n_freq, storage.PSDF_CONTENT, setup.DOMEGA_SYNTH, storage.AMP2_SYNTH);
   SYNTHESIZE_MOTION(n_acc, n_freq, storage.ACC_SYNTH, storage.AMP2_SYNTH, setup.OMEGA_SYNTH,
                     storage.PHASE_SYNTH, setup.DT_SIGNAL);
-  if (setup.ENV_TYPE != ENVELOPE_NONE) {
+  if (static_cast<EnvelopeType>(setup.ENV_TYPE) != EnvelopeType::kNone) {
     APPLY_ENVELOPE(n_acc, storage.ACC_SYNTH, setup.DT_SIGNAL, setup.ENV_RISE_TIME,
                    setup.ENV_PLATEAU_TIME, setup.PARAM_A0_EXP, setup.PARAM_ALPHA_EXP,
                    setup.PARAM_BETA_EXP, setup.PARAM_POWER_RISE, setup.ENVELOPE.ENV_RISE_SLOPE,

@@ -47,7 +47,7 @@ struct Phase1Result {
   // The three statistics of the best motion's kept iteration; DIFF_EQUIV
   // repeats EQUIV_BEST_PHASE1.
   MatchResult RESULT_BEST_PHASE1;
-  double EQUIV_BEST_PHASE1 = 1.0e10;
+  double EQUIV_BEST_PHASE1 = BIG_DIFF;
   double PGA_BEFORE_PHASE1 = 0, T_PGA_BEFORE_PHASE1 = 0;
 };
 
