@@ -239,12 +239,13 @@ void RESCALE_LEAST_SQUARES(std::span<double> motion, std::int32_t N, double DT,
   CORRECT_BASELINE(N, motion, DT);
 }
 
-void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, std::int32_t N_PTS_SIGNAL, double DT_SIGNAL,
-                            double PGA_TARGET, std::span<const double> PERIODS_SPECT,
-                            std::int32_t N_PERIODS_SPECT, std::span<const double> SV_TARGET_SPECT,
-                            std::span<const double> DAMP_RATIOS, double TD_IMPROVE_THRESHOLD,
+void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, const Phase2Setup& setup,
                             std::span<double> SV_SCRATCH, std::span<double> TMAX_SCRATCH,
-                            std::int32_t MAX_STATES, double T_RMS, Phase2Workspace& work) {
+                            Phase2Workspace& work) {
+  const auto& [N_PTS_SIGNAL, DT_SIGNAL, PGA_TARGET, T_RMS, N_PERIODS_SPECT, PERIODS_SPECT,
+               SV_TARGET_SPECT, DAMP_RATIOS] = setup.target;
+  const std::int32_t MAX_STATES = setup.MAX_STATES;
+  const double TD_IMPROVE_THRESHOLD = setup.TD_IMPROVE_THRESHOLD;
   if (MAX_STATES <= 0) {
     WRITE_LINE(skipping_notice());
     return;

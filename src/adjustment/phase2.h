@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "synthesis/match_target.h"
+
 namespace synthoseis {
 
 // Working storage of Phase 2, set aside once for the whole run (owned by the
@@ -36,14 +38,20 @@ void RESCALE_LEAST_SQUARES(std::span<double> motion, std::int32_t N, double DT,
                            std::span<const double> DAMP_RATIOS, std::span<double> SV_SCRATCH,
                            std::span<double> TMAX_SCRATCH);
 
+// Read-only inputs, filled by the run driver: the target every trial is
+// measured against, the number of optimization states to run and the
+// improvement below which a state ends.
+struct Phase2Setup {
+  MatchTarget target;
+  std::int32_t MAX_STATES = 0;
+  double TD_IMPROVE_THRESHOLD = 0;
+};
+
 // Phase 2 on `motion` (the best Phase 1 motion in, the final motion out);
 // writes its section of the report. SV_SCRATCH/TMAX_SCRATCH have the layout
 // of SV_SPECT (leading dimension MAX_DAMP_VALS) and are overwritten.
-void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, std::int32_t N_PTS_SIGNAL, double DT_SIGNAL,
-                            double PGA_TARGET, std::span<const double> PERIODS_SPECT,
-                            std::int32_t N_PERIODS_SPECT, std::span<const double> SV_TARGET_SPECT,
-                            std::span<const double> DAMP_RATIOS, double TD_IMPROVE_THRESHOLD,
+void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, const Phase2Setup& setup,
                             std::span<double> SV_SCRATCH, std::span<double> TMAX_SCRATCH,
-                            std::int32_t MAX_STATES, double T_RMS, Phase2Workspace& work);
+                            Phase2Workspace& work);
 
 }  // namespace synthoseis

@@ -114,21 +114,29 @@ void derive_initial_psdf_and_grid(RunState& run) {
   FLUSH_REPORT();
 }
 
+// The target both phases match, from the run-wide state.
+MatchTarget match_target(const RunState& run) {
+  const DeckValues& deck = run.deck;
+  MatchTarget target;
+  target.N_PTS_SIGNAL = deck.N_PTS_SIGNAL;
+  target.DT_SIGNAL = deck.DT_SIGNAL;
+  target.PGA_TARGET = deck.PGA_TARGET;
+  target.T_RMS = run.grid.T_RMS;
+  target.N_PERIODS_SPECT = deck.N_PERIODS_SPECT;
+  target.PERIODS_SPECT = run.PERIODS_SPECT;
+  target.SV_TARGET_SPECT = run.SV_TARGET_SPECT;
+  target.DAMP_RATIOS = deck.DAMP_RATIOS;
+  return target;
+}
+
 void run_phase1(RunState& run) {
   const DeckValues& deck = run.deck;
   Phase1Setup setup;
   setup.N_MOTIONS = deck.N_MOTIONS;
   setup.N_ITER_MATCH = deck.N_ITER_MATCH;
-  setup.N_PTS_SIGNAL = deck.N_PTS_SIGNAL;
-  setup.DT_SIGNAL = deck.DT_SIGNAL;
-  setup.PGA_TARGET = deck.PGA_TARGET;
-  setup.T_RMS = run.grid.T_RMS;
-  setup.N_PERIODS_SPECT = deck.N_PERIODS_SPECT;
-  setup.PERIODS_SPECT = run.PERIODS_SPECT;
-  setup.SV_TARGET_SPECT = run.SV_TARGET_SPECT;
+  setup.target = match_target(run);
   setup.OMEGA_SPECT = run.OMEGA_SPECT;
   setup.PSDF_INITIAL = run.PSDF_INITIAL;
-  setup.DAMP_RATIOS = deck.DAMP_RATIOS;
   setup.N_FREQ_PTS_ACTUAL = run.grid.N_FREQ_PTS_ACTUAL;
   setup.OMEGA_SYNTH = run.OMEGA_SYNTH;
   setup.DOMEGA_SYNTH = run.DOMEGA_SYNTH;
@@ -169,10 +177,11 @@ void run_phase2(RunState& run) {
   const DeckValues& deck = run.deck;
   run.RESULT_AFTER_PHASE1 = run.phase1.RESULT_BEST_PHASE1;
   run.EQUIV_AFTER_PHASE1 = run.phase1.EQUIV_BEST_PHASE1;
-  TIME_DOMAIN_ADJUSTMENT(run.ACC_BEST_PHASE1, deck.N_PTS_SIGNAL, deck.DT_SIGNAL, deck.PGA_TARGET,
-                         run.PERIODS_SPECT, deck.N_PERIODS_SPECT, run.SV_TARGET_SPECT,
-                         deck.DAMP_RATIOS, deck.TD_IMPROVE_THRESHOLD, run.SV_SPECT,
-                         run.TIME_MAX_SPECT, deck.MAX_STATES, run.grid.T_RMS, run.phase2);
+  Phase2Setup setup;
+  setup.target = match_target(run);
+  setup.MAX_STATES = deck.MAX_STATES;
+  setup.TD_IMPROVE_THRESHOLD = deck.TD_IMPROVE_THRESHOLD;
+  TIME_DOMAIN_ADJUSTMENT(run.ACC_BEST_PHASE1, setup, run.SV_SPECT, run.TIME_MAX_SPECT, run.phase2);
 }
 
 UnitLabels unit_labels(const DeckValues& deck) {

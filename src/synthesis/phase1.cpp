@@ -38,9 +38,9 @@ void copy_record(std::int32_t n, std::span<const double> from, std::span<double>
 // better fit (the first iteration is always taken).
 void run_iteration(const Phase1Setup& setup, Phase1Storage& storage, std::int32_t ITER_NO,
                    MotionBest& best) {
-  const std::int32_t n_spect = setup.N_PERIODS_SPECT;
+  const std::int32_t n_spect = setup.target.N_PERIODS_SPECT;
   const std::int32_t n_freq = setup.N_FREQ_PTS_ACTUAL;
-  const std::int32_t n_acc = setup.N_PTS_SIGNAL;
+  const std::int32_t n_acc = setup.target.N_PTS_SIGNAL;
 
   if (ITER_NO >= 2) {
     copy_record(n_spect, storage.PSDF_UPDATED, storage.PSDF_CURRENT);
@@ -50,25 +50,25 @@ void run_iteration(const Phase1Setup& setup, Phase1Storage& storage, std::int32_
   }
   FORM_AMP2_SYNTH(n_freq, storage.PSDF_CONTENT, setup.DOMEGA_SYNTH, storage.AMP2_SYNTH);
   SYNTHESIZE_MOTION(n_acc, n_freq, storage.ACC_SYNTH, storage.AMP2_SYNTH, setup.OMEGA_SYNTH,
-                    storage.PHASE_SYNTH, setup.DT_SIGNAL);
+                    storage.PHASE_SYNTH, setup.target.DT_SIGNAL);
   if (static_cast<EnvelopeType>(setup.ENV_TYPE) != EnvelopeType::kNone) {
-    APPLY_ENVELOPE(n_acc, storage.ACC_SYNTH, setup.DT_SIGNAL, setup.ENV_RISE_TIME,
+    APPLY_ENVELOPE(n_acc, storage.ACC_SYNTH, setup.target.DT_SIGNAL, setup.ENV_RISE_TIME,
                    setup.ENV_PLATEAU_TIME, setup.PARAM_A0_EXP, setup.PARAM_ALPHA_EXP,
                    setup.PARAM_BETA_EXP, setup.PARAM_POWER_RISE, setup.ENVELOPE.ENV_RISE_SLOPE,
                    setup.ENVELOPE.ENV_DECAY_SLOPE, setup.ENV_TYPE,
                    setup.ENVELOPE.ENV_DECAY_ALPHA, setup.ENVELOPE.ENV_DECAY_TIME);
   }
-  CORRECT_BASELINE(n_acc, storage.ACC_SYNTH, setup.DT_SIGNAL);
-  WRITE_PGA_WARNING(ADJUST_PGA(n_acc, storage.ACC_SYNTH, setup.PGA_TARGET, storage.PGA_BEFORE,
-                               storage.T_PGA_BEFORE, setup.DT_SIGNAL, setup.T_RMS));
+  CORRECT_BASELINE(n_acc, storage.ACC_SYNTH, setup.target.DT_SIGNAL);
+  WRITE_PGA_WARNING(ADJUST_PGA(n_acc, storage.ACC_SYNTH, setup.target.PGA_TARGET, storage.PGA_BEFORE,
+                               storage.T_PGA_BEFORE, setup.target.DT_SIGNAL, setup.target.T_RMS));
   WRITE_SPECT_WARNING(SPECT(MAX_DAMP_VALS, storage.SV_SPECT, storage.TIME_MAX_SPECT,
                             storage.PFA_MAX, storage.PFA_PERIOD, storage.ACC_SYNTH, n_acc,
-                            setup.DT_SIGNAL, setup.PERIODS_SPECT, n_spect, setup.DAMP_RATIOS,
+                            setup.target.DT_SIGNAL, setup.target.PERIODS_SPECT, n_spect, setup.target.DAMP_RATIOS,
                             PRIMARY_DAMPING_ONLY));
   const MatchResult result =
-      MATCH_METRICS(MAX_DAMP_VALS, n_spect, setup.SV_TARGET_SPECT, storage.SV_SPECT);
+      MATCH_METRICS(MAX_DAMP_VALS, n_spect, setup.target.SV_TARGET_SPECT, storage.SV_SPECT);
   // Runs in the last iteration too; that correction is not used.
-  UPDATE_PSDF(MAX_DAMP_VALS, n_spect, setup.OMEGA_SPECT, setup.SV_TARGET_SPECT, storage.SV_SPECT,
+  UPDATE_PSDF(MAX_DAMP_VALS, n_spect, setup.OMEGA_SPECT, setup.target.SV_TARGET_SPECT, storage.SV_SPECT,
               storage.PSDF_CURRENT, storage.PSDF_UPDATED);
 
   // A fit that is not a number never compares better.
@@ -155,7 +155,7 @@ Phase1Result RUN_PHASE1(const Phase1Setup& setup, Phase1Storage& storage,
       phase1.ITER_BEST_PHASE1 = best.ITER_BEST_MOTION;
       phase1.SEED_BEST = SEED_MOTION;
       phase1.RESULT_BEST_PHASE1 = best.RESULT_BEST_MOTION;
-      copy_record(setup.N_PTS_SIGNAL, storage.ACC_BEST_MOTION, storage.ACC_BEST_PHASE1);
+      copy_record(setup.target.N_PTS_SIGNAL, storage.ACC_BEST_MOTION, storage.ACC_BEST_PHASE1);
       phase1.PGA_BEFORE_PHASE1 = best.PGA_BEFORE_BEST_MOTION;
       phase1.T_PGA_BEFORE_PHASE1 = best.T_PGA_BEFORE_BEST_MOTION;
     }
@@ -166,8 +166,8 @@ Phase1Result RUN_PHASE1(const Phase1Setup& setup, Phase1Storage& storage,
     // Every motion starts again from the initial PSDF and its linear
     // discretisation.
     if (MOTION_NO < setup.N_MOTIONS) {
-      copy_record(setup.N_PERIODS_SPECT, setup.PSDF_INITIAL, storage.PSDF_CURRENT);
-      REBUILD_PSDF_CONTENT(setup.N_FREQ_PTS_ACTUAL, setup.OMEGA_SYNTH, setup.N_PERIODS_SPECT,
+      copy_record(setup.target.N_PERIODS_SPECT, setup.PSDF_INITIAL, storage.PSDF_CURRENT);
+      REBUILD_PSDF_CONTENT(setup.N_FREQ_PTS_ACTUAL, setup.OMEGA_SYNTH, setup.target.N_PERIODS_SPECT,
                            setup.OMEGA_SPECT, setup.PSDF_INITIAL, PSDF_LINEAR,
                            storage.PSDF_CONTENT);
     }

@@ -9,6 +9,7 @@
 
 #include "synthesis/envelope.h"
 #include "synthesis/match_metrics.h"
+#include "synthesis/match_target.h"
 #include "synthesis/random.h"
 
 namespace synthoseis {
@@ -16,12 +17,9 @@ namespace synthoseis {
 // Read-only inputs, filled by the run driver.
 struct Phase1Setup {
   std::int32_t N_MOTIONS = 0, N_ITER_MATCH = 0;
-  std::int32_t N_PTS_SIGNAL = 0;
-  double DT_SIGNAL = 0, PGA_TARGET = 0, T_RMS = 0;
-  std::int32_t N_PERIODS_SPECT = 0;
-  // PERIODS_SPECT and SV_TARGET_SPECT in period order; OMEGA_SPECT,
-  // PSDF_INITIAL in ascending frequency; DAMP_RATIOS(1) is the primary ratio.
-  std::span<const double> PERIODS_SPECT, SV_TARGET_SPECT, OMEGA_SPECT, PSDF_INITIAL, DAMP_RATIOS;
+  MatchTarget target;
+  // OMEGA_SPECT and PSDF_INITIAL in ascending frequency (N_PERIODS_SPECT).
+  std::span<const double> OMEGA_SPECT, PSDF_INITIAL;
   std::int32_t N_FREQ_PTS_ACTUAL = 0;
   std::span<const double> OMEGA_SYNTH, DOMEGA_SYNTH;
   // Envelope values after their defaults (COMPLETE_ENVELOPE_VALUES).

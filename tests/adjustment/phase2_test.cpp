@@ -80,8 +80,11 @@ class Phase2 : public ::testing::Test {
 
   void run(std::int32_t max_states, double threshold = 1.0e-4) {
     ReportRedirect redirect(report);
-    TIME_DOMAIN_ADJUSTMENT(motion, kN, kDT, kPGA, periods, kNP, target, damping, threshold,
-                           sv_scratch, tmax_scratch, max_states, kTRms, work);
+    Phase2Setup setup;
+    setup.target = MatchTarget{kN, kDT, kPGA, kTRms, kNP, periods, target, damping};
+    setup.MAX_STATES = max_states;
+    setup.TD_IMPROVE_THRESHOLD = threshold;
+    TIME_DOMAIN_ADJUSTMENT(motion, setup, sv_scratch, tmax_scratch, work);
   }
 
   // Values of every line with the given label, as printed.

@@ -92,16 +92,16 @@ class Phase1 : public ::testing::Test {
 
     setup.N_MOTIONS = 2;
     setup.N_ITER_MATCH = 3;
-    setup.N_PTS_SIGNAL = kSamples;
-    setup.DT_SIGNAL = kDt;
-    setup.PGA_TARGET = 3.0;
-    setup.T_RMS = grid.T_RMS;
-    setup.N_PERIODS_SPECT = kPeriods;
-    setup.PERIODS_SPECT = periods;
-    setup.SV_TARGET_SPECT = sv_target;
+    setup.target.N_PTS_SIGNAL = kSamples;
+    setup.target.DT_SIGNAL = kDt;
+    setup.target.PGA_TARGET = 3.0;
+    setup.target.T_RMS = grid.T_RMS;
+    setup.target.N_PERIODS_SPECT = kPeriods;
+    setup.target.PERIODS_SPECT = periods;
+    setup.target.SV_TARGET_SPECT = sv_target;
     setup.OMEGA_SPECT = omega_spect;
     setup.PSDF_INITIAL = psdf_initial;
-    setup.DAMP_RATIOS = damping;
+    setup.target.DAMP_RATIOS = damping;
     setup.N_FREQ_PTS_ACTUAL = grid.N_FREQ_PTS_ACTUAL;
     setup.OMEGA_SYNTH = omega_synth;
     setup.DOMEGA_SYNTH = domega_synth;
@@ -358,8 +358,8 @@ TEST_F(Phase1, KeptIterationIsTheFirstBestAndItsMotionIsKept) {
     }
     double peak = 0;
     for (int j = 0; j < kSamples; ++j) peak = std::max(peak, std::fabs(r.arrays.acc_best_phase1[j]));
-    EXPECT_LE(peak, setup.PGA_TARGET);
-    EXPECT_GT(peak, 0.5 * setup.PGA_TARGET);
+    EXPECT_LE(peak, setup.target.PGA_TARGET);
+    EXPECT_GT(peak, 0.5 * setup.target.PGA_TARGET);
     previous_best = best;
     previous_iteration = r.result.ITER_BEST_PHASE1;
   }
