@@ -1,6 +1,7 @@
 #include "synthesis/phase1.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "conditioning/baseline.h"
 #include "conditioning/pga.h"
@@ -81,22 +82,31 @@ void run_iteration(const Phase1Setup& setup, Phase1Storage& storage, std::int32_
   }
 }
 
-void write_motion_summary(std::int32_t MOTION_NO, std::int32_t SEED_MOTION, const MotionBest& best,
-                          double EQUIV_BEST_PHASE1) {
-  static const LayoutTemplate separator("(/, 1X,40('= '), /)");
-  const MatchResult& result = best.RESULT_BEST_MOTION;
+// What a motion summary and the Phase 1 summary share: the motion, its
+// kept iteration and seed, then three of its statistics. The labels of the
+// motion and of the overall mean are each summary's own.
+void write_summary_lines(const LayoutTemplate& separator, std::string_view motion_label,
+                         std::int32_t motion, std::int32_t iteration, std::int32_t seed,
+                         std::string_view overall_label, const MatchResult& result) {
   WRITE_LINE(separator);
-  WRITE_LABELLED("RESULTS FOR GENERATED GROUND MOTION .........", INT_TO_TEXT(MOTION_NO), "[#]");
-  WRITE_LABELLED("SELECTED FROM ITERATION CYCLE ...............",
-                 INT_TO_TEXT(best.ITER_BEST_MOTION), "[#]");
-  WRITE_LABELLED("USING INITIAL SEED ..........................", INT_TO_TEXT(SEED_MOTION), "[#]");
+  WRITE_LABELLED(motion_label, INT_TO_TEXT(motion), "[#]");
+  WRITE_LABELLED("SELECTED FROM ITERATION CYCLE ...............", INT_TO_TEXT(iteration), "[#]");
+  WRITE_LABELLED("USING INITIAL SEED ..........................", INT_TO_TEXT(seed), "[#]");
   WRITE_FREE();
-  WRITE_LABELLED("NORMALIZED MEAN DIFFERENCE - OVERALL ........",
-                 REAL_TO_TEXT(result.DIFF_MEAN_OVERALL), "[%]");
+  WRITE_LABELLED(overall_label, REAL_TO_TEXT(result.DIFF_MEAN_OVERALL), "[%]");
   WRITE_LABELLED("NORMALIZED MEAN DIFFERENCE - TOP 5% .........",
                  REAL_TO_TEXT(result.DIFF_MEAN_TOP5), "[%]");
   WRITE_LABELLED("NORMALIZED STANDARD DEVIATION ...............", REAL_TO_TEXT(result.DIFF_STD),
                  "[%]");
+}
+
+void write_motion_summary(std::int32_t MOTION_NO, std::int32_t SEED_MOTION, const MotionBest& best,
+                          double EQUIV_BEST_PHASE1) {
+  static const LayoutTemplate separator("(/, 1X,40('= '), /)");
+  const MatchResult& result = best.RESULT_BEST_MOTION;
+  write_summary_lines(separator, "RESULTS FOR GENERATED GROUND MOTION .........", MOTION_NO,
+                      best.ITER_BEST_MOTION, SEED_MOTION,
+                      "NORMALIZED MEAN DIFFERENCE - OVERALL ........", result);
   WRITE_LABELLED("SELECTED EQUIVALENT DIFFERENCE THIS MOTION ..",
                  REAL_TO_TEXT(result.DIFF_EQUIV), "[%]");
   WRITE_LABELLED("BEST-KNOWN EQUIVALENCE DIFFERENCE ...........", REAL_TO_TEXT(EQUIV_BEST_PHASE1),
@@ -105,21 +115,9 @@ void write_motion_summary(std::int32_t MOTION_NO, std::int32_t SEED_MOTION, cons
 
 void write_phase1_summary(const Phase1Result& phase1) {
   static const LayoutTemplate separator("(/, 1X,80('='), /)");
-  const MatchResult& result = phase1.RESULT_BEST_PHASE1;
-  WRITE_LINE(separator);
-  WRITE_LABELLED("RESULTS FOR BEST MOTION (PHASE 1) ...........", INT_TO_TEXT(phase1.MOTION_BEST),
-                 "[#]");
-  WRITE_LABELLED("SELECTED FROM ITERATION CYCLE ...............",
-                 INT_TO_TEXT(phase1.ITER_BEST_PHASE1), "[#]");
-  WRITE_LABELLED("USING INITIAL SEED ..........................", INT_TO_TEXT(phase1.SEED_BEST),
-                 "[#]");
-  WRITE_FREE();
-  WRITE_LABELLED("NORMALIZED MEAN DIFFERENCE - OVEALL .........",
-                 REAL_TO_TEXT(result.DIFF_MEAN_OVERALL), "[%]");
-  WRITE_LABELLED("NORMALIZED MEAN DIFFERENCE - TOP 5% .........",
-                 REAL_TO_TEXT(result.DIFF_MEAN_TOP5), "[%]");
-  WRITE_LABELLED("NORMALIZED STANDARD DEVIATION ...............", REAL_TO_TEXT(result.DIFF_STD),
-                 "[%]");
+  write_summary_lines(separator, "RESULTS FOR BEST MOTION (PHASE 1) ...........",
+                      phase1.MOTION_BEST, phase1.ITER_BEST_PHASE1, phase1.SEED_BEST,
+                      "NORMALIZED MEAN DIFFERENCE - OVEALL .........", phase1.RESULT_BEST_PHASE1);
   WRITE_LABELLED("EQUIVALENT DIFFERENCE (BEST OF PHASE 1) .....",
                  REAL_TO_TEXT(phase1.EQUIV_BEST_PHASE1), "[%]");
 }
