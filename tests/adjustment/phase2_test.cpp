@@ -16,6 +16,7 @@
 #include "report/value_text.h"
 #include "spectrum/response_spectrum.h"
 #include "synthesis/match_metrics.h"
+#include "support/report_capture.h"
 
 namespace synthoseis {
 namespace {
@@ -79,7 +80,6 @@ class Phase2 : public ::testing::Test {
   }
 
   void run(std::int32_t max_states, double threshold = 1.0e-4) {
-    ReportRedirect redirect(report);
     Phase2Setup setup;
     setup.target = MatchTarget{kN, kDT, kPGA, kTRms, kNP, periods, target, damping};
     setup.MAX_STATES = max_states;
@@ -104,7 +104,7 @@ class Phase2 : public ::testing::Test {
   std::vector<double> sv_scratch = std::vector<double>(kLd * MAX_SPECT_PTS, 0.0);
   std::vector<double> tmax_scratch = std::vector<double>(kLd * MAX_SPECT_PTS, 0.0);
   Phase2Workspace work;
-  ReportStream report;
+  testing_support::CapturedReport report;
 };
 
 const std::string kSweepLabel = "RESULTS FOR SWEEP OF STATE ..................";

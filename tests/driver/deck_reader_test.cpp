@@ -15,6 +15,7 @@
 #include "base/capacities.h"
 #include "base/stop.h"
 #include "report/report_stream.h"
+#include "support/report_capture.h"
 
 namespace synthoseis {
 namespace {
@@ -85,9 +86,8 @@ struct Outcome {
 Outcome read_deck(const std::string& text) {
   Outcome outcome;
   std::istringstream input(text);
-  ReportStream report;
   {
-    ReportRedirect redirect(report);
+    const testing_support::CapturedReport report;
     try {
       READ_INPUT_DECK(input, outcome.deck);
     } catch (const RunStop& stop) {
@@ -97,8 +97,8 @@ Outcome read_deck(const std::string& text) {
       outcome.ending = Ending::kReadError;
       outcome.message = failure.diagnostic();
     }
+    outcome.report = report.text();
   }
-  outcome.report = report.text();
   if (!std::getline(input, outcome.next_line)) outcome.next_line = "<end of input>";
   return outcome;
 }

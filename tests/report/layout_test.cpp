@@ -11,6 +11,7 @@
 #include "report/free_format.h"
 #include "report/report_stream.h"
 #include "report/value_text.h"
+#include "support/report_capture.h"
 
 namespace synthoseis {
 namespace {
@@ -18,9 +19,10 @@ namespace {
 // Collects what is written while it lives.
 class CapturedReport : public ::testing::Test {
  protected:
-  ReportStream stream_;
-  ReportRedirect redirect_{stream_};
-  const std::string& text() const { return stream_.text(); }
+  const std::string& text() const { return report_.text(); }
+
+ private:
+  testing_support::CapturedReport report_;
 };
 
 std::string repeat(std::string_view piece, int times) {
@@ -46,12 +48,9 @@ class TemplateOutput : public ::testing::TestWithParam<TemplateCase> {};
 
 TEST_P(TemplateOutput, WritesExactLines) {
   const TemplateCase& c = GetParam();
-  ReportStream stream;
-  {
-    ReportRedirect redirect(stream);
-    WRITE_LINE(LayoutTemplate(c.layout), std::span<const FormatValue>(c.values));
-  }
-  EXPECT_EQ(stream.text(), c.lines);
+  const testing_support::CapturedReport report;
+  WRITE_LINE(LayoutTemplate(c.layout), std::span<const FormatValue>(c.values));
+  EXPECT_EQ(report.text(), c.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,6 +14,7 @@
 #include "report/report_stream.h"
 #include "spectrum/log_interp.h"
 #include "spectrum/spectrum_warnings.h"
+#include "support/report_capture.h"
 
 namespace synthoseis {
 namespace {
@@ -98,8 +99,7 @@ TEST(Intensity, SingleSample) {
 }
 
 TEST(Intensity, MoreSamplesThanCapacityStopsWithAnErrorLine) {
-  ReportStream report;
-  ReportRedirect redirect(report);
+  testing_support::CapturedReport report;
   std::vector<double> acc(MAX_ACC_PTS + 1, 1.0);
   std::vector<double> husid(MAX_ACC_PTS + 1, 0.0);
   double arias = 0, d5_95 = 0, cav = 0;
@@ -134,7 +134,6 @@ class HousnerIntensity : public ::testing::Test {
   // HI, with the warning it returns written to report_ (the routine itself
   // must write nothing).
   double run() {
-    ReportRedirect redirect(report_);
     double HI = -1.0;
     const ExtrapolationWarning warning = HOUSNER_INTENSITY(
         static_cast<std::int32_t>(periods_.size()), periods_, kLd, spectrum_, 1, HI);
@@ -145,8 +144,6 @@ class HousnerIntensity : public ::testing::Test {
 
   // The band-limit values as the interpolation gives them for a positive row.
   std::array<double, 2> limit_values(const std::vector<double>& sv) {
-    ReportStream ignored;
-    ReportRedirect redirect(ignored);
     const std::array<double, 2> limits{0.1, 2.5};
     std::array<double, 2> values{};
     INTERPOLATE_LOG_LOG(static_cast<std::int32_t>(periods_.size()), 2, periods_, sv, limits, values);
@@ -154,7 +151,7 @@ class HousnerIntensity : public ::testing::Test {
   }
 
   std::vector<double> periods_, spectrum_;
-  ReportStream report_;
+  testing_support::CapturedReport report_;
 };
 
 TEST_F(HousnerIntensity, PowerLawOverShortBandIsExtrapolatedWithWarning) {

@@ -8,6 +8,7 @@
 
 #include "base/capacities.h"
 #include "report/report_stream.h"
+#include "support/report_capture.h"
 
 namespace synthoseis {
 namespace {
@@ -45,7 +46,6 @@ class ResampleTable : public ::testing::Test {
   }
 
   void run() {
-    ReportRedirect redirect(report_);
     period_table_.assign(kRows, kUntouched);
     target_table_.assign(kRows, kUntouched);
     sv_table_.assign(static_cast<std::size_t>(kRows) * kLd, kUntouched);
@@ -91,7 +91,7 @@ class ResampleTable : public ::testing::Test {
   double t_min_ = 0, t_max_ = 0;
   std::vector<double> periods_, sv_, tmax_, target_;
   std::vector<double> period_table_, target_table_, sv_table_, tmax_table_;
-  ReportStream report_;
+  testing_support::CapturedReport report_;
 };
 
 TEST_F(ResampleTable, TwoHundredAndOnePeriodsAverageOnePair) {

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <vector>
 
-#include "spectrum_test_support.h"
+#include "support/report_capture.h"
 
 namespace synthoseis {
 namespace {
 
-using testing::CallOutcome;
-using testing::run_captured;
+using testing_support::CallOutcome;
+using testing_support::run_captured;
 
 constexpr std::int32_t kCapacity = 500;
 

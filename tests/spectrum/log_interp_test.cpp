@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "spectrum/spectrum_warnings.h"
-#include "spectrum_test_support.h"
+#include "support/report_capture.h"
 
 namespace synthoseis {
 namespace {
 
-using testing::CallOutcome;
-using testing::run_captured;
+using testing_support::CallOutcome;
+using testing_support::run_captured;
 
 constexpr double kSentinel = -777.0;
 

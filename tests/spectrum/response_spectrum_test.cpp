@@ -13,18 +13,18 @@
 #include "sdof_oracle.h"
 #include "spectrum/spect_oscillator.h"
 #include "spectrum/spectrum_warnings.h"
-#include "spectrum_test_support.h"
+#include "support/report_capture.h"
 
 namespace synthoseis {
 namespace {
 
-using testing::CallOutcome;
+using testing_support::CallOutcome;
 using testing::exact_peaks;
 using testing::exact_step;
 using testing::ExactPeaks;
 using testing::ExactState;
 using testing::ramp_propagator;
-using testing::run_captured;
+using testing_support::run_captured;
 
 constexpr double kSentinel = -555.0;
 

@@ -26,7 +26,7 @@
 #include "spectrum/response_spectrum.h"
 #include "spectrum/spect_oscillator.h"
 #include "spectrum/fast/spect_workers.h"
-#include "spectrum_test_support.h"
+#include "support/report_capture.h"
 
 namespace {
 std::atomic<long> allocation_count{0};
@@ -51,7 +51,7 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 namespace synthoseis {
 namespace {
 
-using testing::run_captured;
+using testing_support::run_captured;
 
 // MXCSR flags the program reports: invalid, denormal operand, division by
 // zero, overflow, underflow (precision is never reported).
