@@ -82,9 +82,8 @@ void ReportStream::flush() {
       continue;
     }
     failed_ = true;
-    failure_ = written < 0 ? std::strerror(errno) : "nothing written";
     buffer_.clear();
-    throw ReportWriteError(failure_);
+    throw ReportWriteError(written < 0 ? std::strerror(errno) : "nothing written");
   }
   buffer_.clear();
 }

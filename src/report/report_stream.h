@@ -51,10 +51,6 @@ class ReportStream {
   const std::string& text() const { return buffer_; }
   void clear() { buffer_.clear(); }
 
-  // True once writing to standard output has failed.
-  bool failed() const { return failed_; }
-  const std::string& failure() const { return failure_; }
-
  private:
   explicit ReportStream(int fd);
 
@@ -63,8 +59,7 @@ class ReportStream {
   std::string open_line_;
   int open_position_ = 0;
   bool line_is_open_ = false;
-  bool failed_ = false;
-  std::string failure_;
+  bool failed_ = false;  // a write failed: nothing more goes out
 };
 
 // The stream the calling thread writes to: standard output unless a
