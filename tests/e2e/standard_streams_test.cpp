@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include "support/program_run.h"
@@ -46,6 +48,8 @@ struct StreamCase {
   int status;
   const char* message;  // the line on standard error, without its line end
 };
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 ChildSetup example_deck() {
   ChildSetup setup;
