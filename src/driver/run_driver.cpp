@@ -234,7 +234,8 @@ void write_closing_line() {
   FLUSH_REPORT();
 }
 
-// The run sequence, from the deck to the closing line.
+}  // namespace
+
 void RUN_SEQUENCE(std::istream& deck_input, RunState& run) {
   READ_INPUT_DECK(deck_input, run.deck);
   WRITE_INPUT_ECHO(run);
@@ -250,8 +251,6 @@ void RUN_SEQUENCE(std::istream& deck_input, RunState& run) {
   }
   write_closing_line();
 }
-
-}  // namespace
 
 int RUN_PROGRAM() {
   try {
