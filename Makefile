@@ -3,7 +3,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test bench asan clean
+.PHONY: all build run test bench asan clang compare-compilers fuzz clean
 
 all: build
 
@@ -26,5 +26,21 @@ asan:
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
+# The program built with clang (no tests, no benchmarks): only what the
+# comparison of the two compilers' reports needs.
+clang:
+	CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release \
+	  -DSYNTHOSEIS_BUILD_TESTS=OFF -DSYNTHOSEIS_BUILD_BENCH=OFF
+	cmake --build build-clang -j $(JOBS) --target synthoseis
+
+# Every whole-run deck case through the gcc and the clang builds: the same
+# report, standard error and exit status from both, and the expected ones.
+compare-compilers: build clang
+	tools/compare_builds.sh $(BUILD_DIR)/synthoseis build-clang/synthoseis
+
+# The fuzz targets with libFuzzer and the sanitizers (clang).
+fuzz:
+	fuzz/build.sh build-fuzz
+
 clean:
-	rm -rf $(BUILD_DIR) build-asan
+	rm -rf $(BUILD_DIR) build-asan build-clang build-fuzz

@@ -1,18 +1,12 @@
 #!/usr/bin/env bash
-# Builds the deck reader's fuzz target with clang's libFuzzer, AddressSanitizer
-# and UndefinedBehaviorSanitizer. Usage: fuzz/build.sh [output directory]
+# Builds the fuzz targets (deck_reader_fuzz, whole_run_fuzz) with clang's
+# libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, through the
+# project's CMake option. Usage: fuzz/build.sh [build directory]
 # (default: build-fuzz at the top of the tree).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$top/build-fuzz}"
-mkdir -p "$out"
-clang++ -std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I "$top/src" \
-  "$top/fuzz/deck_reader_fuzz.cpp" \
-  "$top/src/driver/list_input.cpp" \
-  "$top/src/driver/deck_reader.cpp" \
-  "$top/src/driver/stop.cpp" \
-  "$top"/src/report/*.cpp \
-  -o "$out/deck_reader_fuzz"
-echo "built $out/deck_reader_fuzz"
+CC=clang CXX=clang++ cmake -S "$top" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSYNTHOSEIS_BUILD_FUZZ=ON -DSYNTHOSEIS_BUILD_TESTS=OFF -DSYNTHOSEIS_BUILD_BENCH=OFF > /dev/null
+cmake --build "$out" -j "${JOBS:-2}" --target deck_reader_fuzz whole_run_fuzz
+echo "built $out/deck_reader_fuzz and $out/whole_run_fuzz"

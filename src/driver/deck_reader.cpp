@@ -69,7 +69,11 @@ void derive_values(DeckValues& deck) {
   const double samples = deck.DURATION_SIGNAL / deck.DT_SIGNAL + 1.000001;
   // A count beyond 32 bits (or a NaN from Inf/Inf or a NaN time step) cannot
   // be held; it is kept as one more than the capacity so that the capacity
-  // check after the echo rejects it.
+  // check after the echo rejects it. The conversion is made only where the
+  // quotient is known to fit: converting one that does not raises the
+  // invalid-operation flag, which the note before a stop would report (the
+  // build keeps every compiler from moving it above the test). A NaN
+  // quotient has raised that flag already, in the checks or the division.
   if (samples < 2147483648.0 && samples > -2147483649.0) {
     deck.N_PTS_SIGNAL = static_cast<std::int32_t>(samples);
   } else {

@@ -191,7 +191,8 @@ void store_value(const ValueScanner& scan, std::string_view text, const ListItem
 
 }  // namespace
 
-DeckLines::DeckLines(std::istream& input) : input_(input) {}
+DeckLines::DeckLines(std::istream& input, std::int64_t lines_before)
+    : input_(input), line_number_(lines_before) {}
 
 bool DeckLines::advance() {
   if (exhausted_) return false;

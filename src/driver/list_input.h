@@ -29,7 +29,9 @@ inline constexpr std::size_t kTextLineWidth = 80;
 // counts even without its line feed.
 class DeckLines {
  public:
-  explicit DeckLines(std::istream& input);
+  // `lines_before` counts lines already taken from the stream by someone
+  // else, so that diagnostics number lines from the start of the stream.
+  explicit DeckLines(std::istream& input, std::int64_t lines_before = 0);
   DeckLines(const DeckLines&) = delete;
   DeckLines& operator=(const DeckLines&) = delete;
 
@@ -42,8 +44,9 @@ class DeckLines {
   // The line moved to last (without its line end).
   const std::string& current() const { return current_; }
 
-  // 1-based number of the line moved to last (0 before the first).
-  int line_number() const { return line_number_; }
+  // 1-based number of the line moved to last (0 before the first). 64 bits:
+  // a read may skip any number of blank lines, beyond the 32-bit range.
+  std::int64_t line_number() const { return line_number_; }
 
   // Ends the run on unreadable input (DeckReadError), naming the current
   // line in the diagnostic.
@@ -57,7 +60,7 @@ class DeckLines {
 
   std::istream& input_;
   std::string current_;
-  int line_number_ = 0;
+  std::int64_t line_number_;
   bool exhausted_ = false;
 };
 

@@ -252,7 +252,8 @@ void write_closing_line() {
   FLUSH_REPORT();
 }
 
-// The run sequence, from the deck to the closing line.
+}  // namespace
+
 void RUN_SEQUENCE(std::istream& deck_input, RunState& run) {
   READ_INPUT_DECK(deck_input, run.deck);
   ECHO_INPUT(run);
@@ -268,8 +269,6 @@ void RUN_SEQUENCE(std::istream& deck_input, RunState& run) {
   }
   write_closing_line();
 }
-
-}  // namespace
 
 int RUN_PROGRAM() {
   DescriptorInput standard_input(STDIN_FILENO);

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/stop.h"
@@ -238,6 +240,47 @@ TEST_P(Diagnostics, NameTheLineAndTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Deck, Diagnostics, ::testing::ValuesIn(kDiagnosticCases),
                          [](const ::testing::TestParamInfo<DiagnosticCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A read that meets billions of blank lines must still name the right line.
+// Feeding 2^31 lines is too slow for the suite, so the reader starts as if
+// that many lines had been read already.
+static_assert(std::is_same_v<decltype(std::declval<DeckLines&>().line_number()), std::int64_t>);
+
+struct HighLineCase {
+  const char* name;
+  std::int64_t lines_before;
+  const char* input;  // values for one integer and one real
+  const char* diagnostic;
+};
+
+const HighLineCase kHighLineCases[] = {
+    {"just_past_32_bits", std::int64_t{2147483647}, "1.5\n",
+     "Error reading the input deck at line 2147483648: Bad integer for item 1 in list input"},
+    {"blank_lines_then_bad_real", std::int64_t{4294967296}, "\n\n7 x\n",
+     "Error reading the input deck at line 4294967299: Bad real number in item 2 of list input"},
+    {"end_of_input", std::int64_t{3000000000}, "\n7\n",
+     "Error reading the input deck at line 3000000003 (end of input): End of file"},
+};
+
+class HighLineNumbers : public ::testing::TestWithParam<HighLineCase> {};
+
+TEST_P(HighLineNumbers, DiagnosticNamesTheLine) {
+  std::istringstream input(GetParam().input);
+  DeckLines lines(input, GetParam().lines_before);
+  std::int32_t count = 0;
+  double value = 0;
+  try {
+    read_values(lines, {count, value});
+    FAIL() << "read without failure";
+  } catch (const DeckReadError& failure) {
+    EXPECT_EQ(failure.diagnostic(), GetParam().diagnostic);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Deck, HighLineNumbers, ::testing::ValuesIn(kHighLineCases),
+                         [](const ::testing::TestParamInfo<HighLineCase>& info) {
                            return std::string(info.param.name);
                          });
 

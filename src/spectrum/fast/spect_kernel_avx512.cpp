@@ -6,8 +6,11 @@
 #include "spectrum/fast/spect_kernel_impl.h"
 
 // GCC 12 warns that the pass-through operand it builds for the unmasked
-// AVX-512 max is uninitialised; with a full mask it is never read.
+// AVX-512 max is uninitialised; with a full mask it is never read. (clang
+// has no such warning.)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace synthoseis::spect_kernel {
 namespace {
