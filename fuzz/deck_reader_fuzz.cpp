@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "driver/deck_reader.h"
 #include "driver/deck_values.h"
-#include "driver/stop.h"
+#include "base/stop.h"
 #include "report/report_stream.h"
 
 namespace {

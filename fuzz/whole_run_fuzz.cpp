@@ -18,7 +18,7 @@
 #include "driver/deck_warnings.h"
 #include "driver/run_driver.h"
 #include "driver/run_state.h"
-#include "driver/stop.h"
+#include "base/stop.h"
 #include "report/report_stream.h"
 
 namespace {

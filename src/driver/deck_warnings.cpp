@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
 #include "spectrum/spect_oscillator.h"
 
 namespace synthoseis {

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/capacities.h"
+#include "base/capacities.h"
+#include "base/constants.h"
 
 namespace synthoseis {
 namespace {
