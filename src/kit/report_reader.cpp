@@ -1,0 +1,270 @@
+#include "kit/report_reader.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace synthoseis::kit {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(' ');
+  return s.substr(first, last - first + 1);
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string_view> fields(std::string_view line) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i >= line.size()) break;
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ') ++i;
+    out.push_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+bool is_not_finite_word(std::string_view token) {
+  std::string word;
+  for (char c : token) {
+    if (c != '+' && c != '-') word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return word == "nan" || word == "inf" || word == "infinity";
+}
+
+// A labelled line: label, a leader of dots, the value and its unit.
+std::optional<LabelledValue> labelled(std::string_view line) {
+  const std::size_t dots = line.find(" ..");
+  if (dots == std::string_view::npos) return std::nullopt;
+  std::size_t after = dots + 1;
+  while (after < line.size() && line[after] == '.') ++after;
+  LabelledValue value;
+  value.label = std::string(trim(line.substr(0, dots)));
+  const std::string_view rest = line.substr(after);
+  const auto tokens = fields(rest);
+  if (tokens.empty()) return std::nullopt;
+  value.text = std::string(tokens[0]);
+  const auto number = report_number(tokens[0]);
+  value.value = number ? *number : std::numeric_limits<double>::quiet_NaN();
+  const std::size_t unit_start = rest.find(tokens[0]) + tokens[0].size();
+  value.unit = std::string(trim(rest.substr(unit_start)));
+  return value;
+}
+
+// Numbers of a table row; empty when a field is not a number at all.
+std::optional<std::vector<double>> row_numbers(std::string_view line, std::size_t count,
+                                               std::size_t asterisk_field = 99) {
+  const auto tokens = fields(line);
+  if (tokens.size() != count) return std::nullopt;
+  std::vector<double> values;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const auto number = report_number(tokens[i]);
+    if (!number) {
+      if (i == asterisk_field && tokens[i].find_first_not_of('*') == std::string_view::npos) {
+        values.push_back(std::numeric_limits<double>::infinity());
+        continue;
+      }
+      return std::nullopt;
+    }
+    values.push_back(*number);
+  }
+  return values;
+}
+
+}  // namespace
+
+std::optional<double> report_number(std::string_view text) {
+  text = trim(text);
+  if (text.empty()) return std::nullopt;
+  if (is_not_finite_word(text)) {
+    std::string word;
+    for (char c : text) word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    const bool negative = text.front() == '-';
+    if (contains(word, "nan")) return std::numeric_limits<double>::quiet_NaN();
+    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  }
+  std::size_t i = 0;
+  std::string normal;
+  if (text[i] == '+' || text[i] == '-') normal.push_back(text[i++]);
+  bool digits = false;
+  while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) {
+    if (text[i] != '.') digits = true;
+    normal.push_back(text[i++]);
+  }
+  if (!digits) return std::nullopt;
+  if (i < text.size()) {
+    // An exponent: a letter and a signed integer, or a sign alone before
+    // three digits.
+    if (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd') ++i;
+    if (i >= text.size()) return std::nullopt;
+    normal.push_back('e');
+    if (text[i] == '+' || text[i] == '-') normal.push_back(text[i++]);
+    if (i >= text.size()) return std::nullopt;
+    while (i < text.size()) {
+      if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+      normal.push_back(text[i++]);
+    }
+  }
+  return std::strtod(normal.c_str(), nullptr);
+}
+
+const LabelledValue* Report::find(std::string_view label_start) const {
+  for (const LabelledValue& value : results) {
+    if (starts_with(value.label, label_start)) return &value;
+  }
+  return nullptr;
+}
+
+Report read_report(std::string_view text) {
+  Report report;
+  const auto lines = split_lines(text);
+  const std::string stars(80, '*');
+  report.complete = text.size() > 0 && text.back() == '\n' && lines.size() >= 2 &&
+                    lines.back() == stars && lines[lines.size() - 2].empty();
+  if (lines.size() > 4 && lines[0] == stars) report.title = std::string(lines[4]);
+
+  enum class Block { none, phase1_metrics, phase2_metrics, results };
+  Block block = Block::none;
+  auto note_not_finite = [&](std::size_t index, std::string_view line) {
+    if (!report.first_non_finite.empty()) return;
+    for (std::string_view token : fields(line)) {
+      if (is_not_finite_word(token)) {
+        report.first_non_finite = "line " + std::to_string(index + 1) + ": " + std::string(trim(line));
+        return;
+      }
+    }
+  };
+
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    const std::string_view content = trim(line);
+    if (starts_with(content, "WARNING")) report.warnings.emplace_back(content);
+    if (starts_with(content, "ERROR")) report.stop_line = std::string(content);
+    if (starts_with(content, "DAMP1=")) {
+      for (std::string_view token : fields(content)) {
+        const auto equals = token.find('=');
+        if (equals != std::string_view::npos) report.echo_damping.emplace_back(token.substr(equals + 1));
+      }
+      continue;
+    }
+    if (contains(line, "TARGET PEAK GROUND ACCELERATION (PGA) ..")) {
+      if (auto value = labelled(line)) report.unit_acc = value->unit;
+      continue;
+    }
+    if (contains(line, "OVERALL BEST GROUND MOTION")) {
+      report.has_results = true;
+      block = Block::results;
+      continue;
+    }
+    if (contains(line, "METRICS AFTER FREQUENCY-DOMAIN")) {
+      block = Block::phase1_metrics;
+      continue;
+    }
+    if (contains(line, "METRICS AFTER TIME-DOMAIN")) {
+      block = Block::phase2_metrics;
+      continue;
+    }
+    if (!report.has_results) continue;
+    if (content.empty() && block != Block::results && block != Block::none) {
+      block = Block::results;
+      continue;
+    }
+    if (contains(line, "NORMALIZED HUSID PLOT")) {
+      i += 1;  // unit line
+      while (i + 1 < lines.size()) {
+        const auto row = row_numbers(lines[i + 1], 3);
+        if (!row) break;
+        note_not_finite(i + 1, lines[i + 1]);
+        report.husid.push_back({(*row)[1], (*row)[2]});
+        ++i;
+      }
+      block = Block::none;
+      continue;
+    }
+    const bool primary = contains(line, "RESPONSE SPECTRUM FOR PRIMARY DAMPING =");
+    if (primary || contains(line, "RESPONSE SPECTRUM FOR SECONDARY DAMPING =")) {
+      SpectrumTable table;
+      const std::size_t equals = line.find('=');
+      table.damping_text = std::string(line.substr(equals + 1, 6));
+      table.damping = report_number(table.damping_text).value_or(0.0);
+      i += 3;  // empty line, heading, unit line
+      while (i + 1 < lines.size()) {
+        const auto row = row_numbers(lines[i + 1], primary ? 9 : 7, primary ? 5 : 99);
+        if (!row) break;
+        note_not_finite(i + 1, lines[i + 1]);
+        const auto& r = *row;
+        if (primary) {
+          table.primary.push_back({r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8]});
+        } else {
+          table.secondary.push_back({r[1], r[2], r[3], r[4], r[5], r[6]});
+        }
+        ++i;
+      }
+      report.spectra.push_back(std::move(table));
+      continue;
+    }
+    if (contains(line, "NUMBER OF POINTS IN TIME HISTORY ..")) {
+      if (auto value = labelled(line)) report.history_points = static_cast<int>(value->value);
+      continue;
+    }
+    if (starts_with(content, "TIME INCREMENT ..")) {
+      if (auto value = labelled(line)) {
+        report.history_time_step = value->value;
+        report.history_time_step_text = value->text;
+      }
+      continue;
+    }
+    if (contains(line, "DISPLACEMENT") && contains(line, "ACCELERATION") && contains(line, "TIME")) {
+      i += 1;  // unit line
+      while (i + 1 < lines.size()) {
+        const auto row = row_numbers(lines[i + 1], 5);
+        if (!row) break;
+        note_not_finite(i + 1, lines[i + 1]);
+        const auto& r = *row;
+        report.history.push_back({r[1], r[2], r[3], r[4]});
+        ++i;
+      }
+      continue;
+    }
+    if (block == Block::none) continue;
+    if (auto value = labelled(line)) {
+      note_not_finite(i, line);
+      if (block == Block::phase1_metrics) {
+        report.phase1_metrics.push_back(*value);
+      } else if (block == Block::phase2_metrics) {
+        report.phase2_metrics.push_back(*value);
+      } else {
+        report.results.push_back(*value);
+        if (starts_with(value->label, "MAXIMUM GROUND VELOCITY")) report.unit_vel = value->unit;
+        if (starts_with(value->label, "MAXIMUM GROUND DISPLACEMENT")) report.unit_disp = value->unit;
+      }
+    }
+  }
+  return report;
+}
+
+}  // namespace synthoseis::kit
