@@ -157,6 +157,12 @@ const char* value_of_stop(const std::string& message) {
   return nullptr;
 }
 
+const char* kGroupNames[] = {"the period range and frequency step",  "the envelope type, rise, plateau and duration",
+                             "the envelope parameters",              "the time step and target PGA",
+                             "the gravitational acceleration",       "the seed and counts",
+                             "the damping ratios",                   "the optimization states and threshold",
+                             "the target type",                      "the target points"};
+
 // The reading pass of the explainer: the program's reads in the program's
 // order, remembering the lines each read took.
 struct Trace {
@@ -166,8 +172,7 @@ struct Trace {
   std::string rest;
 };
 
-Trace trace_reading(std::string_view deck_text) {
-  Trace trace;
+void trace_reading(std::string_view deck_text, Trace& trace) {
   DeckValues& d = trace.raw;
   DeckCursor cursor(deck_text);
   using Slot = DeckCursor::Slot;
@@ -199,7 +204,7 @@ Trace trace_reading(std::string_view deck_text) {
     trace.groups[5] = cursor.values(slots);
   }
   cursor.text_line(nullptr);
-  if (d.N_DAMP_RATIOS > MAX_DAMP_VALS) return trace;
+  if (d.N_DAMP_RATIOS > MAX_DAMP_VALS) return;
   {
     std::vector<Slot> slots;
     for (std::int32_t i = 0; i < d.N_DAMP_RATIOS; ++i) slots.push_back({&d.DAMP_RATIOS[i], nullptr});
@@ -216,7 +221,7 @@ Trace trace_reading(std::string_view deck_text) {
     trace.groups[8] = cursor.values(slots);
   }
   cursor.text_line(nullptr);
-  if (d.N_PTS_TARGET_SPECT > MAX_USER_TARG_PTS) return trace;
+  if (d.N_PTS_TARGET_SPECT > MAX_USER_TARG_PTS) return;
   if (d.N_PTS_TARGET_SPECT > 0) {
     std::vector<Slot> slots;
     for (std::int32_t i = 0; i < d.N_PTS_TARGET_SPECT; ++i) {
@@ -227,7 +232,19 @@ Trace trace_reading(std::string_view deck_text) {
     trace.points_read = true;
   }
   trace.rest = cursor.rest();
-  return trace;
+}
+
+// A value read that went on to the line after its own: the comment line
+// there was taken as values.
+std::string short_read_note(const Trace& trace, int group, const std::vector<std::string>& lines) {
+  const DeckCursor::Span span = trace.groups[group];
+  std::string note = "the values of " + std::string(kGroupNames[group]) + " (deck line " +
+                     std::to_string(span.first_line) + ") ran short: the read went on to line " +
+                     std::to_string(span.last_line);
+  if (span.last_line >= 1 && span.last_line <= static_cast<int>(lines.size())) {
+    note += " \"" + trimmed(lines[static_cast<std::size_t>(span.last_line - 1)]) + "\"";
+  }
+  return note + ", meant as a comment line, and every later line is read one place late";
 }
 
 // Values written on the given lines, as the free-format rules count them
@@ -255,11 +272,6 @@ std::size_t values_on_lines(const std::vector<std::string>& lines, int first, in
   return count;
 }
 
-const char* kGroupNames[] = {"the period range and frequency step",  "the envelope type, rise, plateau and duration",
-                             "the envelope parameters",              "the time step and target PGA",
-                             "the gravitational acceleration",       "the seed and counts",
-                             "the damping ratios",                   "the optimization states and threshold",
-                             "the target type",                      "the target points"};
 
 }  // namespace
 
@@ -267,17 +279,22 @@ Explanation explain_deck(std::string_view deck_text) {
   Explanation result;
   const PreparedDeck prepared = prepare_deck(deck_text);
   const std::vector<std::string> lines = deck_lines(deck_text);
-  if (prepared.status == PreparedDeck::Status::unreadable) {
+  Trace trace;
+  bool traced = true;
+  try {
+    trace_reading(deck_text, trace);
+  } catch (const std::runtime_error&) {
+    traced = false;
+  }
+  if (prepared.status == PreparedDeck::Status::unreadable || !traced) {
     result.verdict = Explanation::Verdict::unusable;
     result.failure = "the program cannot read the deck: " + prepared.message;
-    return result;
-  }
-  Trace trace;
-  try {
-    trace = trace_reading(deck_text);
-  } catch (const std::runtime_error& failure) {
-    result.verdict = Explanation::Verdict::unusable;
-    result.failure = std::string("the program cannot read the deck: ") + failure.what();
+    for (int g = 0; g < 9; ++g) {
+      if (trace.groups[g].last_line > trace.groups[g].first_line) {
+        result.failure += "\n  probable cause: " + short_read_note(trace, g, lines);
+        break;
+      }
+    }
     return result;
   }
   const std::vector<ValueInfo> table = value_table(length_unit(prepared.deck));
@@ -352,12 +369,7 @@ Explanation explain_deck(std::string_view deck_text) {
 
   // Pitfalls the report does not show.
   for (int g = 0; g < 9; ++g) {
-    const DeckCursor::Span span = trace.groups[g];
-    if (span.last_line > span.first_line) {
-      add_warning("the values of " + std::string(kGroupNames[g]) + " (deck line " + std::to_string(span.first_line) +
-                  ") ran short: the read went on to line " + std::to_string(span.last_line) + " " +
-                  line_text(span.last_line) + ", meant as a comment line, and every later line is read one place late");
-    }
+    if (trace.groups[g].last_line > trace.groups[g].first_line) add_warning(short_read_note(trace, g, lines));
   }
   if (trace.points_read) {
     const DeckCursor::Span span = trace.groups[9];
