@@ -6,6 +6,7 @@
 
 #include "kit/commands.h"
 #include "kit/export.h"
+#include "kit/suite_cli.h"
 
 int main(int argc, char** argv) {
   using namespace synthoseis::kit;
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
   page->add_option("REPORT", report, "the run's report")->required();
   page->add_option("-o,--output", output, "HTML file")->required();
   page->callback([&] { status = run_page(deck, report, output, std::cerr); });
+
+  add_suite_commands(app, status);
 
   try {
     app.parse(argc, argv);

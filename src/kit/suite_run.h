@@ -1,0 +1,53 @@
+// Running the members of a suite: all that are missing, J at a time, on
+// this machine (`suite run`), or exactly one (`suite member`, the task of
+// a cluster job array).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "kit/suite_folder.h"
+
+namespace synthoseis::kit {
+
+// Members run at a time when --jobs is not given, and the threads each
+// member's program gets (0: the program's own choice, every core).
+struct JobPlan {
+  int jobs = 1;
+  int threads_per_member = 0;
+};
+JobPlan default_job_plan(int cores);
+JobPlan job_plan(int jobs, int cores);
+
+struct SuiteRunOptions {
+  std::string deck_path;
+  std::filesystem::path folder;
+  std::int64_t members = 0;
+  std::optional<std::int64_t> base_seed;  // the deck's seed when absent
+  int jobs = 0;                           // 0: the default plan
+  bool progress = false;                  // progress lines on err
+};
+
+int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& err);
+
+// `suite member DIR --index I`.
+int run_one_member(const std::filesystem::path& folder, std::int64_t index, std::ostream& out, std::ostream& err);
+
+// Pairs of members whose Phase 1 best seeds are the same: the seed a
+// member draws for its next motion can be another member's seed, and then
+// both may have kept the same motion. Each pair is (index, index, seed).
+struct SharedBestSeed {
+  std::int64_t first = 0, second = 0, seed = 0;
+};
+std::vector<SharedBestSeed> shared_best_seeds(const std::vector<std::optional<std::int64_t>>& best_seeds);
+
+// The summary of a suite's members, one line per member that did not end
+// normally and the shared best seeds; returns the exit status (0 all done,
+// 1 a member stopped or failed, or best seeds coincide).
+int write_member_summary(const SuiteFolder& folder, const SuiteSpec& spec, std::ostream& out);
+
+}  // namespace synthoseis::kit
