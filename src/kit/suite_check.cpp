@@ -142,7 +142,9 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
     const auto status = folder.complete_member(i);
     if (status && status->outcome == MemberStatus::Outcome::done) continue;
     incomplete += (incomplete.empty() ? "" : ", ") + folder.member_name(i) + " (" +
-                  (status ? std::string(outcome_name(status->outcome)) + ": " + status->message : "not run") + ")";
+                  (status ? std::string(outcome_name(status->outcome)) + ": " + status->message
+                         : fs::exists(folder.member_folder(i)) ? "incomplete" : "not run") +
+                  ")";
   }
   if (!incomplete.empty()) return "members not complete: " + incomplete;
 

@@ -92,7 +92,7 @@ int write_member_summary(const SuiteFolder& folder, const SuiteSpec& spec, std::
     best_seeds.push_back(status ? status->best_seed : std::nullopt);
     if (!status) {
       ++missing;
-      out << name << "  seed " << seed << "  not run\n";
+      out << name << "  seed " << seed << (fs::exists(folder.member_folder(i)) ? "  incomplete\n" : "  not run\n");
       continue;
     }
     switch (status->outcome) {
