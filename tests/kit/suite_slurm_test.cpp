@@ -155,7 +155,7 @@ TEST(SuiteSlurmCluster, ArrayAndCheckOnASingleNodeClusterMatchALocalSuite) {
   ASSERT_EQ(cluster.failure(), "");
 
   const Outcome written = kit("suite slurm '" + (scratch / "site.deck").string() + "' --members 3 --base-seed 300 --out '" +
-                                  (scratch / "cluster-suite").string() + "' --rule mean --ratio 0.5",
+                                  (scratch / "cluster-suite").string() + "' --rule mean --ratio 0.2",
                               scratch);
   ASSERT_EQ(written.status, 0) << written.err;
   write_file(scratch / "submit.sh", written.out);
