@@ -8,6 +8,7 @@
 #include "kit/export.h"
 #include "kit/library_calls.h"
 #include "kit/output_files.h"
+#include "kit/page.h"
 #include "kit/report_reader.h"
 #include "kit/spectra.h"
 
@@ -117,9 +118,16 @@ int run_spectra(const std::string& deck_path, const std::string& report_path, in
   return kDone;
 }
 
-int run_page(const std::string&, const std::string&, const std::string&, std::ostream& err) {
-  err << "synthoseis-kit page: not built yet\n";
-  return kUnusable;
+int run_page(const std::string& deck_path, const std::string& report_path, const std::string& output,
+             std::ostream& err) {
+  Inputs inputs;
+  if (!load("page", deck_path, &report_path, inputs, err)) return kUnusable;
+  const std::string failure = write_all_or_nothing({{output, report_page(inputs.deck, inputs.report)}});
+  if (!failure.empty()) {
+    err << "synthoseis-kit page: " << failure << "\n";
+    return kUnusable;
+  }
+  return kDone;
 }
 
 }  // namespace synthoseis::kit
