@@ -5,7 +5,9 @@ or any request leaving the page. Talks the DevTools protocol over a pipe
 (file descriptors 3 and 4, NUL-terminated JSON), so it needs nothing
 beyond Python and the browser.
 
-Usage: page_in_browser.py KIT DECK REPORT WORKDIR
+Usage: page_in_browser.py KIT DECK REPORT WORKDIR [PICTURE]
+PICTURE, when given, receives a small PNG of the spectra and histories
+(the picture of the README).
 Exit status 0 pass, 1 fail, 77 skipped (no browser, and CI is not set).
 """
 import json
@@ -177,6 +179,18 @@ def main():
             png = __import__("base64").b64decode(shot["result"]["data"])
             with open(os.path.join(workdir, "page.png"), "wb") as out:
                 out.write(png)
+            if len(sys.argv) > 5:
+                box = tools.send("Runtime.evaluate", {
+                    "expression": "JSON.stringify([document.getElementById('spectra').getBoundingClientRect().top,"
+                                  "document.getElementById('histories').getBoundingClientRect().bottom])",
+                    "returnByValue": True}, session=session)["result"]["result"]["value"]
+                top, bottom = json.loads(box)
+                small = tools.send("Page.captureScreenshot", {
+                    "format": "png", "captureBeyondViewport": True,
+                    "clip": {"x": 30, "y": top - 10, "width": 900, "height": bottom - top + 20, "scale": 0.6}},
+                    session=session)
+                with open(sys.argv[5], "wb") as out:
+                    out.write(__import__("base64").b64decode(small["result"]["data"]))
             # Let late events arrive, then look at everything collected.
             tools.send("Runtime.evaluate", {"expression": "1"}, session=session)
         finally:
