@@ -2,11 +2,15 @@
 
 #include <filesystem>
 
+#include "driver/capacities.h"
+
 #include "kit/explain.h"
 #include "kit/export.h"
 #include "kit/library_calls.h"
 #include "kit/output_files.h"
+#include "kit/page.h"
 #include "kit/report_reader.h"
+#include "kit/spectra.h"
 
 namespace synthoseis::kit {
 
@@ -85,16 +89,45 @@ int run_export(const std::string& deck_path, const std::string& report_path, con
   return kDone;
 }
 
-}  // namespace synthoseis::kit
+int run_spectra(const std::string& deck_path, const std::string& report_path, int per_decade, int count,
+                const std::vector<double>& damping, const std::string& output, std::ostream& out,
+                std::ostream& err) {
+  Inputs inputs;
+  if (!load("spectra", deck_path, &report_path, inputs, err)) return kUnusable;
+  std::vector<double> ratios = damping;
+  if (ratios.empty()) {
+    const DeckValues& deck = inputs.deck.deck;
+    ratios.assign(deck.DAMP_RATIOS.begin(), deck.DAMP_RATIOS.begin() + deck.N_DAMP_RATIOS);
+  }
+  if (ratios.size() > static_cast<std::size_t>(MAX_DAMP_VALS)) {
+    err << "synthoseis-kit spectra: at most " << MAX_DAMP_VALS << " damping ratios\n";
+    return kUnusable;
+  }
+  const auto periods = fine_periods(inputs.deck.deck, per_decade, count);
+  const FineSpectra spectra = fine_spectra(inputs.deck, inputs.report, periods, ratios);
+  const std::string csv = spectra_csv(inputs.deck, spectra);
+  if (output.empty()) {
+    out << csv;
+    return kDone;
+  }
+  const std::string failure = write_all_or_nothing({{output, csv}});
+  if (!failure.empty()) {
+    err << "synthoseis-kit spectra: " << failure << "\n";
+    return kUnusable;
+  }
+  return kDone;
+}
 
-namespace synthoseis::kit {
-int run_spectra(const std::string&, const std::string&, int, const std::vector<double>&, const std::string&,
-                std::ostream&, std::ostream& err) {
-  err << "not yet\n";
-  return 2;
+int run_page(const std::string& deck_path, const std::string& report_path, const std::string& output,
+             std::ostream& err) {
+  Inputs inputs;
+  if (!load("page", deck_path, &report_path, inputs, err)) return kUnusable;
+  const std::string failure = write_all_or_nothing({{output, report_page(inputs.deck, inputs.report)}});
+  if (!failure.empty()) {
+    err << "synthoseis-kit page: " << failure << "\n";
+    return kUnusable;
+  }
+  return kDone;
 }
-int run_page(const std::string&, const std::string&, const std::string&, std::ostream& err) {
-  err << "not yet\n";
-  return 2;
-}
+
 }  // namespace synthoseis::kit

@@ -15,7 +15,8 @@ int run_export(const std::string& deck_path, const std::string& report_path, con
                const std::vector<std::string>& formats, const std::string& name, std::ostream& out,
                std::ostream& err);
 
-int run_spectra(const std::string& deck_path, const std::string& report_path, int per_decade,
+// count > 0 asks for exactly that many periods instead of per_decade.
+int run_spectra(const std::string& deck_path, const std::string& report_path, int per_decade, int count,
                 const std::vector<double>& damping, const std::string& output, std::ostream& out,
                 std::ostream& err);
 

@@ -342,6 +342,15 @@ Explanation explain_deck(std::string_view deck_text) {
     if (!same) {
       out += "            -> " + number_text(used) + " (" + default_note(info.name, raw, deck) + ")\n";
     }
+    // Completions the run makes later, when it lays out the envelope.
+    const bool trapezoid_or_compound = deck.ENV_TYPE == 2 || deck.ENV_TYPE == 4;
+    if (trapezoid_or_compound && std::string(info.name) == "ENV_RISE_TIME" && !(given > 0)) {
+      out += "            -> " + number_text(0.25 * deck.DURATION_SIGNAL) +
+             " (0 or less: a quarter of the duration, and the plateau becomes 0)\n";
+    }
+    if (deck.ENV_TYPE == 4 && std::string(info.name) == "PARAM_POWER_RISE" && given < 1) {
+      out += "            -> 1 (a power below 1 becomes 1)\n";
+    }
     if (!used_by_envelope(info.name, deck.ENV_TYPE) && same) {
       out += "            -> not used by envelope type " + std::to_string(deck.ENV_TYPE) + "\n";
     }

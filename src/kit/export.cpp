@@ -23,11 +23,31 @@ std::string formatted(const char* format, double value) {
   return text;
 }
 
+// Seven significant digits in exponent form ("-1.249930E-02"), the
+// printed precision of the report and one more. Written by the standard
+// conversion rather than printf: a record has hundreds of thousands.
+std::string value_text(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, exported_value(value), std::chars_format::scientific, 6);
+  for (char* c = text; c != result.ptr; ++c) {
+    if (*c == 'e') *c = 'E';
+  }
+  return std::string(text, result.ptr);
+}
+
+// The same right-justified in 15 columns, the field of an AT2 line.
+std::string at2_field(double value) {
+  const std::string text = value_text(value);
+  return std::string(text.size() < 15 ? 15 - text.size() : 0, ' ') + text;
+}
+
 // Time of sample i (0-based) at the deck's exact step, as the report
 // computes it, in ten significant digits.
-std::string time_text(std::size_t i, double dt) { return formatted("%.10g", static_cast<double>(i) * dt); }
-
-std::string value_text(double value) { return formatted("%.6E", exported_value(value)); }
+std::string time_text(std::size_t i, double dt) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(i) * dt, std::chars_format::general, 10);
+  return std::string(text, result.ptr);
+}
 
 std::string unit_text(const std::string& unit, const char* suffix) {
   return unit.empty() ? std::string("[-]") : "[" + unit + suffix + "]";
@@ -47,7 +67,7 @@ std::string at2_file(const DeckValues& deck, const Report& report) {
   out += npts +
          exact_text(deck.DT_SIGNAL) + " SEC,\n";
   for (std::size_t i = 0; i < report.history.size(); ++i) {
-    out += formatted("%15.6E", exported_value(report.history[i].acceleration / deck.GRAV_ACCEL));
+    out += at2_field(report.history[i].acceleration / deck.GRAV_ACCEL);
     if (i % 5 == 4 || i + 1 == report.history.size()) out += "\n";
   }
   return out;
@@ -55,8 +75,9 @@ std::string at2_file(const DeckValues& deck, const Report& report) {
 
 std::string opensees_values(const DeckValues& deck, const Report& report) {
   std::string out;
+  out.reserve(report.history.size() * 15);
   for (const HistoryRow& row : report.history) {
-    out += formatted("%.6E", exported_value(row.acceleration / deck.GRAV_ACCEL)) + "\n";
+    out += value_text(row.acceleration / deck.GRAV_ACCEL) + "\n";
   }
   return out;
 }
@@ -73,8 +94,9 @@ std::string opensees_tcl(const DeckValues& deck, const Report& report, const std
 
 std::string two_column_file(const DeckValues& deck, const Report& report) {
   std::string out;
+  out.reserve(report.history.size() * 28);
   for (std::size_t i = 0; i < report.history.size(); ++i) {
-    out += time_text(i, deck.DT_SIGNAL) + " " + value_text(report.history[i].acceleration) + "\n";
+    out.append(time_text(i, deck.DT_SIGNAL)).append(" ").append(value_text(report.history[i].acceleration)).append("\n");
   }
   return out;
 }
@@ -83,10 +105,11 @@ std::string csv_file(const DeckValues& deck, const Report& report) {
   const std::string unit = length_unit(deck);
   std::string out = "time [s],acceleration " + unit_text(unit, "/s2") + ",velocity " + unit_text(unit, "/s") +
                     ",displacement " + unit_text(unit, "") + "\n";
+  out.reserve(out.size() + report.history.size() * 56);
   for (std::size_t i = 0; i < report.history.size(); ++i) {
     const HistoryRow& row = report.history[i];
-    out += time_text(i, deck.DT_SIGNAL) + "," + value_text(row.acceleration) + "," + value_text(row.velocity) +
-           "," + value_text(row.displacement) + "\n";
+    out.append(time_text(i, deck.DT_SIGNAL)).append(",").append(value_text(row.acceleration)).append(",");
+    out.append(value_text(row.velocity)).append(",").append(value_text(row.displacement)).append("\n");
   }
   return out;
 }

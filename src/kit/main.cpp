@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   std::string deck, report, folder, name, output;
   std::vector<std::string> formats = kExportFormats;
   int per_decade = 100;
+  int count = 0;
   std::vector<double> damping;
 
   auto* explain = app.add_subcommand("explain", "Every value of a deck with its meaning, unit and default, and the pitfalls")
@@ -43,9 +44,10 @@ int main(int argc, char** argv) {
   spectra->add_option("DECK", deck, "input deck of the run")->required();
   spectra->add_option("REPORT", report, "the run's report")->required();
   spectra->add_option("--per-decade", per_decade, "periods per decade (default 100)")->check(CLI::Range(1, 100000));
+  spectra->add_option("--periods", count, "exactly this many periods instead (at least 11)")->check(CLI::Range(11, 1000000));
   spectra->add_option("--damping", damping, "damping ratios (default: the deck's)");
   spectra->add_option("-o,--output", output, "CSV file (default: standard output)");
-  spectra->callback([&] { status = run_spectra(deck, report, per_decade, damping, output, std::cout, std::cerr); });
+  spectra->callback([&] { status = run_spectra(deck, report, per_decade, count, damping, output, std::cout, std::cerr); });
 
   auto* page = app.add_subcommand("page", "One self-contained HTML page with the run's summary and plots")
                    ->footer("Example:\n  synthoseis-kit page site.deck site.txt -o site.html\n"

@@ -53,9 +53,18 @@ bool read_whole_file(const std::filesystem::path& path, std::string& content, st
     reason = "cannot read " + path.string() + ": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  content = text.str();
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size < 0) {
+    std::ostringstream text;  // not a regular file: read it as a stream
+    text << in.rdbuf();
+    content = text.str();
+    return true;
+  }
+  content.resize(static_cast<std::size_t>(size));
+  in.read(content.data(), size);
+  content.resize(static_cast<std::size_t>(in.gcount()));
   return true;
 }
 

@@ -1,6 +1,8 @@
 #include "kit/report_reader.h"
 
+#include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -49,11 +51,17 @@ std::vector<std::string_view> fields(std::string_view line) {
 }
 
 bool is_not_finite_word(std::string_view token) {
-  std::string word;
-  for (char c : token) {
-    if (c != '+' && c != '-') word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  }
-  return word == "nan" || word == "inf" || word == "infinity";
+  if (!token.empty() && (token.front() == '+' || token.front() == '-')) token.remove_prefix(1);
+  // Numbers start with a digit or a point: only words need a closer look.
+  if (token.empty() || !std::isalpha(static_cast<unsigned char>(token.front()))) return false;
+  auto same = [token](std::string_view word) {
+    if (token.size() != word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(token[i])) != word[i]) return false;
+    }
+    return true;
+  };
+  return same("nan") || same("inf") || same("infinity");
 }
 
 // A labelled line: label, a leader of dots, the value and its unit.
@@ -75,23 +83,31 @@ std::optional<LabelledValue> labelled(std::string_view line) {
   return value;
 }
 
-// Numbers of a table row; empty when a field is not a number at all.
-std::optional<std::vector<double>> row_numbers(std::string_view line, std::size_t count,
-                                               std::size_t asterisk_field = 99) {
-  const auto tokens = fields(line);
-  if (tokens.size() != count) return std::nullopt;
-  std::vector<double> values;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const auto number = report_number(tokens[i]);
-    if (!number) {
-      if (i == asterisk_field && tokens[i].find_first_not_of('*') == std::string_view::npos) {
-        values.push_back(std::numeric_limits<double>::infinity());
-        continue;
-      }
+// Numbers of a table row of `count` fields (at most 9); empty when a field
+// is not a number at all. A field of asterisks (a value too wide for it)
+// is allowed in one column and read as infinity.
+using RowValues = std::array<double, 9>;
+std::optional<RowValues> row_numbers(std::string_view line, std::size_t count, std::size_t asterisk_field = 99) {
+  RowValues values{};
+  std::size_t n = 0, i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i >= line.size()) break;
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ') ++i;
+    if (n >= count) return std::nullopt;
+    const std::string_view token = line.substr(start, i - start);
+    const auto number = report_number(token);
+    if (number) {
+      values[n] = *number;
+    } else if (n == asterisk_field && token.find_first_not_of('*') == std::string_view::npos) {
+      values[n] = std::numeric_limits<double>::infinity();
+    } else {
       return std::nullopt;
     }
-    values.push_back(*number);
+    ++n;
   }
+  if (n != count) return std::nullopt;
   return values;
 }
 
@@ -107,13 +123,19 @@ std::optional<double> report_number(std::string_view text) {
     if (contains(word, "nan")) return std::numeric_limits<double>::quiet_NaN();
     return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   }
-  std::size_t i = 0;
-  std::string normal;
-  if (text[i] == '+' || text[i] == '-') normal.push_back(text[i++]);
+  // The text rewritten with a letter before every exponent, so that the
+  // standard conversion reads it (correctly rounded).
+  char normal[64];
+  std::size_t length = 0, i = 0;
+  if (text.size() > 60) return std::nullopt;
+  if (text[i] == '+' || text[i] == '-') {
+    if (text[i] == '-') normal[length++] = '-';
+    ++i;
+  }
   bool digits = false;
   while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) {
     if (text[i] != '.') digits = true;
-    normal.push_back(text[i++]);
+    normal[length++] = text[i++];
   }
   if (!digits) return std::nullopt;
   if (i < text.size()) {
@@ -121,15 +143,24 @@ std::optional<double> report_number(std::string_view text) {
     // three digits.
     if (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd') ++i;
     if (i >= text.size()) return std::nullopt;
-    normal.push_back('e');
-    if (text[i] == '+' || text[i] == '-') normal.push_back(text[i++]);
+    normal[length++] = 'e';
+    if (text[i] == '+' || text[i] == '-') normal[length++] = text[i++];
     if (i >= text.size()) return std::nullopt;
     while (i < text.size()) {
       if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-      normal.push_back(text[i++]);
+      normal[length++] = text[i++];
     }
   }
-  return std::strtod(normal.c_str(), nullptr);
+  double value = 0;
+  const auto result = std::from_chars(normal, normal + length, value);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Beyond the range of doubles (or below it): the standard conversion
+    // gives the limit (infinity or zero) for those.
+    normal[length] = '\0';
+    return std::strtod(normal, nullptr);
+  }
+  if (result.ec != std::errc() || result.ptr != normal + length) return std::nullopt;
+  return value;
 }
 
 const LabelledValue* Report::find(std::string_view label_start) const {

@@ -82,11 +82,12 @@ struct SmallDeck {
   std::string gravity = "9.81";
   std::string damping = "0.05";
   int n_damping = 1;
+  int n_periods = 11;
   std::string text() const {
     return title + "\nunit\n" + unit + "\nperiods\n0.05 2.0 0 0 0\nenvelope\n1 0 0 " +
            std::to_string(duration) + "\npower a0 alpha beta\n2.0 1.0 0.5 0.1\ntime step, pga\n" + dt + " " + pga +
            "\ngravity\n" + gravity + "\nseed etc\n12345 " + std::to_string(n_damping) +
-           " 1 1 11 3\ndamping\n" + damping + "\nstates\n0 0.1\ntype\n0\npoints\n0.05 8.0\n0.5 8.0\n2.0 2.0\n";
+           " 1 1 " + std::to_string(n_periods) + " 3\ndamping\n" + damping + "\nstates\n0 0.1\ntype\n0\npoints\n0.05 8.0\n0.5 8.0\n2.0 2.0\n";
   }
 };
 
