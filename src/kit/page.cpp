@@ -6,10 +6,11 @@
 
 #include "driver/capacities.h"
 #include "kit/export.h"
+#include "kit/page_drawing.h"
 
 namespace synthoseis::kit {
 
-namespace {
+namespace drawing {
 
 std::string fmt(const char* format, double value) {
   char text[64];
@@ -46,15 +47,10 @@ std::string tick_text(double value) {
   return fmt("%g", value);
 }
 
-struct Axis {
-  double lo, hi;
-  bool log;
-  double px_lo, px_hi;  // pixel positions of lo and hi
-  double at(double v) const {
-    const double f = log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo)) : (v - lo) / (hi - lo);
-    return px_lo + f * (px_hi - px_lo);
-  }
-};
+double Axis::at(double v) const {
+  const double f = log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo)) : (v - lo) / (hi - lo);
+  return px_lo + f * (px_hi - px_lo);
+}
 
 // Round steps of 1, 2 or 5 times a power of ten, about `count` of them.
 std::vector<double> linear_ticks(double lo, double hi, int count) {
@@ -83,11 +79,6 @@ void round_range(double& lo, double& hi) {
   lo = std::floor(lo / step + 1e-9) * step;
   hi = std::ceil(hi / step - 1e-9) * step;
 }
-
-struct Frame {
-  Axis x, y;
-  double left, top, width, height;
-};
 
 Frame make_frame(double left, double top, double width, double height, double x_lo, double x_hi, bool x_log,
                  double y_lo, double y_hi, bool y_log) {
@@ -211,6 +202,21 @@ std::string sample_line(double x, double y, const std::string& stroke, double wi
   if (shape != nullptr) svg += marker(shape, x + 18, y, stroke.c_str());
   return svg + "\n";
 }
+
+const char* kStyleSheet =
+    "body{font-family:sans-serif;max-width:900px;margin:1em auto;color:#000;background:#fff}"
+    "h1{font-size:1.4em}h2{font-size:1.15em;margin-top:1.4em;border-bottom:1px solid #999}"
+    "table{border-collapse:collapse;font-size:.92em}th{text-align:left;font-weight:normal;padding:1px 12px 1px 0}"
+    "td{text-align:right;padding:1px 6px;font-variant-numeric:tabular-nums}td+td{text-align:left}"
+    "figure{margin:.6em 0;break-inside:avoid}figcaption{font-size:.85em;color:#333}"
+    ".columns{display:flex;gap:2em;flex-wrap:wrap}"
+    "@media print{body{margin:0;max-width:none}h2{break-after:avoid}}";
+
+}  // namespace drawing
+
+namespace {
+
+using namespace drawing;
 
 std::string spectra_figure(const Report& report, const std::string& unit_acc) {
   const auto& primary = report.spectra.front().primary;
@@ -369,15 +375,6 @@ std::string value_rows(const std::vector<LabelledValue>& values) {
   }
   return rows;
 }
-
-const char* kStyleSheet =
-    "body{font-family:sans-serif;max-width:900px;margin:1em auto;color:#000;background:#fff}"
-    "h1{font-size:1.4em}h2{font-size:1.15em;margin-top:1.4em;border-bottom:1px solid #999}"
-    "table{border-collapse:collapse;font-size:.92em}th{text-align:left;font-weight:normal;padding:1px 12px 1px 0}"
-    "td{text-align:right;padding:1px 6px;font-variant-numeric:tabular-nums}td+td{text-align:left}"
-    "figure{margin:.6em 0;break-inside:avoid}figcaption{font-size:.85em;color:#333}"
-    ".columns{display:flex;gap:2em;flex-wrap:wrap}"
-    "@media print{body{margin:0;max-width:none}h2{break-after:avoid}}";
 
 }  // namespace
 

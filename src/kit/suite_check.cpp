@@ -149,6 +149,8 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   if (!incomplete.empty()) return "members not complete: " + incomplete;
 
   check.unit = length_unit(deck);
+  check.title = deck.TITLE;
+  check.base_seed = spec.base_seed;
   check.damping.assign(deck.DAMP_RATIOS.begin(), deck.DAMP_RATIOS.begin() + deck.N_DAMP_RATIOS);
   check.periods = check_periods(deck, check.rule);
   std::string warnings;
@@ -254,6 +256,8 @@ std::string check_verdict_text(const SuiteCheck& check) {
 std::string check_json(const SuiteCheck& check) {
   nlohmann::json j;
   const RuleNumbers& n = check.rule.numbers;
+  j["title"] = check.title;
+  j["base_seed"] = check.base_seed;
   j["rule"] = std::string(n.name);
   j["source"] = std::string(n.source);
   j["t1"] = check.rule.t1;

@@ -27,6 +27,8 @@ struct CheckRequest {
 // Everything a check computed, for the files and the page.
 struct SuiteCheck {
   RuleSettings rule;
+  std::string title;                 // the deck's title, centred as the program prints it
+  std::int64_t base_seed = 0;
   std::string unit;                  // the deck's length unit
   std::vector<double> damping;       // the deck's damping ratios
   std::vector<double> periods;       // the check grid

@@ -64,10 +64,12 @@ JobPlan job_plan(int jobs, int cores) {
 }
 
 JobPlan default_job_plan(int cores) {
-  // Measured with the example deck (bench/suite_throughput.sh): members of
-  // one thread each, as many as there are cores, finish more members per
-  // minute than one member at a time on every core, whose spectrum threads
-  // wait for each other at every call.
+  // As many members at a time as there are cores, one thread each: with
+  // the example deck on two cores this finished 1.5 times as many members
+  // per minute as one member at a time on every core
+  // (bench/suite_throughput.sh, figures in docs/suites.md). A member is
+  // more than its response spectra: synthesis, conditioning and the
+  // report run on one thread, and a second member fills the other core.
   return job_plan(std::max(1, cores), cores);
 }
 

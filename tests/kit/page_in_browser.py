@@ -6,6 +6,7 @@ or any request leaving the page. Talks the DevTools protocol over a pipe
 beyond Python and the browser.
 
 Usage: page_in_browser.py KIT DECK REPORT WORKDIR [PICTURE]
+       page_in_browser.py KIT SUITE_FOLDER - WORKDIR   (the page of a suite)
 PICTURE, when given, receives a small PNG of the spectra and histories
 (the picture of the README).
 Exit status 0 pass, 1 fail, 77 skipped (no browser, and CI is not set).
@@ -131,12 +132,14 @@ def png_pixels_vary(png):
 
 def main():
     kit, deck, report, workdir = sys.argv[1:5]
+    suite = os.path.isdir(deck)
+    inputs = [deck] if suite else [deck, report]
     os.makedirs(workdir, exist_ok=True)
     page = os.path.join(workdir, "page.html")
     again = os.path.join(workdir, "page-again.html")
     failures = []
     for target in (page, again):
-        result = subprocess.run([kit, "page", deck, report, "-o", target], capture_output=True, text=True)
+        result = subprocess.run([kit, "page"] + inputs + ["-o", target], capture_output=True, text=True)
         if result.returncode != 0:
             print("page failed:", result.stderr)
             return 1
@@ -198,7 +201,7 @@ def main():
             tools.close()
 
     figures = json.loads(sizes)
-    expected = {"spectra", "ratio", "histories", "husid"}
+    expected = {"suite-spectra", "suite-ratio"} if suite else {"spectra", "ratio", "histories", "husid"}
     if {f[0] for f in figures} != expected:
         failures.append("figures found: %s" % [f[0] for f in figures])
     for name, width, height in figures:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "kit/report_reader.h"
@@ -130,8 +131,8 @@ TEST(SuiteExample, SevenMembersOfTheExampleDeckPassEurocode8) {
   Scratch scratch("suite-example");
   const std::string deck = std::string(SYNTHOSEIS_TEST_DATA_DIR) + "/../examples/design-spectrum.deck";
   const fs::path suite = scratch / "suite";
-  const Outcome run = kit("suite run '" + deck + "' --members 7 --out '" + suite.string() + "'", scratch);
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const Outcome suite_run = kit("suite run '" + deck + "' --members 7 --out '" + suite.string() + "'", scratch);
+  ASSERT_EQ(suite_run.status, 0) << suite_run.out << suite_run.err;
   const Outcome check = kit("suite check '" + suite.string() + "' --rule ec8 --T1 1.0", scratch);
   EXPECT_EQ(check.status, 0) << check.out << check.err;
   for (const char* line : {"PASS     at least 3 members", "OK       7 or more members to use mean responses",
@@ -140,6 +141,35 @@ TEST(SuiteExample, SevenMembersOfTheExampleDeckPassEurocode8) {
                            "OK       stationary part of the envelope >= 10 s", "Verdict: PASS"}) {
     EXPECT_NE(check.out.find(line), std::string::npos) << line << "\n" << check.out;
   }
+
+  // The suite's page in a real browser (the run page's harness).
+  const Outcome page = run("python3 '" + std::string(SYNTHOSEIS_TEST_DATA_DIR) + "/kit/page_in_browser.py' '" +
+                               SYNTHOSEIS_KIT_PROGRAM + "' '" + suite.string() + "' - '" + (scratch / "page").string() + "'",
+                           scratch);
+  const bool ci = std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true";
+  if (page.status == 77 && !ci) GTEST_SKIP() << page.out;
+  EXPECT_EQ(page.status, 0) << page.out << page.err;
+  EXPECT_NE(page.out.find("page renders: 2 figures"), std::string::npos) << page.out;
+  const std::string html = read_file(scratch / "page" / "page.html");
+  EXPECT_NE(html.find("Verdict: PASS"), std::string::npos);
+  for (int m = 0; m < 7; ++m) EXPECT_NE(html.find("member-000" + std::to_string(m)), std::string::npos) << m;
+}
+
+TEST(SuitePage, AFolderWithoutACheckHasNoPage) {
+  Scratch scratch("suite-page-unchecked");
+  write_file(scratch / "site.deck", SuiteDeck{}.text());
+  ASSERT_EQ(kit("suite run '" + (scratch / "site.deck").string() + "' --members 1 --out '" + (scratch / "s").string() + "'",
+                scratch)
+                .status,
+            0);
+  const Outcome page = kit("page '" + (scratch / "s").string() + "' -o '" + (scratch / "s.html").string() + "'", scratch);
+  EXPECT_EQ(page.status, 2);
+  EXPECT_NE(page.err.find("has no check yet"), std::string::npos) << page.err;
+  EXPECT_FALSE(fs::exists(scratch / "s.html"));
+  const Outcome no_report = kit("page '" + (scratch / "site.deck").string() + "' -o '" + (scratch / "x.html").string() + "'",
+                                scratch);
+  EXPECT_EQ(no_report.status, 2);
+  EXPECT_NE(no_report.err.find("give DECK REPORT, or a suite folder"), std::string::npos) << no_report.err;
 }
 
 }  // namespace
