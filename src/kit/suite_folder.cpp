@@ -1,6 +1,7 @@
 #include "kit/suite_folder.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -272,7 +273,7 @@ void SuiteFolder::remove_abandoned_work() const {
 }
 
 SuiteFolder::Started SuiteFolder::start(const SuiteSpec& spec, std::int64_t index, const fs::path& program,
-                                        int threads) const {
+                                        const std::vector<int>& cores) const {
   Started started;
   started.index = index;
   started.seed = spec.base_seed + index;
@@ -290,7 +291,10 @@ SuiteFolder::Started SuiteFolder::start(const SuiteSpec& spec, std::int64_t inde
     started.failure = "cannot write " + deck.string() + ": " + std::strerror(errno);
     return started;
   }
-  const std::string threads_text = std::to_string(threads);
+  const std::string threads_text = std::to_string(cores.size());
+  cpu_set_t own_cores;
+  CPU_ZERO(&own_cores);
+  for (int core : cores) CPU_SET(core, &own_cores);
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
@@ -312,7 +316,10 @@ SuiteFolder::Started SuiteFolder::start(const SuiteSpec& spec, std::int64_t inde
     ::close(in);
     ::close(out);
     ::close(err);
-    if (threads > 0) ::setenv("SYNTHOSEIS_THREADS", threads_text.c_str(), 1);
+    if (!cores.empty()) {
+      ::sched_setaffinity(0, sizeof own_cores, &own_cores);
+      ::setenv("SYNTHOSEIS_THREADS", threads_text.c_str(), 1);
+    }
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     const char* message = "cannot run synthoseis\n";
     (void)!::write(2, message, std::strlen(message));

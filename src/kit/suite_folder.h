@@ -82,9 +82,16 @@ class SuiteFolder {
     int pid = -1;
     std::filesystem::path work;  // the temporary member folder
     std::int64_t seed = 0;
+    std::size_t slot = 0;        // the run's slot, for its cores
     std::string failure;         // set when the child could not be started
   };
-  Started start(const SuiteSpec& spec, std::int64_t index, const std::filesystem::path& program, int threads) const;
+  //
+  // The program's response spectrum spreads over the cores the process may
+  // run on: `cores`, when not empty, are the only ones the member's
+  // program is given (and their count is its SYNTHOSEIS_THREADS), so that
+  // members run side by side do not crowd each other's cores.
+  Started start(const SuiteSpec& spec, std::int64_t index, const std::filesystem::path& program,
+                const std::vector<int>& cores) const;
   MemberStatus finish(const Started& started, int wait_status) const;
 
  private:

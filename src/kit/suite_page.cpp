@@ -41,6 +41,25 @@ std::vector<BandLine> band_lines(const nlohmann::json& check, double first, doub
   return lines;
 }
 
+// What both figures draw, read once from the check.
+struct Plot {
+  std::vector<double> periods, target, mean;
+  std::vector<std::vector<double>> members;
+  std::vector<std::string> member_names;
+  std::vector<BandLine> lines;
+};
+
+Plot plot_of(const nlohmann::json& check) {
+  Plot plot;
+  plot.periods = check["periods"].get<std::vector<double>>();
+  plot.target = check["target"].get<std::vector<double>>();
+  plot.mean = check["mean"].get<std::vector<double>>();
+  plot.members = check["members"].get<std::vector<std::vector<double>>>();
+  plot.member_names = check["member_names"].get<std::vector<std::string>>();
+  plot.lines = band_lines(check, plot.periods.front(), plot.periods.back());
+  return plot;
+}
+
 std::string shaded_band(const Frame& f, const nlohmann::json& check) {
   if (check.value("mean_lower_ratio", 0.0) <= 0) return "";
   const double x0 = f.x.at(check["band"][0].get<double>()), x1 = f.x.at(check["band"][1].get<double>());
@@ -64,12 +83,8 @@ std::string criterion_lines(const Frame& f, const std::vector<double>& periods, 
   return svg;
 }
 
-std::string spectra_figure(const nlohmann::json& check) {
-  const auto periods = check["periods"].get<std::vector<double>>();
-  const auto target = check["target"].get<std::vector<double>>();
-  const auto mean = check["mean"].get<std::vector<double>>();
-  const auto members = check["members"].get<std::vector<std::vector<double>>>();
-  const auto lines = band_lines(check, periods.front(), periods.back());
+std::string spectra_figure(const nlohmann::json& check, const Plot& plot) {
+  const auto& [periods, target, mean, members, member_names, lines] = plot;
   double y_lo = 0, y_hi = 0;
   for (const auto& member : members) y_hi = std::max(y_hi, *std::max_element(member.begin(), member.end()));
   for (std::size_t p = 0; p < periods.size(); ++p) {
@@ -82,7 +97,6 @@ std::string spectra_figure(const nlohmann::json& check) {
   std::string svg = svg_open("suite-spectra", kWidth, 400, "Spectra of the suite's members, their mean and the target");
   svg += shaded_band(f, check);
   draw_axes(svg, f, "Period [s]", "Pseudo-acceleration " + unit, true);
-  const auto member_names = check["member_names"].get<std::vector<std::string>>();
   for (std::size_t m = 0; m < members.size(); ++m) {
     svg += "<g><title>" + escaped(member_names[m]) + "</title>" + polyline(f, periods, members[m], kMemberGrey, 0.8, "") + "</g>";
   }
@@ -103,12 +117,8 @@ std::string spectra_figure(const nlohmann::json& check) {
          ".</figcaption></figure>\n";
 }
 
-std::string ratio_figure(const nlohmann::json& check) {
-  const auto periods = check["periods"].get<std::vector<double>>();
-  const auto target = check["target"].get<std::vector<double>>();
-  const auto mean = check["mean"].get<std::vector<double>>();
-  const auto members = check["members"].get<std::vector<std::vector<double>>>();
-  const auto lines = band_lines(check, periods.front(), periods.back());
+std::string ratio_figure(const nlohmann::json& check, const Plot& plot) {
+  const auto& [periods, target, mean, members, member_names, lines] = plot;
   const std::vector<double> ones(periods.size(), 1.0);
   auto ratio_of = [&](const std::vector<double>& values) {
     std::vector<double> ratio(values.size());
@@ -155,7 +165,8 @@ std::string verdict_table(const nlohmann::json& check) {
 std::string suite_page(const std::string& check_json) {
   const nlohmann::json check = nlohmann::json::parse(check_json);
   const std::string title = trimmed(check.value("title", std::string()));
-  const auto names = check["member_names"].get<std::vector<std::string>>();
+  const Plot plot = plot_of(check);
+  const auto& names = plot.member_names;
   const long long base = check.value("base_seed", 0LL);
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(title) +
                      " - suite - SYNTHOSEIS</title><style>" + kStyleSheet +
@@ -166,7 +177,7 @@ std::string suite_page(const std::string& check_json) {
           escaped(check.value("rule", std::string())) + "</b>: " + escaped(check.value("source", std::string())) +
           (check.value("t1", 0.0) > 0 ? ", T1 = " + fmt("%g", check.value("t1", 0.0)) + " s" : "") + ".</p>\n";
   html += "<h2>Verdict: " + std::string(check.value("passed", false) ? "PASS" : "FAIL") + "</h2>\n" + verdict_table(check);
-  html += "<h2>Response spectra</h2>\n" + spectra_figure(check) + ratio_figure(check);
+  html += "<h2>Response spectra</h2>\n" + spectra_figure(check, plot) + ratio_figure(check, plot);
   html += "</body></html>\n";
   return html;
 }

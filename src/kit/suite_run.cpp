@@ -1,5 +1,6 @@
 #include "kit/suite_run.h"
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,23 +55,45 @@ bool executable(const fs::path& program) { return ::access(program.c_str(), X_OK
 
 }  // namespace
 
-JobPlan job_plan(int jobs, int cores) {
+std::vector<int> usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cores;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    for (int core = 0; core < CPU_SETSIZE; ++core) {
+      if (CPU_ISSET(core, &set)) cores.push_back(core);
+    }
+  }
+  if (cores.empty()) cores.push_back(0);
+  return cores;
+}
+
+JobPlan job_plan(int jobs, const std::vector<int>& cores) {
   JobPlan plan;
   plan.jobs = std::max(1, jobs);
-  // One member alone gets every core; several share them out, so that the
-  // machine is never asked for more threads than it has.
-  plan.threads_per_member = plan.jobs == 1 ? 0 : std::max(1, cores / plan.jobs);
+  plan.slot_cores.assign(static_cast<std::size_t>(plan.jobs), {});
+  // One member alone gets every core; several share them out, each slot
+  // its own cores (taken round the machine when there are more slots than
+  // cores), so that no two members' threads compete for one core.
+  if (plan.jobs == 1) return plan;
+  const std::size_t per_slot = std::max<std::size_t>(1, cores.size() / static_cast<std::size_t>(plan.jobs));
+  for (std::size_t slot = 0; slot < plan.slot_cores.size(); ++slot) {
+    for (std::size_t k = 0; k < per_slot; ++k) {
+      plan.slot_cores[slot].push_back(cores[(slot * per_slot + k) % cores.size()]);
+    }
+  }
   return plan;
 }
 
-JobPlan default_job_plan(int cores) {
-  // As many members at a time as there are cores, one thread each: with
-  // the example deck on two cores this finished 1.5 times as many members
+JobPlan default_job_plan(const std::vector<int>& cores) {
+  // As many members at a time as there are cores, one core each: with the
+  // example deck on two cores this finished several times as many members
   // per minute as one member at a time on every core
   // (bench/suite_throughput.sh, figures in docs/suites.md). A member is
   // more than its response spectra: synthesis, conditioning and the
-  // report run on one thread, and a second member fills the other core.
-  return job_plan(std::max(1, cores), cores);
+  // report run on one thread, and the spectrum's threads wait for each
+  // other at every call, which a loaded machine makes long.
+  return job_plan(static_cast<int>(cores.size()), cores);
 }
 
 std::vector<SharedBestSeed> shared_best_seeds(const std::vector<std::optional<std::int64_t>>& best_seeds) {
@@ -136,8 +159,9 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
   const SuiteFolder folder(options.folder);
   folder.remove_abandoned_work();
 
-  const int cores = static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+  const std::vector<int> cores = usable_cores();
   const JobPlan plan = options.jobs > 0 ? job_plan(options.jobs, cores) : default_job_plan(cores);
+  std::vector<bool> slot_busy(plan.slot_cores.size(), false);
 
   std::vector<std::int64_t> to_run;
   std::int64_t done = 0, failed = 0;
@@ -165,7 +189,9 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
   bool start_failed = false;
   while (next < to_run.size() || !running.empty()) {
     while (!start_failed && next < to_run.size() && static_cast<int>(running.size()) < plan.jobs) {
-      auto started = folder.start(spec, to_run[next], program, plan.threads_per_member);
+      const auto slot = static_cast<std::size_t>(std::find(slot_busy.begin(), slot_busy.end(), false) - slot_busy.begin());
+      auto started = folder.start(spec, to_run[next], program, plan.slot_cores[slot]);
+      started.slot = slot;
       ++next;
       if (!started.failure.empty()) {
         progress.close();
@@ -173,6 +199,7 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
         start_failed = true;
         break;
       }
+      slot_busy[slot] = true;
       running.emplace(started.pid, std::move(started));
     }
     if (running.empty()) break;
@@ -182,6 +209,7 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
     const auto found = running.find(pid);
     if (found == running.end()) continue;
     const MemberStatus status = folder.finish(found->second, wait_status);
+    slot_busy[found->second.slot] = false;
     running.erase(found);
     ++finished_now;
     (status.outcome == MemberStatus::Outcome::done ? done : failed) += 1;
@@ -217,7 +245,7 @@ int run_one_member(const fs::path& root, std::int64_t index, std::ostream& out, 
   const bool already = status.has_value();
   if (!already) {
     folder.remove_abandoned_work();
-    const auto started = folder.start(spec, index, program, 0);
+    const auto started = folder.start(spec, index, program, {});
     if (!started.failure.empty()) {
       err << command << started.failure << "\n";
       return kUnusable;

@@ -14,14 +14,17 @@
 
 namespace synthoseis::kit {
 
-// Members run at a time when --jobs is not given, and the threads each
-// member's program gets (0: the program's own choice, every core).
+// Members run at a time, and the cores each member's program is given,
+// by the slot it runs in (empty: every core, the program's own choice).
 struct JobPlan {
   int jobs = 1;
-  int threads_per_member = 0;
+  std::vector<std::vector<int>> slot_cores;
 };
-JobPlan default_job_plan(int cores);
-JobPlan job_plan(int jobs, int cores);
+// The plan when --jobs is not given, over the cores this process may use.
+JobPlan default_job_plan(const std::vector<int>& cores);
+JobPlan job_plan(int jobs, const std::vector<int>& cores);
+// The cores this process may run on.
+std::vector<int> usable_cores();
 
 struct SuiteRunOptions {
   std::string deck_path;

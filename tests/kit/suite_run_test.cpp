@@ -12,6 +12,7 @@
 #include "kit/library_calls.h"
 #include "kit/report_reader.h"
 #include "kit/suite_folder.h"
+#include "kit/suite_run.h"
 #include "suite_support.h"
 
 namespace {
@@ -99,6 +100,29 @@ TEST(SuiteSeeds, RangesInsideThe32BitSeedsWithoutZeroAreAccepted) {
     const std::string reason = seed_range_refusal(c.base, c.members);
     EXPECT_EQ(reason.empty(), c.accepted) << c.base << " + " << c.members << ": " << reason;
   }
+}
+
+TEST(SuiteJobs, MembersRunSideBySideGetCoresOfTheirOwn) {
+  struct Case {
+    int jobs;
+    std::vector<int> cores;
+    std::vector<std::vector<int>> slots;
+  } cases[] = {
+      {1, {0, 1}, {{}}},                    // one member: every core, the program's choice
+      {2, {0, 1}, {{0}, {1}}},
+      {3, {0, 1}, {{0}, {1}, {0}}},         // more members than cores: round the machine
+      {2, {0, 1, 2, 3}, {{0, 1}, {2, 3}}},
+      {3, {0, 1, 2, 3}, {{0}, {1}, {2}}},
+      {2, {4, 6}, {{4}, {6}}},              // only the cores this process may use
+  };
+  for (const auto& c : cases) {
+    const JobPlan plan = job_plan(c.jobs, c.cores);
+    EXPECT_EQ(plan.jobs, c.jobs);
+    EXPECT_EQ(plan.slot_cores, c.slots) << c.jobs << " jobs on " << c.cores.size() << " cores";
+  }
+  const JobPlan automatic = default_job_plan({0, 1});
+  EXPECT_EQ(automatic.jobs, 2);
+  EXPECT_EQ(automatic.slot_cores, (std::vector<std::vector<int>>{{0}, {1}}));
 }
 
 // A suite folder of the small deck in a scratch folder.
