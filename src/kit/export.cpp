@@ -6,22 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/capacities.h"
+#include "kit/text_fields.h"
 
 namespace synthoseis::kit {
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-std::string formatted(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 // Seven significant digits in exponent form ("-1.249930E-02"), the
 // printed precision of the report and one more. Written by the standard
