@@ -7,17 +7,13 @@
 
 #include "driver/capacities.h"
 #include "kit/export.h"
+#include "kit/text_fields.h"
 #include "kit/library_calls.h"
 
 namespace synthoseis::kit {
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
 
 std::string number_text(double value) {
   if (std::isnan(value)) return "NaN";
@@ -258,13 +254,8 @@ std::size_t values_on_lines(const std::vector<std::string>& lines, int first, in
     for (char& c : line) {
       if (c == ',' || c == '\t') c = ' ';
     }
-    std::size_t i = 0;
-    while (i < line.size()) {
-      while (i < line.size() && line[i] == ' ') ++i;
-      if (i >= line.size()) break;
-      const std::size_t start = i;
-      while (i < line.size() && line[i] != ' ') ++i;
-      const std::string token = line.substr(start, i - start);
+    for (std::string_view field : fields(line)) {
+      const std::string token(field);
       const auto star = token.find('*');
       count += star == std::string::npos ? 1 : static_cast<std::size_t>(std::max(1L, std::atol(token.c_str())));
     }

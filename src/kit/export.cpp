@@ -6,22 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/capacities.h"
+#include "kit/text_fields.h"
 
 namespace synthoseis::kit {
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-std::string formatted(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 // Seven significant digits in exponent form ("-1.249930E-02"), the
 // printed precision of the report and one more. Written by the standard
@@ -62,6 +51,7 @@ std::string at2_file(const DeckValues& deck, const Report& report) {
   std::string out = title + "\n";
   out += event + ", 0000/00/00, SYNTHOSEIS, H\n";
   out += "ACCELERATION TIME SERIES IN UNITS OF G\n";
+  out.reserve(out.size() + 64 + report.history.size() * 16);
   char npts[32];
   std::snprintf(npts, sizeof npts, "NPTS=%7zu, DT= ", report.history.size());
   out += npts +
@@ -156,15 +146,25 @@ std::string json_file(const DeckValues& deck, const Report& report) {
                     {"velocity", unit.empty() ? "" : unit + "/s"},
                     {"displacement", unit}};
   event["gravity"] = deck.GRAV_ACCEL;
-  auto series = [&report](double HistoryRow::*field) {
-    nlohmann::json values = nlohmann::json::array();
-    for (const HistoryRow& row : report.history) values.push_back(exported_value(row.*field));
-    return values;
+  // The three series are written straight into the text, each value in the
+  // shortest form that reads back exactly: a JSON tree of 300,000 numbers
+  // would cost more memory than the whole report.
+  std::string text = event.dump(1);
+  text.pop_back();  // the closing brace, after a line end
+  text.pop_back();
+  text.reserve(text.size() + report.history.size() * 48);
+  auto series = [&](const char* name, double HistoryRow::*field) {
+    text.append(",\n \"").append(name).append("\": [");
+    for (std::size_t i = 0; i < report.history.size(); ++i) {
+      if (i > 0) text.append(",");
+      text.append(exact_text(exported_value(report.history[i].*field)));
+    }
+    text.append("]");
   };
-  event["acceleration"] = series(&HistoryRow::acceleration);
-  event["velocity"] = series(&HistoryRow::velocity);
-  event["displacement"] = series(&HistoryRow::displacement);
-  return event.dump(1) + "\n";
+  series("acceleration", &HistoryRow::acceleration);
+  series("velocity", &HistoryRow::velocity);
+  series("displacement", &HistoryRow::displacement);
+  return text + "\n}\n";
 }
 
 }  // namespace

@@ -24,6 +24,12 @@ std::string write_all_or_nothing(const std::vector<OutputFile>& files) {
     std::error_code ignored;
     for (const auto& path : written) std::filesystem::remove(path, ignored);
   };
+  // A name taken by a folder would fail only at the renaming, after other
+  // files are in place: refuse it before anything is written.
+  for (const OutputFile& file : files) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(file.path, ignored)) return "cannot write " + file.path.string() + ": it is a folder";
+  }
   for (const OutputFile& file : files) {
     const auto temporary = temporary_name(file.path);
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

@@ -7,19 +7,14 @@
 #include "driver/capacities.h"
 #include "kit/export.h"
 #include "kit/page_drawing.h"
+#include "kit/text_fields.h"
 
 namespace synthoseis::kit {
 
 namespace drawing {
 
-std::string fmt(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 // Coordinates to a tenth of a pixel: finer adds bytes, not sharpness.
-std::string px(double value) { return fmt("%.1f", value); }
+std::string px(double value) { return formatted("%.1f", value); }
 
 std::string escaped(const std::string& text) {
   std::string out;
@@ -35,16 +30,11 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
-std::string trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 // A tick label: few digits, no trailing zeros.
 std::string tick_text(double value) {
   if (std::fabs(value) < 1e-12) return "0";
-  return fmt("%g", value);
+  return formatted("%g", value);
 }
 
 double Axis::at(double v) const {
@@ -167,7 +157,7 @@ std::string polyline(const Frame& f, const std::vector<double>& xs, const std::v
     if (i > 0) points += ' ';
     points += px(f.x.at(xs[i])) + "," + px(f.y.at(ys[i]));
   }
-  std::string line = "<polyline fill=\"none\" stroke=\"" + stroke + "\" stroke-width=\"" + fmt("%g", width) + "\"";
+  std::string line = "<polyline fill=\"none\" stroke=\"" + stroke + "\" stroke-width=\"" + formatted("%g", width) + "\"";
   if (!dash.empty()) line += " stroke-dasharray=\"" + dash + "\"";
   return line + " points=\"" + points + "\"/>\n";
 }
@@ -196,7 +186,7 @@ std::string legend(double x, double y, const std::vector<std::string>& names, co
 std::string sample_line(double x, double y, const std::string& stroke, double width, const std::string& dash,
                         const char* shape) {
   std::string svg = "<line x1=\"" + px(x) + "\" y1=\"" + px(y) + "\" x2=\"" + px(x + 36) + "\" y2=\"" + px(y) +
-                    "\" stroke=\"" + stroke + "\" stroke-width=\"" + fmt("%g", width) + "\"";
+                    "\" stroke=\"" + stroke + "\" stroke-width=\"" + formatted("%g", width) + "\"";
   if (!dash.empty()) svg += " stroke-dasharray=\"" + dash + "\"";
   svg += "/>";
   if (shape != nullptr) svg += marker(shape, x + 18, y, stroke.c_str());
@@ -255,7 +245,7 @@ std::string spectra_figure(const Report& report, const std::string& unit_acc) {
       svg += marker(style.marker, f.x.at(periods[k]), f.y.at(computed[d][k]), kColours[d % 5]);
     }
     svg += "\n";
-    names.push_back("Computed, damping " + fmt("%g", report.spectra[d].damping * 100) + "%");
+    names.push_back("Computed, damping " + formatted("%g", report.spectra[d].damping * 100) + "%");
     samples.push_back(sample_line(lx, ly + 18.0 * (d + 1), kColours[d % 5], style.width, style.dash, style.marker));
   }
   svg += legend(lx, ly, names, samples);
@@ -283,11 +273,11 @@ std::string ratio_figure(const Report& report) {
     svg += "<line x1=\"" + px(f.left) + "\" y1=\"" + px(y) + "\" x2=\"" + px(f.left + f.width) + "\" y2=\"" + px(y) +
            "\" stroke=\"#000\" stroke-dasharray=\"" + (level == 1.0 ? "2,3" : "8,4") + "\"/>\n";
     svg += "<text x=\"" + px(f.left + f.width - 4) + "\" y=\"" + px(y - 4) + "\" text-anchor=\"end\">" +
-           fmt("%.1f", level) + "</text>\n";
+           formatted("%.1f", level) + "</text>\n";
   }
   svg += polyline(f, periods, ratio, kColours[0], 1.6, "");
   return svg + "</svg><figcaption>Computed over target pseudo-acceleration at the primary damping ratio "
-               "(damping " + fmt("%g", report.spectra.front().damping * 100) +
+               "(damping " + formatted("%g", report.spectra.front().damping * 100) +
          "%), with the 0.9 and 1.3 tolerance lines and 1.0 dashed.</figcaption></figure>\n";
 }
 
@@ -329,7 +319,7 @@ std::string histories_figure(const Report& report, const DeckValues& deck, const
       const bool right_half = x > f.left + f.width * 0.6;
       svg += "<text x=\"" + px(x + (right_half ? -8 : 8)) + "\" y=\"" + px(values[peak] >= 0 ? y + 14 : y - 6) +
              "\" text-anchor=\"" + (right_half ? "end" : "start") + "\" " + kHalo + " font-weight=\"bold\">peak " +
-             fmt("%#.4g", values[peak]) + " " + escaped(series[s].unit) + " at " + fmt("%.2f", report.history[peak].time) +
+             formatted("%#.4g", values[peak]) + " " + escaped(series[s].unit) + " at " + formatted("%.2f", report.history[peak].time) +
              " s</text>\n";
     }
   }
@@ -361,8 +351,8 @@ std::string husid_figure(const Report& report) {
     const double t = time[static_cast<std::size_t>(it - fraction.begin())];
     const double x = f.x.at(t), y = f.y.at(level);
     svg += marker(shapes[m++], x, y, "#000");
-    svg += "<text x=\"" + px(x + 8) + "\" y=\"" + px(y + 14) + "\" " + kHalo + ">" + fmt("%.0f", level * 100) + "% at " +
-           fmt("%.2f", t) + " s</text>\n";
+    svg += "<text x=\"" + px(x + 8) + "\" y=\"" + px(y + 14) + "\" " + kHalo + ">" + formatted("%.0f", level * 100) + "% at " +
+           formatted("%.2f", t) + " s</text>\n";
   }
   return svg + "</svg><figcaption>Husid plot: the build-up of Arias intensity, with the times at which it reaches 5, 75 "
                "and 95 % of its total.</figcaption></figure>\n";

@@ -8,7 +8,6 @@
 
 namespace synthoseis::kit::drawing {
 
-std::string fmt(const char* format, double value);
 std::string px(double value);
 std::string escaped(const std::string& text);
 

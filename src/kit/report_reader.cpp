@@ -1,5 +1,7 @@
 #include "kit/report_reader.h"
 
+#include "kit/text_fields.h"
+
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -11,12 +13,6 @@ namespace synthoseis::kit {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(' ');
-  return s.substr(first, last - first + 1);
-}
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -37,18 +33,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-std::vector<std::string_view> fields(std::string_view line) {
-  std::vector<std::string_view> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && line[i] == ' ') ++i;
-    if (i >= line.size()) break;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ') ++i;
-    out.push_back(line.substr(start, i - start));
-  }
-  return out;
-}
 
 bool is_not_finite_word(std::string_view token) {
   if (!token.empty() && (token.front() == '+' || token.front() == '-')) token.remove_prefix(1);
@@ -189,6 +173,17 @@ Report read_report(std::string_view text) {
       }
     }
   };
+  // A table row: its values are already read, and only a NaN or an
+  // infinity among them sends the row to the closer look above (a field of
+  // asterisks is read as infinity too, but is no word).
+  auto note_row = [&](std::size_t index, std::string_view line, const RowValues& values, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!std::isfinite(values[k])) {
+        note_not_finite(index, line);
+        return;
+      }
+    }
+  };
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
@@ -229,7 +224,7 @@ Report read_report(std::string_view text) {
       while (i + 1 < lines.size()) {
         const auto row = row_numbers(lines[i + 1], 3);
         if (!row) break;
-        note_not_finite(i + 1, lines[i + 1]);
+        note_row(i + 1, lines[i + 1], *row, 3);
         report.husid.push_back({(*row)[1], (*row)[2]});
         ++i;
       }
@@ -246,7 +241,7 @@ Report read_report(std::string_view text) {
       while (i + 1 < lines.size()) {
         const auto row = row_numbers(lines[i + 1], primary ? 9 : 7, primary ? 5 : 99);
         if (!row) break;
-        note_not_finite(i + 1, lines[i + 1]);
+        note_row(i + 1, lines[i + 1], *row, primary ? 9 : 7);
         const auto& r = *row;
         if (primary) {
           table.primary.push_back({r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8]});
@@ -274,7 +269,7 @@ Report read_report(std::string_view text) {
       while (i + 1 < lines.size()) {
         const auto row = row_numbers(lines[i + 1], 5);
         if (!row) break;
-        note_not_finite(i + 1, lines[i + 1]);
+        note_row(i + 1, lines[i + 1], *row, 5);
         const auto& r = *row;
         report.history.push_back({r[1], r[2], r[3], r[4]});
         ++i;

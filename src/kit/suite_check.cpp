@@ -11,6 +11,7 @@
 #include "kit/output_files.h"
 #include "kit/report_reader.h"
 #include "kit/suite_folder.h"
+#include "kit/text_fields.h"
 
 namespace synthoseis::kit {
 
@@ -19,12 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-
-std::string number_text(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 // Seconds of the envelope during which the motion is stationary: the
 // whole record without an envelope, the plateau of the trapezoidal and
@@ -80,9 +75,9 @@ std::string settings_reason(const CheckRequest& request, const DeckValues& deck,
   if (n.mean_lower_ratio > 0) {
     if (!(rule.band_from < rule.band_to)) return "the period band is empty";
     if (rule.band_from < deck.T_TARGET_MIN || rule.band_to > deck.T_TARGET_MAX) {
-      return "the band " + number_text("%g", rule.band_from) + " .. " + number_text("%g", rule.band_to) +
-             " s leaves the target's periods " + number_text("%g", deck.T_TARGET_MIN) + " .. " +
-             number_text("%g", deck.T_TARGET_MAX) + " s";
+      return "the band " + formatted("%g", rule.band_from) + " .. " + formatted("%g", rule.band_to) +
+             " s leaves the target's periods " + formatted("%g", deck.T_TARGET_MIN) + " .. " +
+             formatted("%g", deck.T_TARGET_MAX) + " s";
     }
   }
   if (!(n.per_decade >= 1 && n.per_decade <= 10000)) return "--per-decade must be 1 .. 10000";
@@ -238,10 +233,10 @@ std::string check_verdict_text(const SuiteCheck& check) {
   std::ostringstream text;
   const RuleNumbers& n = check.rule.numbers;
   text << "Rule " << n.name << ": " << n.source << "\n";
-  if (check.rule.t1 > 0) text << "T1 = " << number_text("%g", check.rule.t1) << " s\n";
-  text << check.member_names.size() << " members; spectra at damping " << number_text("%g", check.damping[0])
-       << ", " << n.per_decade << " periods per decade from " << number_text("%g", check.periods.front()) << " to "
-       << number_text("%g", check.periods.back()) << " s\n\n";
+  if (check.rule.t1 > 0) text << "T1 = " << formatted("%g", check.rule.t1) << " s\n";
+  text << check.member_names.size() << " members; spectra at damping " << formatted("%g", check.damping[0])
+       << ", " << n.per_decade << " periods per decade from " << formatted("%g", check.periods.front()) << " to "
+       << formatted("%g", check.periods.back()) << " s\n\n";
   for (const CriterionVerdict& verdict : check.verdicts) {
     const char* mark = verdict.passed ? (verdict.warning_only ? "OK     " : "PASS   ")
                                       : (verdict.warning_only ? "WARNING" : "FAIL   ");

@@ -6,6 +6,7 @@
 
 #include "kit/output_files.h"
 #include "kit/page_drawing.h"
+#include "kit/text_fields.h"
 
 namespace synthoseis::kit {
 
@@ -18,12 +19,6 @@ constexpr double kWidth = 860, kLeft = 80, kPlotWidth = 740;
 const char* kMeanColour = "#1f4e9a";
 const char* kMemberGrey = "#a8a8a8";
 const char* kBandFill = "#e6eef8";
-
-std::string trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 // The criterion's lines as (ratio to target, first period, last period).
 struct BandLine {
@@ -111,7 +106,7 @@ std::string spectra_figure(const nlohmann::json& check, const Plot& plot) {
                                       sample_line(lx, ly + 54, "#000", 1.2, "8,4", nullptr)};
   svg += legend(lx, ly, names, samples);
   return svg + "</svg><figcaption>Pseudo-acceleration spectra at damping " +
-         fmt("%g", check.value("damping", 0.0) * 100) +
+         formatted("%g", check.value("damping", 0.0) * 100) +
          "%: every member in grey, their mean dashed, the target in black, the criterion's bound dashed" +
          (check.value("mean_lower_ratio", 0.0) > 0 ? " over the shaded period band" : "") +
          ".</figcaption></figure>\n";
@@ -143,7 +138,7 @@ std::string ratio_figure(const nlohmann::json& check, const Plot& plot) {
   svg += polyline(f, periods, ratio_of(mean), kMeanColour, 2.0, "5,2");
   for (const BandLine& line : lines) {
     svg += "<text x=\"" + px(f.x.at(line.to) - 4) + "\" y=\"" + px(f.y.at(line.ratio) - 4) +
-           "\" text-anchor=\"end\">" + fmt("%g", line.ratio) + "</text>\n";
+           "\" text-anchor=\"end\">" + formatted("%g", line.ratio) + "</text>\n";
   }
   return svg + "</svg><figcaption>Each member (grey) and the mean (dashed) over the target, with the criterion's "
                "bound and 1.0 dotted.</figcaption></figure>\n";
@@ -175,7 +170,7 @@ std::string suite_page(const std::string& check_json) {
   html += "<p>Members " + escaped(names.front()) + " to " + escaped(names.back()) + ", seeds " + std::to_string(base) +
           " to " + std::to_string(base + static_cast<long long>(names.size()) - 1) + ". Rule <b>" +
           escaped(check.value("rule", std::string())) + "</b>: " + escaped(check.value("source", std::string())) +
-          (check.value("t1", 0.0) > 0 ? ", T1 = " + fmt("%g", check.value("t1", 0.0)) + " s" : "") + ".</p>\n";
+          (check.value("t1", 0.0) > 0 ? ", T1 = " + formatted("%g", check.value("t1", 0.0)) + " s" : "") + ".</p>\n";
   html += "<h2>Verdict: " + std::string(check.value("passed", false) ? "PASS" : "FAIL") + "</h2>\n" + verdict_table(check);
   html += "<h2>Response spectra</h2>\n" + spectra_figure(check, plot) + ratio_figure(check, plot);
   html += "</body></html>\n";

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "kit/text_fields.h"
+
 namespace synthoseis::kit {
 
 namespace {
@@ -17,14 +19,8 @@ constexpr RuleNumbers kRules[] = {
      "US NRC Standard Review Plan 3.7.1: a single synthetic time history"},
 };
 
-std::string number_text(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 std::string at_period(double period, double ratio) {
-  return "at " + number_text("%.4g", period) + " s: ratio " + number_text("%.4f", ratio);
+  return "at " + formatted("%.4g", period) + " s: ratio " + formatted("%.4f", ratio);
 }
 
 }  // namespace
@@ -93,19 +89,19 @@ std::vector<CriterionVerdict> evaluate_rule(const RuleSettings& rule, const Suit
     for (double pga : spectra.member_pga) sum += pga;
     const double mean = sum / static_cast<double>(count);
     CriterionVerdict v;
-    v.criterion = "mean zero-period acceleration >= " + number_text("%g", n.mean_zero_period_ratio) + " x target PGA";
+    v.criterion = "mean zero-period acceleration >= " + formatted("%g", n.mean_zero_period_ratio) + " x target PGA";
     v.passed = mean >= n.mean_zero_period_ratio * spectra.target_pga;
     v.worst_period = 0.0;
     v.worst_ratio = mean / spectra.target_pga;
-    v.worst = "mean PGA " + number_text("%.6g", mean) + " against " + number_text("%.6g", spectra.target_pga) +
-              ": ratio " + number_text("%.4f", v.worst_ratio);
+    v.worst = "mean PGA " + formatted("%.6g", mean) + " against " + formatted("%.6g", spectra.target_pga) +
+              ": ratio " + formatted("%.4f", v.worst_ratio);
     verdicts.push_back(v);
   }
   if (n.mean_lower_ratio > 0 && count > 0) {
     const std::vector<double> mean = mean_spectrum(spectra);
     CriterionVerdict v;
-    v.criterion = "mean spectrum >= " + number_text("%g", n.mean_lower_ratio) + " x target from " +
-                  number_text("%.4g", rule.band_from) + " to " + number_text("%.4g", rule.band_to) + " s";
+    v.criterion = "mean spectrum >= " + formatted("%g", n.mean_lower_ratio) + " x target from " +
+                  formatted("%.4g", rule.band_from) + " to " + formatted("%.4g", rule.band_to) + " s";
     bool any = false;
     for (std::size_t p = 0; p < spectra.periods.size(); ++p) {
       const double period = spectra.periods[p];
@@ -124,15 +120,15 @@ std::vector<CriterionVerdict> evaluate_rule(const RuleSettings& rule, const Suit
   }
   if (n.stationary_seconds > 0) {
     CriterionVerdict v;
-    v.criterion = "stationary part of the envelope >= " + number_text("%g", n.stationary_seconds) + " s";
+    v.criterion = "stationary part of the envelope >= " + formatted("%g", n.stationary_seconds) + " s";
     v.passed = spectra.stationary_seconds >= n.stationary_seconds;
     v.warning_only = true;
-    v.worst = number_text("%.4g", spectra.stationary_seconds) + " s";
+    v.worst = formatted("%.4g", spectra.stationary_seconds) + " s";
     verdicts.push_back(v);
   }
   if (n.single_lower > 0) {
     CriterionVerdict v;
-    v.criterion = "each member below " + number_text("%g", n.single_lower) + " x target at no more than " +
+    v.criterion = "each member below " + formatted("%g", n.single_lower) + " x target at no more than " +
                   std::to_string(n.single_max_adjacent_low) + " adjacent periods";
     std::int64_t longest = -1;
     for (std::size_t m = 0; m < spectra.members.size(); ++m) {
@@ -160,7 +156,7 @@ std::vector<CriterionVerdict> evaluate_rule(const RuleSettings& rule, const Suit
   }
   if (n.single_upper > 0) {
     CriterionVerdict v;
-    v.criterion = "each member never above " + number_text("%g", n.single_upper) + " x target";
+    v.criterion = "each member never above " + formatted("%g", n.single_upper) + " x target";
     bool any = false;
     for (std::size_t m = 0; m < spectra.members.size(); ++m) {
       for (std::size_t p = 0; p < spectra.periods.size(); ++p) {
@@ -178,13 +174,13 @@ std::vector<CriterionVerdict> evaluate_rule(const RuleSettings& rule, const Suit
   }
   if (n.min_d5_75_seconds > 0) {
     CriterionVerdict v;
-    v.criterion = "each member's strong-motion duration D5-75 >= " + number_text("%g", n.min_d5_75_seconds) + " s";
+    v.criterion = "each member's strong-motion duration D5-75 >= " + formatted("%g", n.min_d5_75_seconds) + " s";
     for (std::size_t m = 0; m < spectra.member_d5_75.size(); ++m) {
       const double duration = spectra.member_d5_75[m];
       if (!(duration >= n.min_d5_75_seconds)) v.passed = false;
       if (m == 0 || duration < v.worst_ratio) {
         v.worst_ratio = duration;
-        v.worst = spectra.member_names[m] + ": D5-75 " + number_text("%.4f", duration) + " s";
+        v.worst = spectra.member_names[m] + ": D5-75 " + formatted("%.4f", duration) + " s";
       }
     }
     verdicts.push_back(v);

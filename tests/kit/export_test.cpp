@@ -253,3 +253,27 @@ TEST(ExportReport, NumbersAsTheReportPrintsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file name taken by a folder makes the export fail before any file is
+// written, so no format is left half-exported beside the others.
+TEST(ExportFiles, NameTakenByAFolderWritesNothing) {
+  Scratch scratch("folder-in-the-way");
+  write_file(scratch / "motion.deck", SmallDeck().text());
+  ASSERT_EQ(run_synthoseis(scratch / "motion.deck", scratch / "report.txt", scratch).status, 0);
+  fs::create_directories(scratch / "out" / "motion.json");
+  const Outcome outcome = kit("export '" + (scratch / "motion.deck").string() + "' '" +
+                                  (scratch / "report.txt").string() + "' --to '" + (scratch / "out").string() + "'",
+                              scratch);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("motion.json: it is a folder"), std::string::npos) << outcome.err;
+  std::size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(scratch / "out")) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);  // the folder alone: no file, no temporary
+}
+
+}  // namespace

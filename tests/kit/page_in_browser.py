@@ -41,7 +41,10 @@ class DevTools:
             # Copies above the target numbers first, so neither end is
             # overwritten by the other's move.
             reader, writer = os.dup(to_browser_r), os.dup(from_browser_w)
-            reader, writer = os.dup(reader) if reader < 5 else reader, os.dup(writer) if writer < 5 else writer
+            while reader < 5:
+                reader = os.dup(reader)
+            while writer < 5:
+                writer = os.dup(writer)
             os.dup2(reader, 3)
             os.dup2(writer, 4)
         self.process = subprocess.Popen(
