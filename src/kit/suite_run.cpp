@@ -185,7 +185,6 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
     const auto left = static_cast<double>(to_run.size() - next + running.size());
     return per_member * left;
   };
-  progress.show(done, 0, failed, spec.members, std::nullopt);
   bool start_failed = false;
   while (next < to_run.size() || !running.empty()) {
     while (!start_failed && next < to_run.size() && static_cast<int>(running.size()) < plan.jobs) {
@@ -203,6 +202,7 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
       running.emplace(started.pid, std::move(started));
     }
     if (running.empty()) break;
+    progress.show(done, static_cast<std::int64_t>(running.size()), failed, spec.members, seconds_left());
     int wait_status = 0;
     const pid_t pid = ::waitpid(-1, &wait_status, 0);
     if (pid < 0) break;
@@ -213,7 +213,6 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
     running.erase(found);
     ++finished_now;
     (status.outcome == MemberStatus::Outcome::done ? done : failed) += 1;
-    progress.show(done, static_cast<std::int64_t>(running.size()), failed, spec.members, seconds_left());
   }
   progress.close();
   if (start_failed) return kUnusable;

@@ -34,8 +34,9 @@ SlurmScripts slurm_scripts(const SlurmOptions& options, std::int64_t members, co
   if (options.max_running) array << "%" << *options.max_running;
   array << "\n#SBATCH --cpus-per-task=" << options.cpus_per_task << "\n";
   if (!options.partition.empty()) array << "#SBATCH --partition=" << options.partition << "\n";
-  array << "#SBATCH --output=" << (logs / "member_%A_%a.out").string() << "\n"
-        << "#SBATCH --error=" << (logs / "member_%A_%a.err").string() << "\n"
+  // sbatch reads a directive's value in double quotes as one word.
+  array << "#SBATCH --output=\"" << (logs / "member_%A_%a.out").string() << "\"\n"
+        << "#SBATCH --error=\"" << (logs / "member_%A_%a.err").string() << "\"\n"
         << "# The program's response spectrum uses the cores the task was given.\n"
         << "export SYNTHOSEIS_THREADS=\"${SLURM_CPUS_PER_TASK:-" << options.cpus_per_task << "}\"\n"
         << "exec " << quoted(kit.string()) << " suite member " << quoted(folder.string())
@@ -47,8 +48,8 @@ SlurmScripts slurm_scripts(const SlurmOptions& options, std::int64_t members, co
         << "#SBATCH --job-name=synthoseis-suite-check\n"
         << "#SBATCH --cpus-per-task=" << options.cpus_per_task << "\n";
   if (!options.partition.empty()) check << "#SBATCH --partition=" << options.partition << "\n";
-  check << "#SBATCH --output=" << (logs / "check_%j.out").string() << "\n"
-        << "#SBATCH --error=" << (logs / "check_%j.err").string() << "\n"
+  check << "#SBATCH --output=\"" << (logs / "check_%j.out").string() << "\"\n"
+        << "#SBATCH --error=\"" << (logs / "check_%j.err").string() << "\"\n"
         << "exec " << quoted(kit.string()) << " suite check " << quoted(folder.string()) << " "
         << options.check.arguments() << "\n";
   return {array.str(), check.str()};

@@ -25,7 +25,7 @@ TEST(SuiteSlurmScripts, ArrayOfMembersAndACheckWithTheRequestedRule) {
   options.check.t1 = 0.75;
   const SlurmScripts scripts = slurm_scripts(options, 1000, "/scratch/site suite", "/opt/bin/synthoseis-kit");
   for (const char* line : {"#SBATCH --array=0-999%20\n", "#SBATCH --cpus-per-task=2\n", "#SBATCH --partition=batch\n",
-                           "#SBATCH --output=/scratch/site suite/slurm/logs/member_%A_%a.out\n",
+                           "#SBATCH --output=\"/scratch/site suite/slurm/logs/member_%A_%a.out\"\n",
                            "exec '/opt/bin/synthoseis-kit' suite member '/scratch/site suite' --index \"$SLURM_ARRAY_TASK_ID\"\n"}) {
     EXPECT_NE(scripts.members.find(line), std::string::npos) << line << "\n" << scripts.members;
   }
@@ -155,13 +155,13 @@ TEST(SuiteSlurmCluster, ArrayAndCheckOnASingleNodeClusterMatchALocalSuite) {
   ASSERT_EQ(cluster.failure(), "");
 
   const Outcome written = kit("suite slurm '" + (scratch / "site.deck").string() + "' --members 3 --base-seed 300 --out '" +
-                                  (scratch / "cluster-suite").string() + "' --rule mean --ratio 0.2",
+                                  (scratch / "cluster suite").string() + "' --rule mean --ratio 0.2",
                               scratch);
   ASSERT_EQ(written.status, 0) << written.err;
   write_file(scratch / "submit.sh", written.out);
   ASSERT_EQ(shell("bash '" + (scratch / "submit.sh").string() + "' > '" + (scratch / "sbatch.out").string() + "' 2>&1"), 0)
       << read_file(scratch / "sbatch.out");
-  const fs::path verdict = scratch / "cluster-suite/check/mean.txt";
+  const fs::path verdict = scratch / "cluster suite/check/mean.txt";
   EXPECT_TRUE(wait_for([&] { return fs::exists(verdict); }, 300))
       << read_file(scratch / "sbatch.out") << read_file(cluster.dir() / "ctld.log");
   EXPECT_TRUE(wait_for([] { return shell("test -z \"$(squeue -h 2>/dev/null)\"") == 0; }, 60));
@@ -172,13 +172,13 @@ TEST(SuiteSlurmCluster, ArrayAndCheckOnASingleNodeClusterMatchALocalSuite) {
                             scratch);
   ASSERT_EQ(local.status, 0) << local.out << local.err;
   for (int i = 0; i < 3; ++i) {
-    const std::string on_cluster = read_file(member_folder(scratch / "cluster-suite", i) / "report.txt");
+    const std::string on_cluster = read_file(member_folder(scratch / "cluster suite", i) / "report.txt");
     EXPECT_FALSE(on_cluster.empty()) << i;
     EXPECT_EQ(on_cluster, read_file(member_folder(scratch / "local-suite", i) / "report.txt")) << i;
   }
   // Each task logged under the array's job id and its task id.
   int logs = 0;
-  for (const auto& entry : fs::directory_iterator(scratch / "cluster-suite/slurm/logs")) {
+  for (const auto& entry : fs::directory_iterator(scratch / "cluster suite/slurm/logs")) {
     logs += entry.path().filename().string().rfind("member_", 0) == 0 ? 1 : 0;
   }
   EXPECT_EQ(logs, 6);  // .out and .err of three tasks
