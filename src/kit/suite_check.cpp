@@ -161,6 +161,7 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   primary.target = check.target;
   primary.target_pga = deck.PGA_TARGET;
   primary.stationary_seconds = stationary_seconds(deck);
+  primary.damping = check.damping[0];
   for (std::int64_t i = 0; i < spec.members; ++i) {
     const std::string name = folder.member_name(i);
     std::string text;

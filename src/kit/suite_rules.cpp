@@ -1,5 +1,6 @@
 #include "kit/suite_rules.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "kit/text_fields.h"
@@ -10,12 +11,12 @@ namespace {
 
 // Every number of every rule. The sources are named in docs/suites.md.
 constexpr RuleNumbers kRules[] = {
-    // name    members  mean-resp  mean   from  to   ZPA  stationary  lower upper adjacent D5-75 per-decade
-    {"ec8",    3,       7,         0.9,   0.2,  2.0, 1.0, 10.0,       0.0,  0.0,  0,       0.0,  100,
+    // name    members  mean-resp  mean   from  to   ZPA  stationary  lower upper adjacent D5-75 per-decade damping
+    {"ec8",    3,       7,         0.9,   0.2,  2.0, 1.0, 10.0,       0.0,  0.0,  0,       0.0,  100,       0.05,
      "EN 1998-1:2004, 3.2.3.1.2: artificial accelerograms"},
-    {"mean",   1,       0,         0.9,   0.0,  0.0, 0.0, 0.0,        0.0,  0.0,  0,       0.0,  100,
+    {"mean",   1,       0,         0.9,   0.0,  0.0, 0.0, 0.0,        0.0,  0.0,  0,       0.0,  100,       0.0,
      "the general form: mean spectrum against a ratio of the target over a period band"},
-    {"single", 1,       0,         0.0,   0.0,  0.0, 0.0, 0.0,        0.9,  1.3,  9,       6.0,  100,
+    {"single", 1,       0,         0.0,   0.0,  0.0, 0.0, 0.0,        0.9,  1.3,  9,       6.0,  100,       0.05,
      "US NRC Standard Review Plan 3.7.1: a single synthetic time history"},
 };
 
@@ -74,6 +75,14 @@ std::vector<CriterionVerdict> evaluate_rule(const RuleSettings& rule, const Suit
     v.criterion = "at least " + std::to_string(n.min_members) + " member" + (n.min_members == 1 ? "" : "s");
     v.passed = count >= n.min_members;
     v.worst = std::to_string(count) + " member" + (count == 1 ? "" : "s");
+    verdicts.push_back(v);
+  }
+  if (n.damping > 0) {
+    CriterionVerdict v;
+    v.criterion = "spectra at " + formatted("%g", n.damping * 100) + " % damping, as the rule is written";
+    v.passed = std::fabs(spectra.damping - n.damping) < 1e-12;
+    v.warning_only = true;
+    v.worst = "primary damping " + formatted("%g", spectra.damping * 100) + " %";
     verdicts.push_back(v);
   }
   if (n.members_for_mean_response > 0) {

@@ -25,6 +25,7 @@ struct RuleNumbers {
   std::int64_t single_max_adjacent_low;    // longest run of points allowed below the lower bound
   double min_d5_75_seconds;                // strong-motion duration of each member (0: none)
   int per_decade;                          // periods per decade of the check grid
+  double damping;                          // damping ratio the rule's spectra are written for (0: any)
   std::string_view source;
 };
 
@@ -52,6 +53,7 @@ struct SuiteSpectra {
   std::vector<double> member_d5_75;
   double target_pga = 0;
   double stationary_seconds = 0;
+  double damping = 0;  // the primary damping ratio of the spectra
 };
 
 // The mean of the members at each period (summed in member order).

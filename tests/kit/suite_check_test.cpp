@@ -138,7 +138,8 @@ TEST(SuiteExample, SevenMembersOfTheExampleDeckPassEurocode8) {
   for (const char* line : {"PASS     at least 3 members", "OK       7 or more members to use mean responses",
                            "PASS     mean zero-period acceleration >= 1 x target PGA",
                            "PASS     mean spectrum >= 0.9 x target from 0.2 to 2 s",
-                           "OK       stationary part of the envelope >= 10 s", "Verdict: PASS"}) {
+                           "OK       stationary part of the envelope >= 10 s",
+                           "OK       spectra at 5 % damping, as the rule is written", "Verdict: PASS"}) {
     EXPECT_NE(check.out.find(line), std::string::npos) << line << "\n" << check.out;
   }
 

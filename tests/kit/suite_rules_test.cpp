@@ -18,6 +18,7 @@ SuiteSpectra flat_suite(const std::vector<std::vector<double>>& member_ratios) {
   s.target.assign(s.periods.size(), 10.0);
   s.target_pga = 3.0;
   s.stationary_seconds = 10.0;
+  s.damping = 0.05;
   for (std::size_t m = 0; m < member_ratios.size(); ++m) {
     std::vector<double> values;
     for (double ratio : member_ratios[m]) values.push_back(ratio * 10.0);
@@ -108,13 +109,20 @@ TEST(SuiteRules, MeanZeroPeriodAccelerationAgainstTargetPga) {
   }
 }
 
-TEST(SuiteRules, ShortStationaryPartAndFewMembersWarnButDoNotFail) {
+TEST(SuiteRules, ShortStationaryPartFewMembersAndAnotherDampingWarnButDoNotFail) {
   SuiteSpectra spectra = flat_suite({constant(1), constant(1), constant(1)});
   spectra.stationary_seconds = 9.99;
+  spectra.damping = 0.02;
   const auto verdicts = evaluate_rule(rule("ec8"), spectra);
+  bool fails = false;
+  for (const auto& v : verdicts) fails = fails || (!v.passed && !v.warning_only);
+  EXPECT_FALSE(fails);
   const auto& stationary = verdict_for(verdicts, "stationary part");
   EXPECT_FALSE(stationary.passed);
   EXPECT_TRUE(stationary.warning_only);
+  const auto& damping = verdict_for(verdicts, "spectra at 5 % damping");
+  EXPECT_FALSE(damping.passed);
+  EXPECT_TRUE(damping.warning_only);
   const auto& mean_response = verdict_for(verdicts, "7 or more");
   EXPECT_FALSE(mean_response.passed);
   EXPECT_TRUE(mean_response.warning_only);
