@@ -122,10 +122,10 @@ std::string CheckRequest::arguments() const {
 
 std::string check_suite(const fs::path& root, const CheckRequest& request, SuiteCheck& check) {
   const SuiteFolder folder(root);
-  SuiteSpec spec;
-  std::string reason = folder.load(spec);
+  SuiteDescription suite;
+  std::string reason = folder.load(suite);
   if (!reason.empty()) return root.string() + ": " + reason;
-  const PreparedDeck prepared = prepare_deck(spec.deck_text);
+  const PreparedDeck prepared = prepare_deck(suite.deck_text);
   if (prepared.status != PreparedDeck::Status::ready) return "the suite's deck does not run: " + prepared.message;
   const DeckValues& deck = prepared.deck;
   reason = settings_reason(request, deck, check.rule);
@@ -133,7 +133,7 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
 
   std::string incomplete;
   std::vector<MemberStatus> statuses;
-  for (std::int64_t i = 0; i < spec.members; ++i) {
+  for (std::int64_t i = 0; i < suite.members; ++i) {
     const auto status = folder.complete_member(i);
     if (status && status->outcome == MemberStatus::Outcome::done) continue;
     incomplete += (incomplete.empty() ? "" : ", ") + folder.member_name(i) + " (" +
@@ -145,7 +145,7 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
 
   check.unit = length_unit(deck);
   check.title = deck.TITLE;
-  check.base_seed = spec.base_seed;
+  check.base_seed = suite.base_seed;
   check.damping.assign(deck.DAMP_RATIOS.begin(), deck.DAMP_RATIOS.begin() + deck.N_DAMP_RATIOS);
   check.periods = check_periods(deck, check.rule);
   std::string warnings;
@@ -162,7 +162,7 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   primary.target_pga = deck.PGA_TARGET;
   primary.stationary_seconds = stationary_seconds(deck);
   primary.damping = check.damping[0];
-  for (std::int64_t i = 0; i < spec.members; ++i) {
+  for (std::int64_t i = 0; i < suite.members; ++i) {
     const std::string name = folder.member_name(i);
     std::string text;
     if (!read_whole_file(folder.member_folder(i) / "report.txt", text, reason)) return reason;

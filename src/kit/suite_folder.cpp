@@ -199,7 +199,7 @@ std::string checksum(const std::string& text) {
   return hex;
 }
 
-std::string SuiteFolder::load(SuiteSpec& spec) const {
+std::string SuiteFolder::load(SuiteDescription& suite) const {
   std::string description, reason;
   if (!read_whole_file(root_ / "suite.json", description, reason)) return "not a suite folder: " + reason;
   const json j = json::parse(description, nullptr, false);
@@ -207,33 +207,33 @@ std::string SuiteFolder::load(SuiteSpec& spec) const {
     return (root_ / "suite.json").string() + " is not a suite description";
   }
   try {
-    spec.members = j.at("members").get<std::int64_t>();
-    spec.base_seed = j.at("base_seed").get<std::int64_t>();
+    suite.members = j.at("members").get<std::int64_t>();
+    suite.base_seed = j.at("base_seed").get<std::int64_t>();
   } catch (const json::exception&) {
     return (root_ / "suite.json").string() + " is not a suite description";
   }
-  if (!read_whole_file(root_ / "suite.deck", spec.deck_text, reason)) return reason;
-  return seed_range_refusal(spec.base_seed, spec.members);
+  if (!read_whole_file(root_ / "suite.deck", suite.deck_text, reason)) return reason;
+  return seed_range_refusal(suite.base_seed, suite.members);
 }
 
-std::string SuiteFolder::create_or_extend(const SuiteSpec& spec) const {
+std::string SuiteFolder::create_or_extend(const SuiteDescription& suite) const {
   std::error_code error;
   fs::create_directories(root_ / "members", error);
   if (error) return "cannot create " + (root_ / "members").string() + ": " + error.message();
   if (fs::exists(root_ / "suite.json")) {
-    SuiteSpec existing;
+    SuiteDescription existing;
     const std::string reason = load(existing);
     if (!reason.empty()) return reason;
-    if (existing.deck_text != spec.deck_text) {
+    if (existing.deck_text != suite.deck_text) {
       return root_.string() + " holds a suite of another deck; choose another folder";
     }
-    if (existing.base_seed != spec.base_seed) {
+    if (existing.base_seed != suite.base_seed) {
       return root_.string() + " holds a suite with base seed " + std::to_string(existing.base_seed) +
              "; choose another folder or --base-seed " + std::to_string(existing.base_seed);
     }
   }
-  const json description = {{"members", spec.members}, {"base_seed", spec.base_seed}};
-  return write_all_or_nothing({{root_ / "suite.deck", spec.deck_text}, {root_ / "suite.json", description.dump(2) + "\n"}});
+  const json description = {{"members", suite.members}, {"base_seed", suite.base_seed}};
+  return write_all_or_nothing({{root_ / "suite.deck", suite.deck_text}, {root_ / "suite.json", description.dump(2) + "\n"}});
 }
 
 std::string SuiteFolder::member_name(std::int64_t index) const {
@@ -272,11 +272,11 @@ void SuiteFolder::remove_abandoned_work() const {
   }
 }
 
-SuiteFolder::Started SuiteFolder::start(const SuiteSpec& spec, std::int64_t index, const fs::path& program,
+SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int64_t index, const fs::path& program,
                                         const std::vector<int>& cores) const {
   Started started;
   started.index = index;
-  started.seed = spec.base_seed + index;
+  started.seed = suite.base_seed + index;
   const std::string member = member_name(index);
   started.work = root_ / "members" / (partial_prefix(member) + host_name() + "." + std::to_string(::getpid()));
   std::error_code error;
@@ -287,7 +287,7 @@ SuiteFolder::Started SuiteFolder::start(const SuiteSpec& spec, std::int64_t inde
     return started;
   }
   const fs::path deck = started.work / "member.deck";
-  if (!write_file(deck, member_deck_text(spec.deck_text, static_cast<std::int32_t>(started.seed)))) {
+  if (!write_file(deck, member_deck_text(suite.deck_text, static_cast<std::int32_t>(started.seed)))) {
     started.failure = "cannot write " + deck.string() + ": " + std::strerror(errno);
     return started;
   }
@@ -400,19 +400,19 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
 }
 
 std::string open_suite(const std::string& deck_path, std::int64_t members, std::optional<std::int64_t> base_seed,
-                       const fs::path& folder, SuiteSpec& spec) {
+                       const fs::path& folder, SuiteDescription& suite) {
   std::string reason;
-  if (!read_whole_file(deck_path, spec.deck_text, reason)) return reason;
-  const PreparedDeck prepared = prepare_deck(spec.deck_text);
+  if (!read_whole_file(deck_path, suite.deck_text, reason)) return reason;
+  const PreparedDeck prepared = prepare_deck(suite.deck_text);
   if (prepared.status == PreparedDeck::Status::unreadable) return deck_path + ": " + prepared.message;
   if (prepared.status == PreparedDeck::Status::stopped) {
     return deck_path + ": every member would stop before its first motion: " + prepared.message;
   }
-  spec.members = members;
-  spec.base_seed = base_seed.value_or(prepared.deck.RANDOM_SEED);
-  reason = seed_range_refusal(spec.base_seed, spec.members);
+  suite.members = members;
+  suite.base_seed = base_seed.value_or(prepared.deck.RANDOM_SEED);
+  reason = seed_range_refusal(suite.base_seed, suite.members);
   if (!reason.empty()) return reason;
-  return SuiteFolder(folder).create_or_extend(spec);
+  return SuiteFolder(folder).create_or_extend(suite);
 }
 
 fs::path synthoseis_beside_kit() {

@@ -22,7 +22,7 @@
 
 namespace synthoseis::kit {
 
-struct SuiteSpec {
+struct SuiteDescription {
   std::string deck_text;  // the deck, byte for byte
   std::int64_t members = 0;
   std::int64_t base_seed = 0;
@@ -58,9 +58,9 @@ class SuiteFolder {
   // Writes suite.deck and suite.json, or checks that the folder already
   // holds the same deck and base seed (its member count is updated).
   // Returns "" or the reason the folder cannot take this suite.
-  std::string create_or_extend(const SuiteSpec& spec) const;
+  std::string create_or_extend(const SuiteDescription& suite) const;
   // Reads the suite's description; "" or the reason.
-  std::string load(SuiteSpec& spec) const;
+  std::string load(SuiteDescription& suite) const;
 
   std::string member_name(std::int64_t index) const;
   std::filesystem::path member_folder(std::int64_t index) const;
@@ -90,7 +90,7 @@ class SuiteFolder {
   // run on: `cores`, when not empty, are the only ones the member's
   // program is given (and their count is its SYNTHOSEIS_THREADS), so that
   // members run side by side do not crowd each other's cores.
-  Started start(const SuiteSpec& spec, std::int64_t index, const std::filesystem::path& program,
+  Started start(const SuiteDescription& suite, std::int64_t index, const std::filesystem::path& program,
                 const std::vector<int>& cores) const;
   MemberStatus finish(const Started& started, int wait_status) const;
 
@@ -102,7 +102,7 @@ class SuiteFolder {
 // seeds can be used, and writes or extends the suite folder. "" or the
 // reason, naming the deck or folder.
 std::string open_suite(const std::string& deck_path, std::int64_t members, std::optional<std::int64_t> base_seed,
-                       const std::filesystem::path& folder, SuiteSpec& spec);
+                       const std::filesystem::path& folder, SuiteDescription& suite);
 
 // The synthoseis beside the running synthoseis-kit.
 std::filesystem::path synthoseis_beside_kit();

@@ -107,13 +107,13 @@ std::vector<SharedBestSeed> shared_best_seeds(const std::vector<std::optional<st
   return shared;
 }
 
-int write_member_summary(const SuiteFolder& folder, const SuiteSpec& spec, std::ostream& out) {
+int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suite, std::ostream& out) {
   std::int64_t done = 0, stopped = 0, failed = 0, missing = 0;
   std::vector<std::optional<std::int64_t>> best_seeds;
-  for (std::int64_t i = 0; i < spec.members; ++i) {
+  for (std::int64_t i = 0; i < suite.members; ++i) {
     const auto status = folder.complete_member(i);
     const std::string name = folder.member_name(i);
-    const std::int64_t seed = spec.base_seed + i;
+    const std::int64_t seed = suite.base_seed + i;
     best_seeds.push_back(status ? status->best_seed : std::nullopt);
     if (!status) {
       ++missing;
@@ -138,15 +138,15 @@ int write_member_summary(const SuiteFolder& folder, const SuiteSpec& spec, std::
     out << folder.member_name(pair.first) << " and " << folder.member_name(pair.second)
         << " kept the same Phase 1 best seed " << pair.seed << ": they may be the same motion\n";
   }
-  out << spec.members << " members (seeds " << spec.base_seed << " .. " << spec.base_seed + spec.members - 1
+  out << suite.members << " members (seeds " << suite.base_seed << " .. " << suite.base_seed + suite.members - 1
       << "): " << done << " done, " << stopped << " stopped, " << failed << " failed, " << missing << " not run\n";
-  return done == spec.members && shared.empty() ? kDone : kMemberTrouble;
+  return done == suite.members && shared.empty() ? kDone : kMemberTrouble;
 }
 
 int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& err) {
   const std::string command = "synthoseis-kit suite run: ";
-  SuiteSpec spec;
-  std::string reason = open_suite(options.deck_path, options.members, options.base_seed, options.folder, spec);
+  SuiteDescription suite;
+  std::string reason = open_suite(options.deck_path, options.members, options.base_seed, options.folder, suite);
   if (!reason.empty()) {
     err << command << reason << "\n";
     return kUnusable;
@@ -165,7 +165,7 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
 
   std::vector<std::int64_t> to_run;
   std::int64_t done = 0, failed = 0;
-  for (std::int64_t i = 0; i < spec.members; ++i) {
+  for (std::int64_t i = 0; i < suite.members; ++i) {
     if (auto status = folder.complete_member(i)) {
       (status->outcome == MemberStatus::Outcome::done ? done : failed) += 1;
     } else {
@@ -189,7 +189,7 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
   while (next < to_run.size() || !running.empty()) {
     while (!start_failed && next < to_run.size() && static_cast<int>(running.size()) < plan.jobs) {
       const auto slot = static_cast<std::size_t>(std::find(slot_busy.begin(), slot_busy.end(), false) - slot_busy.begin());
-      auto started = folder.start(spec, to_run[next], program, plan.slot_cores[slot]);
+      auto started = folder.start(suite, to_run[next], program, plan.slot_cores[slot]);
       started.slot = slot;
       ++next;
       if (!started.failure.empty()) {
@@ -202,7 +202,7 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
       running.emplace(started.pid, std::move(started));
     }
     if (running.empty()) break;
-    progress.show(done, static_cast<std::int64_t>(running.size()), failed, spec.members, seconds_left());
+    progress.show(done, static_cast<std::int64_t>(running.size()), failed, suite.members, seconds_left());
     int wait_status = 0;
     const pid_t pid = ::waitpid(-1, &wait_status, 0);
     if (pid < 0) break;
@@ -217,22 +217,22 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
   progress.close();
   if (start_failed) return kUnusable;
   out << "Suite " << options.folder.string() << ": " << finished_now << " members run now, "
-      << spec.members - static_cast<std::int64_t>(to_run.size()) << " already complete, " << plan.jobs
+      << suite.members - static_cast<std::int64_t>(to_run.size()) << " already complete, " << plan.jobs
       << " at a time\n";
-  return write_member_summary(folder, spec, out);
+  return write_member_summary(folder, suite, out);
 }
 
 int run_one_member(const fs::path& root, std::int64_t index, std::ostream& out, std::ostream& err) {
   const std::string command = "synthoseis-kit suite member: ";
   const SuiteFolder folder(root);
-  SuiteSpec spec;
-  const std::string reason = folder.load(spec);
+  SuiteDescription suite;
+  const std::string reason = folder.load(suite);
   if (!reason.empty()) {
     err << command << root.string() << ": " << reason << "\n";
     return kUnusable;
   }
-  if (index < 0 || index >= spec.members) {
-    err << command << "index " << index << " is not a member of the suite (0 .. " << spec.members - 1 << ")\n";
+  if (index < 0 || index >= suite.members) {
+    err << command << "index " << index << " is not a member of the suite (0 .. " << suite.members - 1 << ")\n";
     return kUnusable;
   }
   const fs::path program = synthoseis_beside_kit();
@@ -244,7 +244,7 @@ int run_one_member(const fs::path& root, std::int64_t index, std::ostream& out, 
   const bool already = status.has_value();
   if (!already) {
     folder.remove_abandoned_work();
-    const auto started = folder.start(spec, index, program, {});
+    const auto started = folder.start(suite, index, program, {});
     if (!started.failure.empty()) {
       err << command << started.failure << "\n";
       return kUnusable;

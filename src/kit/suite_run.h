@@ -51,6 +51,6 @@ std::vector<SharedBestSeed> shared_best_seeds(const std::vector<std::optional<st
 // The summary of a suite's members, one line per member that did not end
 // normally and the shared best seeds; returns the exit status (0 all done,
 // 1 a member stopped or failed, or best seeds coincide).
-int write_member_summary(const SuiteFolder& folder, const SuiteSpec& spec, std::ostream& out);
+int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suite, std::ostream& out);
 
 }  // namespace synthoseis::kit

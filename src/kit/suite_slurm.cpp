@@ -59,8 +59,8 @@ int run_slurm(const SlurmOptions& options, std::ostream& out, std::ostream& err)
   const std::string command = "synthoseis-kit suite slurm: ";
   std::error_code error;
   const fs::path folder = fs::absolute(options.folder, error);
-  SuiteSpec spec;
-  const std::string reason = open_suite(options.deck_path, options.members, options.base_seed, folder, spec);
+  SuiteDescription suite;
+  const std::string reason = open_suite(options.deck_path, options.members, options.base_seed, folder, suite);
   if (!reason.empty()) {
     err << command << reason << "\n";
     return 2;
@@ -71,7 +71,7 @@ int run_slurm(const SlurmOptions& options, std::ostream& out, std::ostream& err)
     return 2;
   }
   const fs::path kit = fs::read_symlink("/proc/self/exe", error);
-  const SlurmScripts scripts = slurm_scripts(options, spec.members, folder, kit);
+  const SlurmScripts scripts = slurm_scripts(options, suite.members, folder, kit);
   const fs::path members_script = folder / "slurm" / "members.sbatch", check_script = folder / "slurm" / "check.sbatch";
   const std::string failure = write_all_or_nothing({{members_script, scripts.members}, {check_script, scripts.check}});
   if (!failure.empty()) {
