@@ -1,5 +1,6 @@
-# Set-up on a fresh machine: `make run` builds and runs the bundled example
-# deck; `make test` builds and runs the whole test suite.
+# Set-up on a fresh machine: `make run` builds the programs and runs the
+# bundled example deck; `make test` builds everything (programs, companion
+# and tests) and runs the whole test suite.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
@@ -11,8 +12,13 @@ build:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	./$(BUILD_DIR)/synthoseis < examples/design-spectrum.deck
+# Builds only the two programs (not the tests), runs the example deck and
+# writes the report, the exported motion and the report page under
+# $(BUILD_DIR)/example/.
+run:
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target synthoseis synthoseis-kit
+	tools/run-example.sh $(BUILD_DIR)
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)

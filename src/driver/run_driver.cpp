@@ -27,9 +27,7 @@
 
 namespace synthoseis {
 
-namespace {
-
-void check_capacities(const RunState& run) {
+void CHECK_CAPACITIES(const RunState& run) {
   const DeckValues& deck = run.deck;
   if (deck.N_PTS_SIGNAL > MAX_ACC_PTS) STOP("MAX_ACC_PTS OUT OF MEMORY");
   if (deck.N_PERIODS_SPECT > MAX_SPECT_PTS) STOP("MAX_SPECT_PTS OUT OF MEMORY");
@@ -38,9 +36,7 @@ void check_capacities(const RunState& run) {
   if (deck.N_DAMP_RATIOS > MAX_DAMP_VALS) STOP("MAX_DAMP_VALS OUT OF MEMORY");
 }
 
-// The periods of every response spectrum of the run and the target
-// pseudo-velocity on them.
-void lay_out_spectrum_periods(RunState& run) {
+void LAY_OUT_SPECTRUM_PERIODS(RunState& run) {
   const DeckValues& deck = run.deck;
   const std::int32_t n = deck.N_PERIODS_SPECT;
   LOGSPACE(deck.T_TARGET_MIN, deck.T_TARGET_MAX, run.PERIODS_SPECT, n);
@@ -52,6 +48,8 @@ void lay_out_spectrum_periods(RunState& run) {
   INTERPOLATE_LOG_LOG_REPORTED(run.N_PTS_TARG_DENSE, n, run.PERIOD_TARG_DENSE, run.SV_TARG_DENSE,
                                run.PERIODS_SPECT, run.SV_TARGET_SPECT);
 }
+
+namespace {
 
 void write_psdf_properties(const RunState& run) {
   WRITE_LINE("(/, T6, 'PROPERTIES OF THE INITIAL THEORETICAL PSDF:')");
@@ -258,8 +256,8 @@ void RUN_SEQUENCE(std::istream& deck_input, RunState& run) {
   READ_INPUT_DECK(deck_input, run.deck);
   ECHO_INPUT(run);
   PREPARE_TARGET_SPECTRUM(run);
-  check_capacities(run);
-  lay_out_spectrum_periods(run);
+  CHECK_CAPACITIES(run);
+  LAY_OUT_SPECTRUM_PERIODS(run);
   derive_initial_psdf_and_grid(run);
   run_phase1(run);
   if (run.phase1.MOTION_BEST >= 1) {

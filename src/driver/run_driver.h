@@ -8,6 +8,15 @@ namespace synthoseis {
 
 struct RunState;
 
+// The storage capacities, tested in their fixed order after the target
+// table: the first count above its bound stops the run.
+void CHECK_CAPACITIES(const RunState& run);
+
+// PERIODS_SPECT, the periods of every response spectrum of the run, with
+// FREQ_SPECT, OMEGA_SPECT and the target pseudo-velocity SV_TARGET_SPECT on
+// them (an extrapolation warning goes to the report).
+void LAY_OUT_SPECTRUM_PERIODS(RunState& run);
+
 // The run sequence, from reading the deck to the closing line, with the
 // report going to the calling thread's report stream. A stop leaves it as
 // RunStop and unreadable input as DeckReadError; the run state must be

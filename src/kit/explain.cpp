@@ -1,0 +1,460 @@
+#include "kit/explain.h"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+
+#include "base/capacities.h"
+#include "kit/export.h"
+#include "kit/text_fields.h"
+#include "kit/library_calls.h"
+
+namespace synthoseis::kit {
+
+namespace {
+
+
+std::string number_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+  return exact_text(value);
+}
+
+std::string rounded(double value, int digits = 4) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*g", digits, value);
+  return text;
+}
+
+std::vector<std::string> deck_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line(text.substr(start, end - start));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// One value of the deck: where it stands, what it means and its unit.
+struct ValueInfo {
+  const char* name;
+  std::string unit;
+  const char* meaning;
+  std::function<double(const DeckValues&)> get;
+  bool integer = false;
+  int group = 0;  // index of the value read it belongs to
+};
+
+std::vector<ValueInfo> value_table(const std::string& length) {
+  const std::string acc = length.empty() ? "length unit/s2" : length + "/s2";
+  auto real = [](double DeckValues::*field) { return [field](const DeckValues& d) { return d.*field; }; };
+  auto integer = [](std::int32_t DeckValues::*field) {
+    return [field](const DeckValues& d) { return static_cast<double>(d.*field); };
+  };
+  return {
+      {"T_TARGET_MIN", "s", "shortest period of every response spectrum of the run", real(&DeckValues::T_TARGET_MIN), false, 0},
+      {"T_TARGET_MAX", "s", "longest period of every response spectrum of the run", real(&DeckValues::T_TARGET_MAX), false, 0},
+      {"T_CONT_MIN", "s", "shortest period of the motion's frequency content", real(&DeckValues::T_CONT_MIN), false, 0},
+      {"T_CONT_MAX", "s", "longest period of the motion's frequency content", real(&DeckValues::T_CONT_MAX), false, 0},
+      {"REL_FREQ_INC", "-", "relative step of the synthesis frequencies (each adds this fraction of the last)", real(&DeckValues::REL_FREQ_INC), false, 0},
+      {"ENV_TYPE", "-", "intensity envelope: 1 none, 2 trapezoidal, 3 exponential, 4 compound", integer(&DeckValues::ENV_TYPE), true, 1},
+      {"ENV_RISE_TIME", "s", "rise time of the trapezoidal and compound envelopes", real(&DeckValues::ENV_RISE_TIME), false, 1},
+      {"ENV_PLATEAU_TIME", "s", "plateau duration of the trapezoidal and compound envelopes", real(&DeckValues::ENV_PLATEAU_TIME), false, 1},
+      {"DURATION_SIGNAL", "s", "duration of the generated motion", real(&DeckValues::DURATION_SIGNAL), false, 1},
+      {"PARAM_POWER_RISE", "-", "power of the rise of the compound envelope", real(&DeckValues::PARAM_POWER_RISE), false, 2},
+      {"PARAM_A0_EXP", "-", "amplitude factor of the exponential envelope", real(&DeckValues::PARAM_A0_EXP), false, 2},
+      {"PARAM_ALPHA_EXP", "-", "rise exponent of the exponential envelope; decay parameter of the compound one", real(&DeckValues::PARAM_ALPHA_EXP), false, 2},
+      {"PARAM_BETA_EXP", "-", "decay exponent of the exponential envelope", real(&DeckValues::PARAM_BETA_EXP), false, 2},
+      {"DT_SIGNAL", "s", "time step of the motion", real(&DeckValues::DT_SIGNAL), false, 3},
+      {"PGA_TARGET", acc, "peak ground acceleration the motions are scaled to (a length per s2, not g)", real(&DeckValues::PGA_TARGET), false, 3},
+      {"GRAV_ACCEL", acc, "gravitational acceleration, for the Arias intensity", real(&DeckValues::GRAV_ACCEL), false, 4},
+      {"RANDOM_SEED", "-", "seed of the random phases of the first motion", integer(&DeckValues::RANDOM_SEED), true, 5},
+      {"N_DAMP_RATIOS", "-", "number of damping ratios (at most 5)", integer(&DeckValues::N_DAMP_RATIOS), true, 5},
+      {"N_ITER_MATCH", "-", "spectrum-matching iterations per motion in Phase 1", integer(&DeckValues::N_ITER_MATCH), true, 5},
+      {"N_MOTIONS", "-", "motions generated in Phase 1 (the best one is kept)", integer(&DeckValues::N_MOTIONS), true, 5},
+      {"N_PERIODS_SPECT", "-", "periods of every response spectrum (11 to 501)", integer(&DeckValues::N_PERIODS_SPECT), true, 5},
+      {"N_PTS_TARGET_SPECT", "-", "target points read after the last comment line", integer(&DeckValues::N_PTS_TARGET_SPECT), true, 5},
+      {"MAX_STATES", "-", "Phase 2 optimization states of decreasing wavelet strength (0 skips Phase 2)", integer(&DeckValues::MAX_STATES), true, 7},
+      {"TD_IMPROVE_THRESHOLD", "%", "Phase 2 moves to the next state when a sweep improves the fit by less than this", real(&DeckValues::TD_IMPROVE_THRESHOLD), false, 7},
+      {"ICODE_TARGET_TYPE", "-", "target values: 0 spectral accelerations, 1 pseudo-velocities", integer(&DeckValues::ICODE_TARGET_TYPE), true, 8},
+  };
+}
+
+// Which envelope types use a value, for the note on unused ones.
+bool used_by_envelope(const std::string& name, int type) {
+  if (name == "ENV_RISE_TIME" || name == "ENV_PLATEAU_TIME") return type == 2 || type == 4;
+  if (name == "PARAM_POWER_RISE") return type == 4;
+  if (name == "PARAM_A0_EXP" || name == "PARAM_BETA_EXP") return type == 3;
+  if (name == "PARAM_ALPHA_EXP") return type == 3 || type == 4;
+  return true;
+}
+
+std::string default_note(const std::string& name, const DeckValues& raw, const DeckValues& final) {
+  if (name == "T_CONT_MIN" && raw.T_CONT_MIN <= 0) return "0 or less: takes T_TARGET_MIN";
+  if (name == "T_CONT_MAX" && raw.T_CONT_MAX <= 0) return "0 or less: takes T_TARGET_MAX";
+  if (name == "REL_FREQ_INC" && raw.REL_FREQ_INC <= 0) return "0 or less: default 0.5 x T_TARGET_MIN";
+  if (name == "DT_SIGNAL" && raw.DT_SIGNAL <= 0) return "0 or less: default DURATION_SIGNAL / 10000";
+  if (name == "TD_IMPROVE_THRESHOLD" && raw.TD_IMPROVE_THRESHOLD <= 0) return "0 or less: default 0.05";
+  if (name == "TD_IMPROVE_THRESHOLD" && raw.TD_IMPROVE_THRESHOLD < 0.0001) return "raised to the smallest threshold, 0.0001";
+  if (name == "MAX_STATES" && raw.MAX_STATES != final.MAX_STATES) return "clamped to 0..5";
+  if (name == "N_ITER_MATCH" && raw.N_ITER_MATCH < 1) return "at least 1";
+  if (name == "T_TARGET_MIN" || name == "T_TARGET_MAX") return "narrowed to the target points";
+  if (name == "ENV_RISE_TIME" || name == "ENV_PLATEAU_TIME") return "set by the program for this envelope";
+  return "changed by the program";
+}
+
+// Oscillator sub-steps of one response spectrum at one damping ratio, the
+// cost unit of the run (the sub-step is at most a tenth of the period).
+double spectrum_sub_steps(double dt, double samples, const std::vector<double>& periods) {
+  double steps = 0;
+  for (double period : periods) {
+    const double t = period < 0.001 ? 0.001 : period;
+    const double limit = period < 0.001 ? 1e-4 : t / 10.0;
+    double n_sub = std::floor(dt / limit + 1.0 - 1e-5);
+    if (!(n_sub > 0)) n_sub = 1;
+    const double h = dt / n_sub;
+    const double m = h > t ? 5 * n_sub : std::floor(2 * t / h + 1e-5);
+    const double n_free = m < n_sub ? 1 : std::floor(m / n_sub);
+    steps += (samples + n_free) * n_sub;
+  }
+  return steps;
+}
+
+// The deck value a stop message is about.
+const char* value_of_stop(const std::string& message) {
+  static const std::pair<const char*, const char*> kStops[] = {
+      {"MAX_DAMP_VALS", "N_DAMP_RATIOS"},
+      {"MAX_USER_TARG_PTS", "N_PTS_TARGET_SPECT"},
+      {"NUMBER OF PERIODS FOR RESPONSE SPECTRUM", "N_PERIODS_SPECT"},
+      {"N_PTS_TARGET_SPECT MUST BE", "N_PTS_TARGET_SPECT"},
+      {"DURATION SIGNAL MUST BE", "DURATION_SIGNAL"},
+      {"INVALID ENVELOPE FUNCTION TYPE", "ENV_TYPE"},
+      {"PARAM_ALPHA_EXP MUST BE > PARAM_BETA_EXP", "PARAM_ALPHA_EXP"},
+      {"PARAM_BETA_EXP MUST BE > 0", "PARAM_BETA_EXP"},
+      {"DURATION_SIGNAL TOO SHORT", "DURATION_SIGNAL"},
+      {"INVALID PERIOD IN TARGET SPECTRUM", "PERIOD_TARG_USER"},
+      {"TARGET SPECTRUM PERIODS MUST BE", "PERIOD_TARG_USER"},
+      {"INVALID TARGET SPECTRUM TYPE", "ICODE_TARGET_TYPE"},
+      {"MAX_ACC_PTS", "DT_SIGNAL"},
+      {"MAX_SPECT_PTS", "N_PERIODS_SPECT"},
+      {"MAX_DENSE_TARG_PTS", "PERIOD_TARG_USER"},
+      {"LOGSPACE", "T_TARGET_MIN"},
+      {"PRIMARY DAMPING", "DAMP_RATIOS"},
+  };
+  for (const auto& [part, name] : kStops) {
+    if (message.find(part) != std::string::npos) return name;
+  }
+  return nullptr;
+}
+
+const char* kGroupNames[] = {"the period range and frequency step",  "the envelope type, rise, plateau and duration",
+                             "the envelope parameters",              "the time step and target PGA",
+                             "the gravitational acceleration",       "the seed and counts",
+                             "the damping ratios",                   "the optimization states and threshold",
+                             "the target type",                      "the target points"};
+
+// The reading pass of the explainer: the program's reads in the program's
+// order, remembering the lines each read took.
+struct Trace {
+  DeckValues raw;
+  DeckCursor::Span groups[10];  // value reads: lines 5, 7, 9, 11, 13, 15, 17, 19, 21, points
+  bool points_read = false;
+  std::string rest;
+};
+
+void trace_reading(std::string_view deck_text, Trace& trace) {
+  DeckValues& d = trace.raw;
+  DeckCursor cursor(deck_text);
+  using Slot = DeckCursor::Slot;
+  auto reals = [](std::initializer_list<double*> places) {
+    std::vector<Slot> slots;
+    for (double* place : places) slots.push_back({place, nullptr});
+    return slots;
+  };
+  cursor.text_line(&d.TITLE);
+  cursor.text_line(nullptr);
+  cursor.text_line(&d.LENGTH_UNIT);
+  cursor.text_line(nullptr);
+  trace.groups[0] = cursor.values(reals({&d.T_TARGET_MIN, &d.T_TARGET_MAX, &d.T_CONT_MIN, &d.T_CONT_MAX, &d.REL_FREQ_INC}));
+  cursor.text_line(nullptr);
+  {
+    std::vector<Slot> slots = {{nullptr, &d.ENV_TYPE}, {&d.ENV_RISE_TIME, nullptr}, {&d.ENV_PLATEAU_TIME, nullptr}, {&d.DURATION_SIGNAL, nullptr}};
+    trace.groups[1] = cursor.values(slots);
+  }
+  cursor.text_line(nullptr);
+  trace.groups[2] = cursor.values(reals({&d.PARAM_POWER_RISE, &d.PARAM_A0_EXP, &d.PARAM_ALPHA_EXP, &d.PARAM_BETA_EXP}));
+  cursor.text_line(nullptr);
+  trace.groups[3] = cursor.values(reals({&d.DT_SIGNAL, &d.PGA_TARGET}));
+  cursor.text_line(nullptr);
+  trace.groups[4] = cursor.values(reals({&d.GRAV_ACCEL}));
+  cursor.text_line(nullptr);
+  {
+    std::vector<Slot> slots = {{nullptr, &d.RANDOM_SEED}, {nullptr, &d.N_DAMP_RATIOS}, {nullptr, &d.N_ITER_MATCH},
+                               {nullptr, &d.N_MOTIONS}, {nullptr, &d.N_PERIODS_SPECT}, {nullptr, &d.N_PTS_TARGET_SPECT}};
+    trace.groups[5] = cursor.values(slots);
+  }
+  cursor.text_line(nullptr);
+  if (d.N_DAMP_RATIOS > MAX_DAMP_VALS) return;
+  {
+    std::vector<Slot> slots;
+    for (std::int32_t i = 0; i < d.N_DAMP_RATIOS; ++i) slots.push_back({&d.DAMP_RATIOS[i], nullptr});
+    trace.groups[6] = cursor.values(slots);
+  }
+  cursor.text_line(nullptr);
+  {
+    std::vector<Slot> slots = {{nullptr, &d.MAX_STATES}, {&d.TD_IMPROVE_THRESHOLD, nullptr}};
+    trace.groups[7] = cursor.values(slots);
+  }
+  cursor.text_line(nullptr);
+  {
+    std::vector<Slot> slots = {{nullptr, &d.ICODE_TARGET_TYPE}};
+    trace.groups[8] = cursor.values(slots);
+  }
+  cursor.text_line(nullptr);
+  if (d.N_PTS_TARGET_SPECT > MAX_USER_TARG_PTS) return;
+  if (d.N_PTS_TARGET_SPECT > 0) {
+    std::vector<Slot> slots;
+    for (std::int32_t i = 0; i < d.N_PTS_TARGET_SPECT; ++i) {
+      slots.push_back({&d.PERIOD_TARG_USER[i], nullptr});
+      slots.push_back({&d.VALUE_TARG_USER[i], nullptr});
+    }
+    trace.groups[9] = cursor.values(slots);
+    trace.points_read = true;
+  }
+  trace.rest = cursor.rest();
+}
+
+// A value read that went on to the line after its own: the comment line
+// there was taken as values.
+std::string short_read_note(const Trace& trace, int group, const std::vector<std::string>& lines) {
+  const DeckCursor::Span span = trace.groups[group];
+  std::string note = "the values of " + std::string(kGroupNames[group]) + " (deck line " +
+                     std::to_string(span.first_line) + ") ran short: the read went on to line " +
+                     std::to_string(span.last_line);
+  if (span.last_line >= 1 && span.last_line <= static_cast<int>(lines.size())) {
+    note += " \"" + trimmed(lines[static_cast<std::size_t>(span.last_line - 1)]) + "\"";
+  }
+  return note + ", meant as a comment line, and every later line is read one place late";
+}
+
+// Values written on the given lines, as the free-format rules count them
+// (a repeat count r*v stands for r values; a slash ends the read).
+std::size_t values_on_lines(const std::vector<std::string>& lines, int first, int last) {
+  std::size_t count = 0;
+  for (int n = first; n <= last && n <= static_cast<int>(lines.size()); ++n) {
+    std::string line = lines[static_cast<std::size_t>(n - 1)];
+    const auto slash = line.find('/');
+    if (slash != std::string::npos) line.erase(slash);
+    for (char& c : line) {
+      if (c == ',' || c == '\t') c = ' ';
+    }
+    for (std::string_view field : fields(line)) {
+      const std::string token(field);
+      const auto star = token.find('*');
+      count += star == std::string::npos ? 1 : static_cast<std::size_t>(std::max(1L, std::atol(token.c_str())));
+    }
+  }
+  return count;
+}
+
+
+}  // namespace
+
+Explanation explain_deck(std::string_view deck_text) {
+  Explanation result;
+  const PreparedDeck prepared = prepare_deck(deck_text);
+  const std::vector<std::string> lines = deck_lines(deck_text);
+  Trace trace;
+  bool traced = true;
+  try {
+    trace_reading(deck_text, trace);
+  } catch (const std::runtime_error&) {
+    traced = false;
+  }
+  if (prepared.status == PreparedDeck::Status::unreadable || !traced) {
+    result.verdict = Explanation::Verdict::unusable;
+    result.failure = "the program cannot read the deck: " + prepared.message;
+    for (int g = 0; g < 9; ++g) {
+      if (trace.groups[g].last_line > trace.groups[g].first_line) {
+        result.failure += "\n  probable cause: " + short_read_note(trace, g, lines);
+        break;
+      }
+    }
+    return result;
+  }
+  const std::vector<ValueInfo> table = value_table(length_unit(prepared.deck));
+  auto line_of = [&](const std::string& name) -> int {
+    for (const ValueInfo& info : table) {
+      if (name == info.name) return trace.groups[info.group].first_line;
+    }
+    if (name == "DAMP_RATIOS") return trace.groups[6].first_line;
+    if (name == "PERIOD_TARG_USER") return trace.groups[9].first_line;
+    return 0;
+  };
+  auto line_text = [&](int n) -> std::string {
+    if (n < 1 || n > static_cast<int>(lines.size())) return "";
+    return "\"" + trimmed(lines[static_cast<std::size_t>(n - 1)]) + "\"";
+  };
+
+  if (prepared.status == PreparedDeck::Status::stopped) {
+    result.verdict = Explanation::Verdict::unusable;
+    std::string text = "the program stops: STOP " + prepared.message;
+    if (const char* name = value_of_stop(prepared.message)) {
+      const int line = line_of(name);
+      if (line > 0) text += " (" + std::string(name) + ", deck line " + std::to_string(line) + ": " + line_text(line) + ")";
+    }
+    if (!prepared.error_lines.empty()) text += "\n  its report ends with:" + prepared.error_lines.substr(0, prepared.error_lines.size() - 1);
+    result.failure = text;
+    return result;
+  }
+
+  const DeckValues& raw = trace.raw;
+  const DeckValues& deck = prepared.deck;
+  std::string& out = result.text;
+  auto add_warning = [&result](std::string warning) { result.warnings.push_back(std::move(warning)); };
+
+  out += "Title:        " + trimmed(deck.TITLE) + "\n";
+  const std::string unit = length_unit(deck);
+  out += "Length unit:  " + (unit.empty() ? std::string("(none: unit labels are blank)") : unit) + "\n\n";
+  out += "Values as read (deck line, name, value, unit, meaning; what the program makes of it):\n";
+  char row[512];
+  for (const ValueInfo& info : table) {
+    const double given = info.get(raw), used = info.get(deck);
+    std::snprintf(row, sizeof row, "  line %-4d %-21s %-14s %-8s %s\n", trace.groups[info.group].first_line,
+                  info.name, number_text(given).c_str(), info.unit.c_str(), info.meaning);
+    out += row;
+    const bool same = given == used || (std::isnan(given) && std::isnan(used));
+    if (!same) {
+      out += "            -> " + number_text(used) + " (" + default_note(info.name, raw, deck) + ")\n";
+    }
+    // Completions the run makes later, when it lays out the envelope.
+    const bool trapezoid_or_compound = deck.ENV_TYPE == 2 || deck.ENV_TYPE == 4;
+    if (trapezoid_or_compound && std::string(info.name) == "ENV_RISE_TIME" && !(given > 0)) {
+      out += "            -> " + number_text(0.25 * deck.DURATION_SIGNAL) +
+             " (0 or less: a quarter of the duration, and the plateau becomes 0)\n";
+    }
+    if (deck.ENV_TYPE == 4 && std::string(info.name) == "PARAM_POWER_RISE" && given < 1) {
+      out += "            -> 1 (a power below 1 becomes 1)\n";
+    }
+    if (!used_by_envelope(info.name, deck.ENV_TYPE) && same) {
+      out += "            -> not used by envelope type " + std::to_string(deck.ENV_TYPE) + "\n";
+    }
+  }
+  out += "  line " + std::to_string(trace.groups[6].first_line) + "   DAMP_RATIOS           ";
+  for (std::int32_t i = 0; i < deck.N_DAMP_RATIOS; ++i) out += number_text(raw.DAMP_RATIOS[i]) + " ";
+  out += "  fractions of critical damping; the first is the primary ratio the run matches\n";
+  out += "  lines " + std::to_string(trace.groups[9].first_line) + "-" + std::to_string(trace.groups[9].last_line) +
+         " target points: " + std::to_string(deck.N_PTS_TARGET_SPECT) + " pairs (period [s], " +
+         (deck.ICODE_TARGET_TYPE == 1 ? "pseudo-velocity" : "spectral acceleration") + ")\n\n";
+
+  const double samples = deck.N_PTS_SIGNAL;
+  const double steps = spectrum_sub_steps(deck.DT_SIGNAL, samples, prepared.spectrum_periods);
+  const double spectra = static_cast<double>(deck.N_MOTIONS) * deck.N_ITER_MATCH +
+                         3.0 * deck.MAX_STATES * deck.N_PERIODS_SPECT + deck.N_DAMP_RATIOS;
+  out += "Derived values:\n";
+  out += "  N_PTS_SIGNAL          " + std::to_string(deck.N_PTS_SIGNAL) + " samples (DURATION_SIGNAL / DT_SIGNAL + 1)\n";
+  out += "  spectrum periods      " + std::to_string(deck.N_PERIODS_SPECT) + " from " + number_text(deck.T_TARGET_MIN) +
+         " s to " + number_text(deck.T_TARGET_MAX) + " s (the range actually used)\n";
+  out += "  working target        " + std::to_string(prepared.target_periods.size()) + " points" +
+         (deck.N_PTS_TARGET_SPECT <= 189 ? " (the user points densified along their segments)" : " (the user points)") + "\n";
+  out += "  content frequencies   " + rounded(deck.OMEGA_CONT_MIN) + " to " + rounded(deck.OMEGA_CONT_MAX) + " rad/s\n";
+  out += "  cost                  " + rounded(steps, 3) + " oscillator sub-steps per spectrum, at least " +
+         rounded(spectra, 3) + " spectra\n";
+
+  // Pitfalls the report does not show.
+  for (int g = 0; g < 9; ++g) {
+    if (trace.groups[g].last_line > trace.groups[g].first_line) add_warning(short_read_note(trace, g, lines));
+  }
+  if (trace.points_read) {
+    const DeckCursor::Span span = trace.groups[9];
+    const std::size_t written = values_on_lines(lines, span.first_line, span.last_line);
+    const std::size_t needed = 2 * static_cast<std::size_t>(deck.N_PTS_TARGET_SPECT);
+    if (written > needed) {
+      add_warning("line " + std::to_string(span.last_line) + " holds " + std::to_string(written - needed) +
+                  " value(s) after the last of the " + std::to_string(deck.N_PTS_TARGET_SPECT) +
+                  " target points; they are never read");
+    }
+    int first_unread = 0, unread = 0;
+    for (int n = span.last_line + 1; n <= static_cast<int>(lines.size()); ++n) {
+      if (trimmed(lines[static_cast<std::size_t>(n - 1)]).empty()) continue;
+      if (first_unread == 0) first_unread = n;
+      ++unread;
+    }
+    if (unread > 0) {
+      add_warning(std::to_string(unread) + " line(s) after the last of the " + std::to_string(deck.N_PTS_TARGET_SPECT) +
+                  " target points are never read, from line " + std::to_string(first_unread) + " " +
+                  line_text(first_unread) + "; is N_PTS_TARGET_SPECT too small?");
+    }
+  }
+  if (!unit.empty() && deck.PGA_TARGET > 0 && !prepared.target_sa.empty() && deck.GRAV_ACCEL > 1) {
+    const double sa0 = prepared.target_sa.front();
+    const double in_unit = deck.PGA_TARGET * deck.GRAV_ACCEL;
+    if (sa0 > 4 * deck.PGA_TARGET && in_unit > 0.25 * sa0 && in_unit < 4 * sa0) {
+      add_warning("PGA_TARGET = " + number_text(deck.PGA_TARGET) + " " + unit + "/s2 looks written in g: the target " +
+                  "spectrum starts at " + rounded(sa0) + " " + unit + "/s2 at its shortest period; in " + unit +
+                  "/s2 it would probably be " + rounded(in_unit, 6));
+    }
+  }
+  if (2 * deck.DT_SIGNAL > deck.T_TARGET_MIN) {
+    add_warning("DT_SIGNAL = " + number_text(deck.DT_SIGNAL) + " s is too coarse for the shortest target period " +
+                number_text(deck.T_TARGET_MIN) + " s: a record sampled at this step carries no motion at periods below " +
+                number_text(2 * deck.DT_SIGNAL) + " s; use a step of at most " + number_text(deck.T_TARGET_MIN / 2) + " s");
+  }
+  if (deck.T_TARGET_MIN > raw.T_TARGET_MIN || deck.T_TARGET_MAX < raw.T_TARGET_MAX) {
+    add_warning("the target range " + number_text(raw.T_TARGET_MIN) + " to " + number_text(raw.T_TARGET_MAX) +
+                " s is narrowed to the target points given: spectra span " + number_text(deck.T_TARGET_MIN) + " to " +
+                number_text(deck.T_TARGET_MAX) + " s");
+  }
+  if (raw.RANDOM_SEED == 0) add_warning("RANDOM_SEED = 0 is replaced by the program with 123459876");
+  if (raw.RANDOM_SEED == 2147483647) {
+    add_warning("RANDOM_SEED = 2147483647 leaves the random generator stuck: every phase is the same value");
+  }
+  for (const ValueInfo& info : table) {
+    const double given = info.get(raw);
+    if (!std::isfinite(given)) {
+      add_warning(std::string(info.name) + " on deck line " + std::to_string(trace.groups[info.group].first_line) +
+                  " is written as " + number_text(given) + "; the program accepts it and its results are not numbers");
+    }
+  }
+  for (std::int32_t i = 0; i < deck.N_DAMP_RATIOS; ++i) {
+    if (!std::isfinite(raw.DAMP_RATIOS[i])) {
+      add_warning("DAMP_RATIOS(" + std::to_string(i + 1) + ") on deck line " + std::to_string(trace.groups[6].first_line) +
+                  " is written as " + number_text(raw.DAMP_RATIOS[i]));
+    }
+  }
+  for (std::int32_t i = 0; i < deck.N_PTS_TARGET_SPECT; ++i) {
+    for (const auto& [name, value] : {std::pair{"PERIOD_TARG_USER", raw.PERIOD_TARG_USER[i]},
+                                       std::pair{"VALUE_TARG_USER", raw.VALUE_TARG_USER[i]}}) {
+      if (!std::isfinite(value)) {
+        add_warning(std::string(name) + "(" + std::to_string(i + 1) + ") of the target points is written as " +
+                    number_text(value));
+      }
+    }
+  }
+  if (steps > 1e9) {
+    add_warning("DT_SIGNAL = " + number_text(deck.DT_SIGNAL) + " s with DURATION_SIGNAL = " +
+                number_text(deck.DURATION_SIGNAL) + " s gives " + std::to_string(deck.N_PTS_SIGNAL) +
+                " sample(s), yet one response spectrum takes " + rounded(steps, 3) +
+                " oscillator sub-steps (each at most a tenth of the period); the run needs at least " +
+                rounded(steps * spectra, 3) + ", about " + rounded(steps * spectra * 1e-9 / 3600.0, 3) +
+                " hours at 1 ns each");
+  }
+
+  out += "\n";
+  if (result.warnings.empty()) {
+    out += "No warnings.\n";
+  } else {
+    result.verdict = Explanation::Verdict::warnings;
+    out += "Warnings:\n";
+    for (const std::string& warning : result.warnings) out += "  WARNING: " + warning + "\n";
+  }
+  return result;
+}
+
+}  // namespace synthoseis::kit

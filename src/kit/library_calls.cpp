@@ -1,0 +1,150 @@
+#include "kit/library_calls.h"
+
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "base/capacities.h"
+#include "driver/deck_reader.h"
+#include "driver/input_stage.h"
+#include "driver/run_driver.h"
+#include "driver/list_input.h"
+#include "driver/run_state.h"
+#include "base/stop.h"
+#include "report/report_stream.h"
+#include "spectrum/log_interp.h"
+#include "spectrum/response_spectrum.h"
+
+namespace synthoseis::kit {
+
+PreparedDeck prepare_deck(std::string_view deck_text) {
+  PreparedDeck prepared;
+  auto run = std::make_unique<RunState>();
+  // The echo is written to a stream of its own and thrown away: only the
+  // error lines before a stop are kept.
+  ReportStream echo;
+  ReportRedirect redirect(echo);
+  std::istringstream input{std::string(deck_text)};
+  try {
+    READ_INPUT_DECK(input, run->deck);
+    prepared.read_in_full = true;
+    ECHO_INPUT(*run);
+    echo.clear();
+    PREPARE_TARGET_SPECTRUM(*run);
+    echo.clear();
+    CHECK_CAPACITIES(*run);
+    LAY_OUT_SPECTRUM_PERIODS(*run);
+    echo.clear();
+    // The first check of the run after the spectrum periods are laid out.
+    if (!(run->deck.DAMP_RATIOS[0] > 0.0)) STOP("ERROR: PRIMARY DAMPING MUST BE > 0");
+    prepared.status = PreparedDeck::Status::ready;
+  } catch (const RunStop& stop) {
+    prepared.status = PreparedDeck::Status::stopped;
+    prepared.message = stop.message();
+    prepared.error_lines = echo.text();
+  } catch (const DeckReadError& failure) {
+    prepared.status = PreparedDeck::Status::unreadable;
+    prepared.message = failure.diagnostic();
+  }
+  prepared.deck = run->deck;
+  if (prepared.status == PreparedDeck::Status::ready) {
+    const auto dense = static_cast<std::size_t>(run->N_PTS_TARG_DENSE);
+    prepared.target_periods.assign(run->PERIOD_TARG_DENSE.begin(), run->PERIOD_TARG_DENSE.begin() + dense);
+    prepared.target_sa.assign(run->SA_TARG_DENSE.begin(), run->SA_TARG_DENSE.begin() + dense);
+    prepared.target_sv.assign(run->SV_TARG_DENSE.begin(), run->SV_TARG_DENSE.begin() + dense);
+    const auto n = static_cast<std::size_t>(run->deck.N_PERIODS_SPECT);
+    prepared.spectrum_periods.assign(run->PERIODS_SPECT.begin(), run->PERIODS_SPECT.begin() + n);
+    prepared.spectrum_target_sv.assign(run->SV_TARGET_SPECT.begin(), run->SV_TARGET_SPECT.begin() + n);
+  }
+  return prepared;
+}
+
+SpectrumResult response_spectrum(std::span<const double> acc, double dt,
+                                 std::span<const double> periods,
+                                 std::span<const double> damping) {
+  SpectrumResult result;
+  const auto ndamp = static_cast<std::int32_t>(damping.size());
+  const auto nper = static_cast<std::int32_t>(periods.size());
+  result.sv.assign(damping.size() * periods.size(), 0.0);
+  result.time_max.assign(damping.size() * periods.size(), 0.0);
+  ReportStream warnings;
+  ReportRedirect redirect(warnings);
+  try {
+    SPECT(ndamp, result.sv, result.time_max, result.pfa_max, result.pfa_period, acc,
+          static_cast<std::int32_t>(acc.size()), dt, periods, nper, damping, ndamp);
+  } catch (const RunStop& stop) {
+    result.stop_message = stop.message();
+  }
+  result.report_lines = warnings.text();
+  return result;
+}
+
+std::vector<double> log_spaced(double first, double last, std::int32_t n) {
+  std::vector<double> x(static_cast<std::size_t>(n > 0 ? n : 0));
+  LOGSPACE(first, last, x, n);
+  return x;
+}
+
+std::vector<double> interpolate_log_log(std::span<const double> x, std::span<const double> y,
+                                        std::span<const double> x_out, std::string* warnings) {
+  std::vector<double> y_out(x_out.size());
+  ReportStream captured;
+  {
+    ReportRedirect redirect(captured);
+    INTERPOLATE_LOG_LOG(static_cast<std::int32_t>(x.size()), static_cast<std::int32_t>(x_out.size()),
+                        x, y, x_out, y_out);
+  }
+  if (warnings != nullptr) *warnings = captured.text();
+  return y_out;
+}
+
+struct DeckCursor::State {
+  explicit State(std::string_view text) : input(std::string(text)), lines(input) {}
+  std::istringstream input;
+  DeckLines lines;
+};
+
+DeckCursor::DeckCursor(std::string_view deck_text) : state_(new State(deck_text)) {}
+DeckCursor::~DeckCursor() { delete state_; }
+
+int DeckCursor::line_number() const { return state_->lines.line_number(); }
+
+DeckCursor::Span DeckCursor::text_line(std::string* text) {
+  Span span{line_number() + 1, 0};
+  try {
+    std::string line = read_text_line(state_->lines);
+    if (text != nullptr) *text = std::move(line);
+  } catch (const DeckReadError& failure) {
+    throw std::runtime_error(failure.diagnostic());
+  }
+  span.last_line = line_number();
+  return span;
+}
+
+DeckCursor::Span DeckCursor::values(std::span<const Slot> slots) {
+  Span span{line_number() + 1, 0};
+  std::vector<ListItem> items;
+  items.reserve(slots.size());
+  for (const Slot& slot : slots) {
+    if (slot.integer != nullptr) {
+      items.emplace_back(*slot.integer);
+    } else {
+      items.emplace_back(*slot.real);
+    }
+  }
+  try {
+    read_values(state_->lines, items);
+  } catch (const DeckReadError& failure) {
+    throw std::runtime_error(failure.diagnostic());
+  }
+  span.last_line = line_number();
+  return span;
+}
+
+std::string DeckCursor::rest() {
+  std::ostringstream rest;
+  rest << state_->input.rdbuf();
+  return rest.str();
+}
+
+}  // namespace synthoseis::kit

@@ -1,0 +1,90 @@
+// The companion's one door into the program's own routines: reading a deck
+// with the program's reader and checks, the working target spectrum, the
+// response spectrum and log-log interpolation. Everything else of the kit
+// calls these and never the subsystems directly, so that a change in the
+// routines' signatures is met here alone.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/deck_values.h"
+
+namespace synthoseis::kit {
+
+// A deck as the program sees it before its first synthesis: read, checked,
+// completed, its target converted and densified, the period range narrowed
+// to the target, and the spectrum periods laid out.
+struct PreparedDeck {
+  enum class Status { ready, stopped, unreadable };
+  Status status = Status::unreadable;
+  // The program's reading diagnostic (unreadable) or stop message (stopped).
+  std::string message;
+  // Error lines the program writes in the report before a stop.
+  std::string error_lines;
+  // True when the stop came after the deck had been read in full (a check on
+  // its values rather than a capacity met while reading).
+  bool read_in_full = false;
+
+  DeckValues deck;  // after defaults, clamps and the narrowing of the range
+  std::vector<double> target_periods, target_sa, target_sv;  // working target
+  std::vector<double> spectrum_periods, spectrum_target_sv;  // PERIODS_SPECT, SV_TARGET_SPECT
+};
+
+PreparedDeck prepare_deck(std::string_view deck_text);
+
+// Response spectrum by the program's SPECT. sv and time_max hold
+// damping.size() values per period, the damping index varying fastest.
+struct SpectrumResult {
+  std::vector<double> sv, time_max;
+  double pfa_max = 0, pfa_period = 0;
+  std::string stop_message;    // set when SPECT refused the input
+  std::string report_lines;    // warnings SPECT wrote to the report
+};
+SpectrumResult response_spectrum(std::span<const double> acc, double dt,
+                                 std::span<const double> periods,
+                                 std::span<const double> damping);
+
+// The program's LOGSPACE: n periods equally spaced in the logarithm.
+std::vector<double> log_spaced(double first, double last, std::int32_t n);
+
+// The program's INTERPOLATE_LOG_LOG of (x, y) at x_out. Extrapolation
+// warnings the routine writes to the report are returned in warnings.
+std::vector<double> interpolate_log_log(std::span<const double> x, std::span<const double> y,
+                                        std::span<const double> x_out, std::string* warnings);
+
+// Text and value lines of a deck as the reader takes them: a cursor over
+// the deck's lines for the explainer's own pass, with the program's
+// free-format rules. Each call reads one item group and returns the line
+// numbers it took (first and last, 1-based). Throws the program's reading
+// error (std::runtime_error with the program's diagnostic) on failure.
+class DeckCursor {
+ public:
+  explicit DeckCursor(std::string_view deck_text);
+  ~DeckCursor();
+  DeckCursor(const DeckCursor&) = delete;
+  DeckCursor& operator=(const DeckCursor&) = delete;
+
+  struct Span {
+    int first_line = 0, last_line = 0;
+  };
+  Span text_line(std::string* text);
+  // One value of a free-format read: a real or a 32-bit integer.
+  struct Slot {
+    double* real = nullptr;
+    std::int32_t* integer = nullptr;
+  };
+  Span values(std::span<const Slot> slots);
+  int line_number() const;
+  // Lines of the deck not taken by any read so far.
+  std::string rest();
+
+ private:
+  struct State;
+  State* state_;
+};
+
+}  // namespace synthoseis::kit

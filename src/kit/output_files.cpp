@@ -1,0 +1,77 @@
+#include "kit/output_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace synthoseis::kit {
+
+namespace {
+
+std::filesystem::path temporary_name(const std::filesystem::path& path) {
+  // The process id keeps two commands writing into one folder apart.
+  return path.parent_path() / ("." + path.filename().string() + ".tmp" + std::to_string(::getpid()));
+}
+
+}  // namespace
+
+std::string write_all_or_nothing(const std::vector<OutputFile>& files) {
+  std::vector<std::filesystem::path> written;
+  auto discard = [&written] {
+    std::error_code ignored;
+    for (const auto& path : written) std::filesystem::remove(path, ignored);
+  };
+  // A name taken by a folder would fail only at the renaming, after other
+  // files are in place: refuse it before anything is written.
+  for (const OutputFile& file : files) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(file.path, ignored)) return "cannot write " + file.path.string() + ": it is a folder";
+  }
+  for (const OutputFile& file : files) {
+    const auto temporary = temporary_name(file.path);
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (out) written.push_back(temporary);
+    if (out) out.write(file.content.data(), static_cast<std::streamsize>(file.content.size()));
+    if (out) out.close();
+    if (!out) {
+      const std::string reason = std::strerror(errno);
+      discard();
+      return "cannot write " + file.path.string() + ": " + reason;
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::error_code error;
+    std::filesystem::rename(written[i], files[i].path, error);
+    if (error) {
+      discard();
+      return "cannot rename to " + files[i].path.string() + ": " + error.message();
+    }
+  }
+  return "";
+}
+
+bool read_whole_file(const std::filesystem::path& path, std::string& content, std::string& reason) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    reason = "cannot read " + path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size < 0) {
+    std::ostringstream text;  // not a regular file: read it as a stream
+    text << in.rdbuf();
+    content = text.str();
+    return true;
+  }
+  content.resize(static_cast<std::size_t>(size));
+  in.read(content.data(), size);
+  content.resize(static_cast<std::size_t>(in.gcount()));
+  return true;
+}
+
+}  // namespace synthoseis::kit

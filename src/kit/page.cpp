@@ -1,0 +1,433 @@
+#include "kit/page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "base/capacities.h"
+#include "base/constants.h"
+#include "kit/export.h"
+#include "kit/page_drawing.h"
+#include "kit/text_fields.h"
+
+namespace synthoseis::kit {
+
+namespace drawing {
+
+// Coordinates to a tenth of a pixel: finer adds bytes, not sharpness.
+std::string px(double value) { return formatted("%.1f", value); }
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+
+// A tick label: few digits, no trailing zeros.
+std::string tick_text(double value) {
+  if (std::fabs(value) < 1e-12) return "0";
+  return formatted("%g", value);
+}
+
+double Axis::at(double v) const {
+  const double f = log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo)) : (v - lo) / (hi - lo);
+  return px_lo + f * (px_hi - px_lo);
+}
+
+// Round steps of 1, 2 or 5 times a power of ten, about `count` of them.
+std::vector<double> linear_ticks(double lo, double hi, int count) {
+  const double raw = (hi - lo) / count;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = power;
+  for (double m : {1.0, 2.0, 5.0, 10.0}) {
+    step = m * power;
+    if (step >= raw) break;
+  }
+  std::vector<double> ticks;
+  for (double t = std::ceil(lo / step - 1e-9) * step; t <= hi + step * 1e-9; t += step) {
+    ticks.push_back(std::fabs(t) < step * 1e-9 ? 0.0 : t);
+  }
+  return ticks;
+}
+
+// A range around the values that starts at a round number.
+void round_range(double& lo, double& hi) {
+  if (!(hi > lo)) {
+    lo -= 1;
+    hi += 1;
+  }
+  const auto ticks = linear_ticks(lo, hi, 5);
+  const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : (hi - lo);
+  lo = std::floor(lo / step + 1e-9) * step;
+  hi = std::ceil(hi / step - 1e-9) * step;
+}
+
+Frame make_frame(double left, double top, double width, double height, double x_lo, double x_hi, bool x_log,
+                 double y_lo, double y_hi, bool y_log) {
+  return {{x_lo, x_hi, x_log, left, left + width}, {y_lo, y_hi, y_log, top + height, top}, left, top, width, height};
+}
+
+// Frame, grid, ticks with their labels and the axis titles.
+void draw_axes(std::string& svg, const Frame& f, const std::string& x_title, const std::string& y_title,
+               bool x_labels = true) {
+  svg += "<rect x=\"" + px(f.left) + "\" y=\"" + px(f.top) + "\" width=\"" + px(f.width) + "\" height=\"" +
+         px(f.height) + "\" fill=\"none\" stroke=\"#000\"/>\n";
+  const double bottom = f.top + f.height;
+  auto x_tick = [&](double v, bool major, bool label) {
+    const double x = f.x.at(v);
+    if (major) {
+      svg += "<line x1=\"" + px(x) + "\" y1=\"" + px(f.top) + "\" x2=\"" + px(x) + "\" y2=\"" + px(bottom) +
+             "\" stroke=\"#ccc\"/>\n";
+    }
+    svg += "<line x1=\"" + px(x) + "\" y1=\"" + px(bottom) + "\" x2=\"" + px(x) + "\" y2=\"" +
+           px(bottom - (major ? 6 : 3)) + "\" stroke=\"#000\"/>\n";
+    if (label && x_labels) {
+      svg += "<text x=\"" + px(x) + "\" y=\"" + px(bottom + 15) + "\" text-anchor=\"middle\">" + tick_text(v) +
+             "</text>\n";
+    }
+  };
+  if (f.x.log) {
+    for (int k = static_cast<int>(std::floor(std::log10(f.x.lo))); k <= static_cast<int>(std::ceil(std::log10(f.x.hi))); ++k) {
+      for (int m = 1; m <= 9; ++m) {
+        const double v = m * std::pow(10.0, k);
+        if (v < f.x.lo * (1 - 1e-9) || v > f.x.hi * (1 + 1e-9)) continue;
+        x_tick(v, m == 1, m == 1 || m == 2 || m == 5);
+      }
+    }
+  } else {
+    for (double v : linear_ticks(f.x.lo, f.x.hi, 8)) x_tick(v, true, true);
+  }
+  for (double v : linear_ticks(f.y.lo, f.y.hi, 4)) {
+    const double y = f.y.at(v);
+    svg += "<line x1=\"" + px(f.left) + "\" y1=\"" + px(y) + "\" x2=\"" + px(f.left + f.width) + "\" y2=\"" + px(y) +
+           "\" stroke=\"#ccc\"/>\n";
+    svg += "<text x=\"" + px(f.left - 6) + "\" y=\"" + px(y + 4) + "\" text-anchor=\"end\">" + tick_text(v) +
+           "</text>\n";
+  }
+  if (x_labels) {
+    svg += "<text x=\"" + px(f.left + f.width / 2) + "\" y=\"" + px(bottom + 34) + "\" text-anchor=\"middle\">" +
+           escaped(x_title) + "</text>\n";
+  }
+  svg += "<text transform=\"translate(" + px(f.left - 52) + "," + px(f.top + f.height / 2) +
+         ") rotate(-90)\" text-anchor=\"middle\">" + escaped(y_title) + "</text>\n";
+}
+
+struct Style {
+  const char* dash;    // "" for a solid line
+  double width;
+  const char* marker;  // circle, square, triangle, diamond, cross
+};
+// Told apart by dash pattern and marker, not by colour alone.
+const Style kStyles[] = {{"", 1.4, "circle"}, {"7,3", 1.4, "square"}, {"2,2", 1.4, "triangle"},
+                         {"9,3,2,3", 1.4, "diamond"}, {"1,3", 1.6, "cross"}};
+const char* kColours[] = {"#1f4e9a", "#b2182b", "#2f7d32", "#6a3d9a", "#b35806"};
+
+std::string marker(const char* shape, double x, double y, const char* colour) {
+  const std::string c = colour;
+  if (std::string(shape) == "circle") {
+    return "<circle cx=\"" + px(x) + "\" cy=\"" + px(y) + "\" r=\"3\" fill=\"none\" stroke=\"" + c + "\"/>";
+  }
+  if (std::string(shape) == "square") {
+    return "<rect x=\"" + px(x - 3) + "\" y=\"" + px(y - 3) + "\" width=\"6\" height=\"6\" fill=\"none\" stroke=\"" + c + "\"/>";
+  }
+  if (std::string(shape) == "triangle") {
+    return "<path d=\"M" + px(x) + "," + px(y - 4) + "L" + px(x + 3.5) + "," + px(y + 2.5) + "L" + px(x - 3.5) + "," +
+           px(y + 2.5) + "Z\" fill=\"none\" stroke=\"" + c + "\"/>";
+  }
+  if (std::string(shape) == "diamond") {
+    return "<path d=\"M" + px(x) + "," + px(y - 4) + "L" + px(x + 4) + "," + px(y) + "L" + px(x) + "," + px(y + 4) + "L" +
+           px(x - 4) + "," + px(y) + "Z\" fill=\"none\" stroke=\"" + c + "\"/>";
+  }
+  return "<path d=\"M" + px(x - 3) + "," + px(y - 3) + "L" + px(x + 3) + "," + px(y + 3) + "M" + px(x - 3) + "," +
+         px(y + 3) + "L" + px(x + 3) + "," + px(y - 3) + "\" stroke=\"" + c + "\"/>";
+}
+
+std::string polyline(const Frame& f, const std::vector<double>& xs, const std::vector<double>& ys, const std::string& stroke,
+                     double width, const std::string& dash) {
+  std::string points;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (i > 0) points += ' ';
+    points += px(f.x.at(xs[i])) + "," + px(f.y.at(ys[i]));
+  }
+  std::string line = "<polyline fill=\"none\" stroke=\"" + stroke + "\" stroke-width=\"" + formatted("%g", width) + "\"";
+  if (!dash.empty()) line += " stroke-dasharray=\"" + dash + "\"";
+  return line + " points=\"" + points + "\"/>\n";
+}
+
+std::string svg_open(const char* id, double width, double height, const std::string& title) {
+  return "<figure><svg id=\"" + std::string(id) + "\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" + px(width) +
+         "\" height=\"" + px(height) + "\" viewBox=\"0 0 " + px(width) + " " + px(height) +
+         "\" font-family=\"sans-serif\" font-size=\"12\" role=\"img\"><title>" + escaped(title) + "</title>\n";
+}
+
+// Labels drawn over curves keep a white outline, so they stay legible.
+const std::string kHalo = "paint-order=\"stroke\" stroke=\"#fff\" stroke-width=\"3\"";
+
+constexpr double kWidth = 860, kLeft = 80, kPlotWidth = 740;
+
+std::string legend(double x, double y, const std::vector<std::string>& names, const std::vector<std::string>& svg_samples) {
+  std::string svg = "<rect x=\"" + px(x - 8) + "\" y=\"" + px(y - 14) + "\" width=\"210\" height=\"" +
+                    px(18.0 * names.size() + 8) + "\" fill=\"#fff\" stroke=\"#999\"/>\n";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    svg += svg_samples[i];
+    svg += "<text x=\"" + px(x + 44) + "\" y=\"" + px(y + 18.0 * i + 4) + "\">" + escaped(names[i]) + "</text>\n";
+  }
+  return svg;
+}
+
+std::string sample_line(double x, double y, const std::string& stroke, double width, const std::string& dash,
+                        const char* shape) {
+  std::string svg = "<line x1=\"" + px(x) + "\" y1=\"" + px(y) + "\" x2=\"" + px(x + 36) + "\" y2=\"" + px(y) +
+                    "\" stroke=\"" + stroke + "\" stroke-width=\"" + formatted("%g", width) + "\"";
+  if (!dash.empty()) svg += " stroke-dasharray=\"" + dash + "\"";
+  svg += "/>";
+  if (shape != nullptr) svg += marker(shape, x + 18, y, stroke.c_str());
+  return svg + "\n";
+}
+
+const char* kStyleSheet =
+    "body{font-family:sans-serif;max-width:900px;margin:1em auto;color:#000;background:#fff}"
+    "h1{font-size:1.4em}h2{font-size:1.15em;margin-top:1.4em;border-bottom:1px solid #999}"
+    "table{border-collapse:collapse;font-size:.92em}th{text-align:left;font-weight:normal;padding:1px 12px 1px 0}"
+    "td{text-align:right;padding:1px 6px;font-variant-numeric:tabular-nums}td+td{text-align:left}"
+    "figure{margin:.6em 0;break-inside:avoid}figcaption{font-size:.85em;color:#333}"
+    ".columns{display:flex;gap:2em;flex-wrap:wrap}"
+    "@media print{body{margin:0;max-width:none}h2{break-after:avoid}}";
+
+}  // namespace drawing
+
+namespace {
+
+using namespace drawing;
+
+std::string spectra_figure(const Report& report, const std::string& unit_acc) {
+  const auto& primary = report.spectra.front().primary;
+  std::vector<double> periods, target;
+  double y_hi = 0;
+  for (const auto& row : primary) {
+    periods.push_back(row.period);
+    target.push_back(row.target_sv * TWO_PI / row.period);
+    y_hi = std::max({y_hi, target.back(), row.psa});
+  }
+  std::vector<std::vector<double>> computed;
+  for (const auto& table : report.spectra) {
+    std::vector<double> psa;
+    if (!table.primary.empty()) {
+      for (const auto& row : table.primary) psa.push_back(row.psa);
+    } else {
+      for (const auto& row : table.secondary) psa.push_back(row.psa);
+    }
+    for (double v : psa) y_hi = std::max(y_hi, v);
+    computed.push_back(psa);
+  }
+  double y_lo = 0;
+  round_range(y_lo, y_hi);
+  const double height = 380;
+  Frame f = make_frame(kLeft, 20, kPlotWidth, 300, periods.front(), periods.back(), true, y_lo, y_hi, false);
+  std::string svg = svg_open("spectra", kWidth, height, "Target and computed pseudo-acceleration spectra");
+  draw_axes(svg, f, "Period [s]", "Pseudo-acceleration " + unit_acc);
+  svg += polyline(f, periods, target, "#000", 2.6, "");
+  std::vector<std::string> names = {"Target"}, samples;
+  const double lx = kLeft + kPlotWidth - 200, ly = 40;
+  samples.push_back(sample_line(lx, ly, "#000", 2.6, "", nullptr));
+  for (std::size_t d = 0; d < computed.size(); ++d) {
+    const Style& style = kStyles[d % 5];
+    svg += polyline(f, periods, computed[d], kColours[d % 5], style.width, style.dash);
+    for (std::size_t k = d * 4; k < periods.size(); k += 20) {
+      svg += marker(style.marker, f.x.at(periods[k]), f.y.at(computed[d][k]), kColours[d % 5]);
+    }
+    svg += "\n";
+    names.push_back("Computed, damping " + formatted("%g", report.spectra[d].damping * 100) + "%");
+    samples.push_back(sample_line(lx, ly + 18.0 * (d + 1), kColours[d % 5], style.width, style.dash, style.marker));
+  }
+  svg += legend(lx, ly, names, samples);
+  return svg + "</svg><figcaption>Response spectra: target (primary damping) and computed for every damping ratio, "
+               "pseudo-acceleration against period on a logarithmic axis.</figcaption></figure>\n";
+}
+
+std::string ratio_figure(const Report& report) {
+  const auto& primary = report.spectra.front().primary;
+  std::vector<double> periods, ratio;
+  double lo = 0.8, hi = 1.4;
+  for (const auto& row : primary) {
+    if (!(std::fabs(row.target_sv) > 1e-9)) continue;
+    periods.push_back(row.period);
+    ratio.push_back(row.sv / row.target_sv);
+    lo = std::min(lo, ratio.back());
+    hi = std::max(hi, ratio.back());
+  }
+  round_range(lo, hi);
+  Frame f = make_frame(kLeft, 20, kPlotWidth, 220, primary.front().period, primary.back().period, true, lo, hi, false);
+  std::string svg = svg_open("ratio", kWidth, 300, "Ratio of computed to target spectrum");
+  draw_axes(svg, f, "Period [s]", "Computed / target [-]");
+  for (double level : {0.9, 1.0, 1.3}) {
+    const double y = f.y.at(level);
+    svg += "<line x1=\"" + px(f.left) + "\" y1=\"" + px(y) + "\" x2=\"" + px(f.left + f.width) + "\" y2=\"" + px(y) +
+           "\" stroke=\"#000\" stroke-dasharray=\"" + (level == 1.0 ? "2,3" : "8,4") + "\"/>\n";
+    svg += "<text x=\"" + px(f.left + f.width - 4) + "\" y=\"" + px(y - 4) + "\" text-anchor=\"end\">" +
+           formatted("%.1f", level) + "</text>\n";
+  }
+  svg += polyline(f, periods, ratio, kColours[0], 1.6, "");
+  return svg + "</svg><figcaption>Computed over target pseudo-acceleration at the primary damping ratio "
+               "(damping " + formatted("%g", report.spectra.front().damping * 100) +
+         "%), with the 0.9 and 1.3 tolerance lines and 1.0 dashed.</figcaption></figure>\n";
+}
+
+std::string histories_figure(const Report& report, const DeckValues& deck, const std::string& unit_disp,
+                             const std::string& unit_vel, const std::string& unit_acc) {
+  const std::size_t n = report.history.size();
+  const double panel = 150, gap = 22;
+  std::string svg = svg_open("histories", kWidth, 3 * (panel + gap) + 40, "Acceleration, velocity and displacement");
+  struct Series {
+    const char* name;
+    double HistoryRow::*field;
+    std::string unit;
+  };
+  const Series series[] = {{"Acceleration", &HistoryRow::acceleration, unit_acc},
+                           {"Velocity", &HistoryRow::velocity, unit_vel},
+                           {"Displacement", &HistoryRow::displacement, unit_disp}};
+  const double t_end = n > 1 ? report.history.back().time : deck.DT_SIGNAL;
+  for (int s = 0; s < 3; ++s) {
+    std::vector<double> values(n);
+    for (std::size_t i = 0; i < n; ++i) values[i] = report.history[i].*series[s].field;
+    std::size_t peak = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+      if (std::fabs(values[i]) > std::fabs(values[peak])) peak = i;
+    }
+    const double extent = n > 0 ? std::fabs(values[peak]) : 1.0;
+    double lo = -extent, hi = extent;
+    round_range(lo, hi);
+    const Frame f = make_frame(kLeft, 14 + s * (panel + gap), kPlotWidth, panel, 0.0, t_end, false, lo, hi, false);
+    draw_axes(svg, f, "Time [s]", std::string(series[s].name) + " " + series[s].unit, s == 2);
+    std::vector<double> xs, ys;
+    for (std::size_t i : min_max_columns(values, static_cast<std::size_t>(kPlotWidth))) {
+      xs.push_back(report.history[i].time);
+      ys.push_back(values[i]);
+    }
+    svg += polyline(f, xs, ys, kColours[0], 1.0, "");
+    if (n > 0) {
+      const double x = f.x.at(report.history[peak].time), y = f.y.at(values[peak]);
+      svg += "<circle cx=\"" + px(x) + "\" cy=\"" + px(y) + "\" r=\"4\" fill=\"none\" stroke=\"#000\" stroke-width=\"1.5\"/>\n";
+      const bool right_half = x > f.left + f.width * 0.6;
+      svg += "<text x=\"" + px(x + (right_half ? -8 : 8)) + "\" y=\"" + px(values[peak] >= 0 ? y + 14 : y - 6) +
+             "\" text-anchor=\"" + (right_half ? "end" : "start") + "\" " + kHalo + " font-weight=\"bold\">peak " +
+             formatted("%#.4g", values[peak]) + " " + escaped(series[s].unit) + " at " + formatted("%.2f", report.history[peak].time) +
+             " s</text>\n";
+    }
+  }
+  return svg + "</svg><figcaption>Final motion; each pixel column keeps its smallest and largest sample, so every "
+               "peak is drawn; the largest absolute value of each history is marked.</figcaption></figure>\n";
+}
+
+std::string husid_figure(const Report& report) {
+  std::vector<double> fraction, time;
+  for (const auto& row : report.husid) {
+    fraction.push_back(row.fraction);
+    time.push_back(row.time);
+  }
+  std::string svg = svg_open("husid", kWidth, 300, "Husid plot");
+  const double t_end = time.empty() ? 1.0 : std::max(time.back(), 1e-9);
+  const Frame f = make_frame(kLeft, 20, kPlotWidth, 220, 0.0, t_end, false, 0.0, 1.0, false);
+  draw_axes(svg, f, "Time [s]", "Normalized Arias intensity [-]");
+  std::vector<double> xs, ys;
+  for (std::size_t i : min_max_columns(fraction, static_cast<std::size_t>(kPlotWidth))) {
+    xs.push_back(time[i]);
+    ys.push_back(fraction[i]);
+  }
+  svg += polyline(f, xs, ys, kColours[0], 1.6, "");
+  const char* shapes[] = {"circle", "square", "triangle"};
+  int m = 0;
+  for (double level : {0.05, 0.75, 0.95}) {
+    const auto it = std::find_if(fraction.begin(), fraction.end(), [level](double v) { return v >= level; });
+    if (it == fraction.end()) continue;
+    const double t = time[static_cast<std::size_t>(it - fraction.begin())];
+    const double x = f.x.at(t), y = f.y.at(level);
+    svg += marker(shapes[m++], x, y, "#000");
+    svg += "<text x=\"" + px(x + 8) + "\" y=\"" + px(y + 14) + "\" " + kHalo + ">" + formatted("%.0f", level * 100) + "% at " +
+           formatted("%.2f", t) + " s</text>\n";
+  }
+  return svg + "</svg><figcaption>Husid plot: the build-up of Arias intensity, with the times at which it reaches 5, 75 "
+               "and 95 % of its total.</figcaption></figure>\n";
+}
+
+std::string value_rows(const std::vector<LabelledValue>& values) {
+  std::string rows;
+  for (const LabelledValue& v : values) {
+    rows += "<tr><th>" + escaped(v.label) + "</th><td>" + escaped(v.text) + "</td><td>" + escaped(v.unit) + "</td></tr>\n";
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::vector<std::size_t> min_max_columns(std::span<const double> values, std::size_t columns) {
+  std::vector<std::size_t> kept;
+  const std::size_t n = values.size();
+  if (columns == 0 || n <= 2 * columns) {
+    for (std::size_t i = 0; i < n; ++i) kept.push_back(i);
+    return kept;
+  }
+  for (std::size_t c = 0; c < columns; ++c) {
+    const std::size_t first = c * n / columns, last = (c + 1) * n / columns;
+    std::size_t low = first, high = first;
+    for (std::size_t i = first + 1; i < last; ++i) {
+      if (values[i] < values[low]) low = i;
+      if (values[i] > values[high]) high = i;
+    }
+    kept.push_back(std::min(low, high));
+    if (high != low) kept.push_back(std::max(low, high));
+  }
+  return kept;
+}
+
+std::string report_page(const PreparedDeck& prepared, const Report& report) {
+  const DeckValues& deck = prepared.deck;
+  const std::string title = trimmed(deck.TITLE);
+  auto unit_of = [](const std::string& label) { return label.empty() ? std::string("[-]") : label; };
+  const std::string unit_acc = unit_of(trimmed(deck.UNIT_ACC)), unit_vel = unit_of(trimmed(deck.UNIT_VEL)),
+                    unit_disp = unit_of(trimmed(deck.UNIT_DISP));
+  std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(title) +
+                     " - SYNTHOSEIS</title><style>" + kStyleSheet + "</style></head><body>\n";
+  html += "<h1>" + escaped(title) + "</h1>\n";
+  html += "<p>Artificial accelerogram: " + std::to_string(report.history.size()) + " samples at " +
+          exact_text(deck.DT_SIGNAL) + " s, " + std::to_string(report.spectra.size()) + " damping ratio(s).</p>\n";
+  html += "<h2>Summary</h2>\n<div class=\"columns\"><table>\n";
+  std::vector<LabelledValue> peaks, intensity;
+  for (const LabelledValue& v : report.results) {
+    const bool intensity_line = v.label.find("ARIAS") != std::string::npos || v.label.find("DESTRUCTIVE") != std::string::npos ||
+                                v.label.find("CUMULATIVE") != std::string::npos || v.label.find("HOUSNER") != std::string::npos ||
+                                v.label.find("SIGNIFICANT") != std::string::npos || v.label.find("ENERGY") != std::string::npos ||
+                                v.label.find("VERIFICATION") != std::string::npos;
+    (intensity_line ? intensity : peaks).push_back(v);
+  }
+  html += value_rows(peaks) + "</table><table>\n" + value_rows(intensity) + "</table></div>\n";
+  html += "<h3>Spectrum match</h3>\n<div class=\"columns\"><table><caption>After Phase 1 (frequency domain)</caption>\n" +
+          value_rows(report.phase1_metrics) + "</table>";
+  if (!report.phase2_metrics.empty()) {
+    html += "<table><caption>After Phase 2 (corrective wavelets)</caption>\n" + value_rows(report.phase2_metrics) + "</table>";
+  }
+  html += "</div>\n<h3>Warnings of the run</h3>\n";
+  if (report.warnings.empty()) {
+    html += "<p>None.</p>\n";
+  } else {
+    html += "<ul>\n";
+    for (const std::string& w : report.warnings) html += "<li>" + escaped(w) + "</li>\n";
+    html += "</ul>\n";
+  }
+  html += "<h2>Response spectra</h2>\n" + spectra_figure(report, unit_acc) + ratio_figure(report);
+  html += "<h2>Time histories</h2>\n" + histories_figure(report, deck, unit_disp, unit_vel, unit_acc);
+  html += "<h2>Husid plot</h2>\n" + husid_figure(report);
+  html += "</body></html>\n";
+  return html;
+}
+
+}  // namespace synthoseis::kit

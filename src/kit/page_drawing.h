@@ -1,0 +1,40 @@
+// The drawing pieces of the companion's pages: axes with decade and minor
+// ticks, polylines, legends and the page's style sheet, shared by the page
+// of one run and the page of a suite. Inline SVG and plain HTML text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace synthoseis::kit::drawing {
+
+std::string px(double value);
+std::string escaped(const std::string& text);
+
+struct Axis {
+  double lo, hi;
+  bool log;
+  double px_lo, px_hi;  // pixel positions of lo and hi
+  double at(double v) const;
+};
+struct Frame {
+  Axis x, y;
+  double left, top, width, height;
+};
+Frame make_frame(double left, double top, double width, double height, double x_lo, double x_hi, bool x_log,
+                 double y_lo, double y_hi, bool y_log);
+// A range around the values that starts and ends at round numbers.
+void round_range(double& lo, double& hi);
+void draw_axes(std::string& svg, const Frame& f, const std::string& x_title, const std::string& y_title,
+               bool x_labels);
+
+std::string polyline(const Frame& f, const std::vector<double>& xs, const std::vector<double>& ys,
+                     const std::string& stroke, double width, const std::string& dash);
+std::string svg_open(const char* id, double width, double height, const std::string& title);
+std::string legend(double x, double y, const std::vector<std::string>& names, const std::vector<std::string>& svg_samples);
+std::string sample_line(double x, double y, const std::string& stroke, double width, const std::string& dash,
+                        const char* shape);
+
+extern const char* kStyleSheet;
+
+}  // namespace synthoseis::kit::drawing

@@ -1,0 +1,179 @@
+// The suite subcommands of synthoseis-kit: run, member, check, slurm.
+#include "kit/suite_cli.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "kit/commands.h"
+#include "kit/suite_check.h"
+#include "kit/suite_page.h"
+#include "kit/suite_run.h"
+#include "kit/suite_slurm.h"
+
+namespace synthoseis::kit {
+
+namespace {
+
+// The rule options shared by `suite check` and `suite slurm`: read into
+// plain values, kept only when given.
+struct RuleOptions {
+  std::string rule;
+  double t1 = 0, ratio = 0, from = 0, to = 0, lower = 0, upper = 0, min_d5_75 = 0;
+  std::int64_t min_members = 0, max_adjacent = 0;
+  int per_decade = 0;
+  std::vector<std::pair<CLI::Option*, int>> given;
+
+  void add_to(CLI::App* command, bool rule_required) {
+    auto* rule_option = command->add_option("--rule", rule, "ec8, mean or single")
+                            ->check(CLI::IsMember({"ec8", "mean", "single"}));
+    if (rule_required) rule_option->required();
+    given = {
+        {command->add_option("--T1", t1, "ec8: the structure's fundamental period [s]"), 0},
+        {command->add_option("--ratio", ratio, "mean: the mean spectrum's least ratio to the target (0.9)"), 1},
+        {command->add_option("--from", from, "mean: start of the period band [s] (the target's shortest period)"), 2},
+        {command->add_option("--to", to, "mean: end of the period band [s] (the target's longest period)"), 3},
+        {command->add_option("--min-members", min_members, "mean: least number of members (1)"), 4},
+        {command->add_option("--lower", lower, "single: lower bound as a ratio of the target (0.9)"), 5},
+        {command->add_option("--upper", upper, "single: upper bound as a ratio of the target (1.3)"), 6},
+        {command->add_option("--max-adjacent", max_adjacent,
+                             "single: most adjacent periods allowed below the lower bound (9)"), 7},
+        {command->add_option("--min-d5-75", min_d5_75, "single: least strong-motion duration D5-75 [s] (6)"), 8},
+        {command->add_option("--per-decade", per_decade, "periods per decade of the check grid (100)")
+             ->check(CLI::Range(1, 10000)), 9},
+    };
+  }
+
+  CheckRequest request() const {
+    CheckRequest request;
+    request.rule = rule.empty() ? "mean" : rule;
+    for (const auto& [option, which] : given) {
+      if (option->count() == 0) continue;
+      switch (which) {
+        case 0: request.t1 = t1; break;
+        case 1: request.ratio = ratio; break;
+        case 2: request.from = from; break;
+        case 3: request.to = to; break;
+        case 4: request.min_members = min_members; break;
+        case 5: request.lower = lower; break;
+        case 6: request.upper = upper; break;
+        case 7: request.max_adjacent = max_adjacent; break;
+        case 8: request.min_d5_75 = min_d5_75; break;
+        case 9: request.per_decade = per_decade; break;
+      }
+    }
+    return request;
+  }
+};
+
+}  // namespace
+
+void add_suite_commands(CLI::App& app, int& status) {
+  auto* suite = app.add_subcommand("suite", "Many motions for one target: run them, check them against a design code")
+                    ->require_subcommand(1);
+
+  struct RunArguments {
+    std::string deck, folder;
+    std::int64_t members = 0, base_seed = 0, index = 0;
+    int jobs = 0;
+  };
+  auto args = std::make_shared<RunArguments>();
+
+  auto* run = suite->add_subcommand("run", "Run one member per seed (the deck with RANDOM_SEED = S + i), J at a time")
+                  ->footer("Example:\n  synthoseis-kit suite run site.deck --members 11 --out site-suite --base-seed 1000\n"
+                           "A second run of the same command does only what is missing.\n"
+                           "Exit status: 0 every member done, 1 a member stopped or failed (named in the summary)\n"
+                           "or two members kept the same Phase 1 best seed, 2 unusable deck, seeds or folder.");
+  run->add_option("DECK", args->deck, "input deck")->required();
+  auto* base_seed = run->add_option("--base-seed", args->base_seed, "seed of member 0 (default: the deck's seed)");
+  run->add_option("--members", args->members, "number of members N")->required()->check(CLI::PositiveNumber);
+  run->add_option("--out", args->folder, "suite folder (created when missing)")->required();
+  run->add_option("--jobs", args->jobs, "members run at a time (default: one per core, each on one thread)")
+      ->check(CLI::Range(1, 4096));
+  run->callback([args, base_seed, &status] {
+    SuiteRunOptions options;
+    options.deck_path = args->deck;
+    options.folder = args->folder;
+    options.members = args->members;
+    if (base_seed->count() > 0) options.base_seed = args->base_seed;
+    options.jobs = args->jobs;
+    options.progress = ::isatty(2) == 1;
+    status = run_suite(options, std::cout, std::cerr);
+  });
+
+  auto* member = suite->add_subcommand("member", "Run exactly one member of a suite folder; nothing when it is complete")
+                     ->footer("Example (a task of a cluster job array):\n"
+                              "  synthoseis-kit suite member site-suite --index $SLURM_ARRAY_TASK_ID\n"
+                              "Exit status: 0 member done, 1 it stopped or failed, 2 no such suite or member.");
+  member->add_option("DIR", args->folder, "suite folder")->required();
+  member->add_option("--index", args->index, "member index, 0 .. N-1")->required();
+  member->callback([args, &status] { status = run_one_member(args->folder, args->index, std::cout, std::cerr); });
+
+  auto check_rule = std::make_shared<RuleOptions>();
+  auto* check = suite->add_subcommand("check", "The suite's mean, least and greatest spectra against the target, by a rule")
+                    ->footer("Examples:\n  synthoseis-kit suite check site-suite --rule ec8 --T1 0.8\n"
+                             "  synthoseis-kit suite check site-suite --rule mean --ratio 0.9 --from 0.1 --to 2 --min-members 11\n"
+                             "  synthoseis-kit suite check site-suite --rule single --lower 0.9 --upper 1.3 --per-decade 100\n"
+                             "Writes DIR/check/RULE.csv (spectra and ratios), RULE.txt (the verdict, also printed).\n"
+                             "Exit status: 0 pass, 1 fail, 2 the suite cannot be checked (members missing, band outside the target).");
+  check->add_option("DIR", args->folder, "suite folder")->required();
+  check_rule->add_to(check, true);
+  check->callback([args, check_rule, &status] {
+    status = run_check(args->folder, check_rule->request(), std::cout, std::cerr);
+  });
+
+  auto slurm_rule = std::make_shared<RuleOptions>();
+  auto slurm = std::make_shared<SlurmOptions>();
+  auto* slurm_command =
+      suite->add_subcommand("slurm", "Job scripts for a SLURM cluster: an array of members and a check after them")
+          ->footer("Example:\n  synthoseis-kit suite slurm site.deck --members 1000 --out /scratch/site-suite \\\n"
+                   "      --max-running 100 --partition batch --cpus-per-task 1 --rule ec8 --T1 0.8\n"
+                   "prints the sbatch command that submits both; the check runs when every member succeeded\n"
+                   "(without --rule: the mean spectrum at least 0.9 x target over the target's periods).\n"
+                   "Exit status: 0 written, 2 unusable deck, seeds or folder.");
+  slurm_command->add_option("DECK", slurm->deck_path, "input deck")->required();
+  slurm_command->add_option("--members", slurm->members, "number of members N")->required()->check(CLI::PositiveNumber);
+  slurm_command->add_option("--out", args->folder, "suite folder (shared by the cluster's nodes)")->required();
+  auto* slurm_seed = slurm_command->add_option("--base-seed", args->base_seed, "seed of member 0 (default: the deck's)");
+  auto* max_running = slurm_command->add_option("--max-running", args->jobs, "most array tasks running at once")
+                          ->check(CLI::PositiveNumber);
+  slurm_command->add_option("--partition", slurm->partition, "partition of the jobs");
+  slurm_command->add_option("--cpus-per-task", slurm->cpus_per_task, "cores per member (1)")->check(CLI::Range(1, 4096));
+  slurm_rule->add_to(slurm_command, false);
+  slurm_command->callback([args, slurm, slurm_rule, slurm_seed, max_running, &status] {
+    SlurmOptions options = *slurm;
+    options.folder = args->folder;
+    if (slurm_seed->count() > 0) options.base_seed = args->base_seed;
+    if (max_running->count() > 0) options.max_running = args->jobs;
+    options.check = slurm_rule->request();
+    status = run_slurm(options, std::cout, std::cerr);
+  });
+
+  // `page` also takes a suite folder: the run's page is drawn as before
+  // for a deck and a report.
+  CLI::App* page = nullptr;
+  try {
+    page = app.get_subcommand("page");
+  } catch (const CLI::OptionNotFound&) {
+    return;
+  }
+  CLI::Option* page_deck = page->get_option("DECK");
+  CLI::Option* page_report = page->get_option("REPORT");
+  CLI::Option* page_output = page->get_option("--output");
+  page_report->required(false);
+  page->footer(page->get_footer() + "\nA suite folder, after suite check:\n  synthoseis-kit page site-suite -o site-suite.html");
+  page->callback([page_deck, page_report, page_output, &status] {
+    const std::string deck = page_deck->as<std::string>(), output = page_output->as<std::string>();
+    if (std::filesystem::is_directory(deck)) {
+      status = run_suite_page(deck, output, std::cerr);
+    } else if (page_report->count() == 0) {
+      std::cerr << "synthoseis-kit page: give DECK REPORT, or a suite folder\n";
+      status = 2;
+    } else {
+      status = run_page(deck, page_report->as<std::string>(), output, std::cerr);
+    }
+  });
+}
+
+}  // namespace synthoseis::kit

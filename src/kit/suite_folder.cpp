@@ -1,0 +1,424 @@
+#include "kit/suite_folder.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+#include "kit/export.h"
+#include "kit/library_calls.h"
+#include "kit/output_files.h"
+#include "kit/report_reader.h"
+
+namespace synthoseis::kit {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+std::vector<std::string> split_keeping_ends(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, stop - start));
+    start = stop;
+  }
+  return lines;
+}
+
+std::string host_name() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "host";
+  return name;
+}
+
+// Temporary member folders: ".member-0003.partial.HOST.PID".
+std::string partial_prefix(const std::string& member) { return "." + member + ".partial."; }
+
+std::string file_or_empty(const fs::path& path) {
+  std::string text, reason;
+  read_whole_file(path, text, reason);
+  return text;
+}
+
+bool write_file(const fs::path& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
+}
+
+json status_json(const MemberStatus& status) {
+  json j = {{"outcome", outcome_name(status.outcome)}, {"exit_status", status.exit_status},
+            {"message", status.message},              {"seed", status.seed},
+            {"report_bytes", status.report_bytes},    {"report_checksum", status.report_checksum}};
+  j["best_seed"] = status.best_seed ? json(*status.best_seed) : json(nullptr);
+  return j;
+}
+
+std::optional<MemberStatus> status_from_json(const std::string& text) {
+  const json j = json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  try {
+    MemberStatus status;
+    const std::string outcome = j.at("outcome").get<std::string>();
+    bool known = false;
+    for (auto candidate : {MemberStatus::Outcome::done, MemberStatus::Outcome::stopped,
+                           MemberStatus::Outcome::unreadable, MemberStatus::Outcome::failed}) {
+      if (outcome == outcome_name(candidate)) {
+        status.outcome = candidate;
+        known = true;
+      }
+    }
+    if (!known) return std::nullopt;
+    status.exit_status = j.at("exit_status").get<int>();
+    status.message = j.at("message").get<std::string>();
+    status.seed = j.at("seed").get<std::int64_t>();
+    status.report_bytes = j.at("report_bytes").get<std::uint64_t>();
+    status.report_checksum = j.at("report_checksum").get<std::string>();
+    if (!j.at("best_seed").is_null()) status.best_seed = j.at("best_seed").get<std::int64_t>();
+    return status;
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The first line of the child's standard error without its "STOP " or
+// trailing blanks: the program's own message.
+std::string first_line(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+std::string seed_range_refusal(std::int64_t base_seed, std::int64_t members) {
+  if (members < 1) return "a suite needs at least one member";
+  const std::int64_t last = base_seed + (members - 1);
+  if (base_seed < INT32_MIN || last > INT32_MAX) {
+    return "the seeds " + std::to_string(base_seed) + " .. " + std::to_string(last) +
+           " leave the 32-bit seeds (" + std::to_string(INT32_MIN) + " .. " + std::to_string(INT32_MAX) + ")";
+  }
+  if (base_seed <= 0 && last >= 0) {
+    return "the seeds " + std::to_string(base_seed) + " .. " + std::to_string(last) +
+           " include 0, which the program replaces with a fixed seed; choose another --base-seed";
+  }
+  return "";
+}
+
+const char* outcome_name(MemberStatus::Outcome outcome) {
+  switch (outcome) {
+    case MemberStatus::Outcome::done: return "done";
+    case MemberStatus::Outcome::stopped: return "stopped";
+    case MemberStatus::Outcome::unreadable: return "unreadable";
+    case MemberStatus::Outcome::failed: return "failed";
+  }
+  return "failed";
+}
+
+std::string member_deck_text(const std::string& deck_text, std::int32_t seed) {
+  // Follow the program's reads up to the counts line, to learn which deck
+  // lines the read of RANDOM_SEED and the five counts took.
+  DeckValues d;
+  DeckCursor cursor(deck_text);
+  using Slot = DeckCursor::Slot;
+  double real = 0;
+  auto skip = [&](int reals) {
+    std::vector<Slot> slots(static_cast<std::size_t>(reals), Slot{&real, nullptr});
+    cursor.values(slots);
+    cursor.text_line(nullptr);
+  };
+  for (int i = 0; i < 4; ++i) cursor.text_line(nullptr);
+  skip(5);
+  {
+    std::int32_t type = 0;
+    const Slot slots[] = {{nullptr, &type}, {&real, nullptr}, {&real, nullptr}, {&real, nullptr}};
+    cursor.values(slots);
+    cursor.text_line(nullptr);
+  }
+  skip(4);
+  skip(2);
+  skip(1);
+  const Slot counts[] = {{nullptr, &d.RANDOM_SEED}, {nullptr, &d.N_DAMP_RATIOS},   {nullptr, &d.N_ITER_MATCH},
+                         {nullptr, &d.N_MOTIONS},   {nullptr, &d.N_PERIODS_SPECT}, {nullptr, &d.N_PTS_TARGET_SPECT}};
+  const DeckCursor::Span span = cursor.values(counts);
+
+  std::vector<std::string> lines = split_keeping_ends(deck_text);
+  const auto first = static_cast<std::size_t>(span.first_line - 1);
+  const auto last = static_cast<std::size_t>(span.last_line - 1);
+  // Usually the seed is the first token of the line, a plain integer:
+  // only that token changes. Any other form (a null value, a repeat count,
+  // values spread over lines) is written out as one plain line of the six
+  // values the program read, which it reads the same way.
+  std::string& line = lines[first];
+  const std::size_t start = line.find_first_not_of(" \t");
+  std::size_t end = start;
+  if (end != std::string::npos && (line[end] == '+' || line[end] == '-')) ++end;
+  const std::size_t digits = end;
+  while (end != std::string::npos && end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+  const bool plain = start != std::string::npos && end > digits && end < line.size() &&
+                     (line[end] == ' ' || line[end] == '\t' || line[end] == ',') && first == last;
+  if (plain) {
+    line.replace(start, end - start, std::to_string(seed));
+  } else {
+    std::string ending = lines[last].size() >= 2 && lines[last].ends_with("\r\n") ? "\r\n" : "\n";
+    std::ostringstream values;
+    values << seed << ' ' << d.N_DAMP_RATIOS << ' ' << d.N_ITER_MATCH << ' ' << d.N_MOTIONS << ' '
+           << d.N_PERIODS_SPECT << ' ' << d.N_PTS_TARGET_SPECT << ending;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                lines.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    lines[first] = values.str();
+  }
+  std::string text;
+  for (const auto& l : lines) text += l;
+  return text;
+}
+
+std::string checksum(const std::string& text) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ULL;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return hex;
+}
+
+std::string SuiteFolder::load(SuiteDescription& suite) const {
+  std::string description, reason;
+  if (!read_whole_file(root_ / "suite.json", description, reason)) return "not a suite folder: " + reason;
+  const json j = json::parse(description, nullptr, false);
+  if (j.is_discarded() || !j.contains("members") || !j.contains("base_seed")) {
+    return (root_ / "suite.json").string() + " is not a suite description";
+  }
+  try {
+    suite.members = j.at("members").get<std::int64_t>();
+    suite.base_seed = j.at("base_seed").get<std::int64_t>();
+  } catch (const json::exception&) {
+    return (root_ / "suite.json").string() + " is not a suite description";
+  }
+  if (!read_whole_file(root_ / "suite.deck", suite.deck_text, reason)) return reason;
+  return seed_range_refusal(suite.base_seed, suite.members);
+}
+
+std::string SuiteFolder::create_or_extend(const SuiteDescription& suite) const {
+  std::error_code error;
+  fs::create_directories(root_ / "members", error);
+  if (error) return "cannot create " + (root_ / "members").string() + ": " + error.message();
+  if (fs::exists(root_ / "suite.json")) {
+    SuiteDescription existing;
+    const std::string reason = load(existing);
+    if (!reason.empty()) return reason;
+    if (existing.deck_text != suite.deck_text) {
+      return root_.string() + " holds a suite of another deck; choose another folder";
+    }
+    if (existing.base_seed != suite.base_seed) {
+      return root_.string() + " holds a suite with base seed " + std::to_string(existing.base_seed) +
+             "; choose another folder or --base-seed " + std::to_string(existing.base_seed);
+    }
+  }
+  const json description = {{"members", suite.members}, {"base_seed", suite.base_seed}};
+  return write_all_or_nothing({{root_ / "suite.deck", suite.deck_text}, {root_ / "suite.json", description.dump(2) + "\n"}});
+}
+
+std::string SuiteFolder::member_name(std::int64_t index) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "member-%04lld", static_cast<long long>(index));
+  return name;
+}
+
+fs::path SuiteFolder::member_folder(std::int64_t index) const { return root_ / "members" / member_name(index); }
+
+std::optional<MemberStatus> SuiteFolder::complete_member(std::int64_t index) const {
+  const fs::path folder = member_folder(index);
+  std::string text, reason;
+  if (!read_whole_file(folder / "status.json", text, reason)) return std::nullopt;
+  auto status = status_from_json(text);
+  if (!status) return std::nullopt;
+  std::string report;
+  if (!read_whole_file(folder / "report.txt", report, reason)) return std::nullopt;
+  if (report.size() != status->report_bytes || checksum(report) != status->report_checksum) return std::nullopt;
+  return status;
+}
+
+void SuiteFolder::remove_abandoned_work() const {
+  std::error_code error;
+  const std::string host = host_name();
+  for (const auto& entry : fs::directory_iterator(root_ / "members", error)) {
+    const std::string name = entry.path().filename().string();
+    const std::size_t mark = name.find(".partial.");
+    if (name.empty() || name[0] != '.' || mark == std::string::npos) continue;
+    const std::string owner = name.substr(mark + 9);
+    const std::size_t dot = owner.rfind('.');
+    if (dot == std::string::npos || owner.substr(0, dot) != host) continue;
+    const long pid = std::strtol(owner.c_str() + dot + 1, nullptr, 10);
+    if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+    fs::remove_all(entry.path(), error);
+  }
+}
+
+SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int64_t index, const fs::path& program,
+                                        const std::vector<int>& cores) const {
+  Started started;
+  started.index = index;
+  started.seed = suite.base_seed + index;
+  const std::string member = member_name(index);
+  started.work = root_ / "members" / (partial_prefix(member) + host_name() + "." + std::to_string(::getpid()));
+  std::error_code error;
+  fs::remove_all(started.work, error);
+  fs::create_directories(started.work, error);
+  if (error) {
+    started.failure = "cannot create " + started.work.string() + ": " + error.message();
+    return started;
+  }
+  const fs::path deck = started.work / "member.deck";
+  if (!write_file(deck, member_deck_text(suite.deck_text, static_cast<std::int32_t>(started.seed)))) {
+    started.failure = "cannot write " + deck.string() + ": " + std::strerror(errno);
+    return started;
+  }
+  const std::string threads_text = std::to_string(cores.size());
+  cpu_set_t own_cores;
+  CPU_ZERO(&own_cores);
+  for (int core : cores) CPU_SET(core, &own_cores);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    started.failure = std::string("cannot start synthoseis: ") + std::strerror(errno);
+    return started;
+  }
+  if (pid == 0) {
+    // The child ends with the suite: an interrupted suite leaves no
+    // program running on.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    const int in = ::open(deck.c_str(), O_RDONLY);
+    const int out = ::open((started.work / "report.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open((started.work / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::close(in);
+    ::close(out);
+    ::close(err);
+    if (!cores.empty()) {
+      ::sched_setaffinity(0, sizeof own_cores, &own_cores);
+      ::setenv("SYNTHOSEIS_THREADS", threads_text.c_str(), 1);
+    }
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    const char* message = "cannot run synthoseis\n";
+    (void)!::write(2, message, std::strlen(message));
+    ::_exit(127);
+  }
+  started.pid = pid;
+  return started;
+}
+
+MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const {
+  MemberStatus status;
+  status.seed = started.seed;
+  const std::string report = file_or_empty(started.work / "report.txt");
+  const std::string errors = file_or_empty(started.work / "stderr.txt");
+  status.report_bytes = report.size();
+  status.report_checksum = checksum(report);
+  if (WIFEXITED(wait_status)) {
+    status.exit_status = WEXITSTATUS(wait_status);
+    const std::string line = first_line(errors);
+    if (status.exit_status == 0 && line.starts_with("STOP")) {
+      status.outcome = MemberStatus::Outcome::stopped;
+      status.message = line.size() > 5 ? line.substr(5) : "";
+    } else if (status.exit_status == 2) {
+      status.outcome = MemberStatus::Outcome::unreadable;
+      status.message = line;
+    } else if (status.exit_status != 0) {
+      status.message = "exit status " + std::to_string(status.exit_status) + (line.empty() ? "" : ": " + line);
+    } else {
+      status.outcome = MemberStatus::Outcome::done;
+    }
+  } else if (WIFSIGNALED(wait_status)) {
+    status.message = std::string("ended by signal ") + std::to_string(WTERMSIG(wait_status)) + " (" +
+                     strsignal(WTERMSIG(wait_status)) + ")";
+  }
+
+  const fs::path deck_path = started.work / "member.deck";
+  if (status.outcome == MemberStatus::Outcome::done) {
+    const Report read = read_report(report);
+    const PreparedDeck prepared = prepare_deck(file_or_empty(deck_path));
+    const std::string refusal = report_refusal(prepared, read);
+    if (!refusal.empty()) {
+      status.outcome = MemberStatus::Outcome::failed;
+      status.message = "the report cannot be used: " + refusal;
+    } else {
+      if (const LabelledValue* best = read.find("USING INITIAL RANDOM SEED")) {
+        status.best_seed = static_cast<std::int64_t>(best->value);
+      }
+      const std::string failure =
+          write_all_or_nothing(export_files(prepared, read, started.work, member_name(started.index), kExportFormats));
+      if (!failure.empty()) {
+        status.outcome = MemberStatus::Outcome::failed;
+        status.message = failure;
+      }
+    }
+  }
+  write_file(started.work / "status.json", status_json(status).dump(2) + "\n");
+
+  // Into place: a member that is already complete (another process ran it
+  // meanwhile, or a requeued task) is kept and this work discarded; an
+  // incomplete one is replaced.
+  std::error_code error;
+  const fs::path target = member_folder(started.index);
+  if (complete_member(started.index)) {
+    fs::remove_all(started.work, error);
+    return *complete_member(started.index);
+  }
+  fs::remove_all(target, error);
+  fs::rename(started.work, target, error);
+  if (error) {
+    if (auto kept = complete_member(started.index)) {
+      fs::remove_all(started.work, error);
+      return *kept;
+    }
+    status.outcome = MemberStatus::Outcome::failed;
+    status.message = "cannot rename " + started.work.string() + " to " + target.string() + ": " + error.message();
+  }
+  return status;
+}
+
+std::string open_suite(const std::string& deck_path, std::int64_t members, std::optional<std::int64_t> base_seed,
+                       const fs::path& folder, SuiteDescription& suite) {
+  std::string reason;
+  if (!read_whole_file(deck_path, suite.deck_text, reason)) return reason;
+  const PreparedDeck prepared = prepare_deck(suite.deck_text);
+  if (prepared.status == PreparedDeck::Status::unreadable) return deck_path + ": " + prepared.message;
+  if (prepared.status == PreparedDeck::Status::stopped) {
+    return deck_path + ": every member would stop before its first motion: " + prepared.message;
+  }
+  suite.members = members;
+  suite.base_seed = base_seed.value_or(prepared.deck.RANDOM_SEED);
+  reason = seed_range_refusal(suite.base_seed, suite.members);
+  if (!reason.empty()) return reason;
+  return SuiteFolder(folder).create_or_extend(suite);
+}
+
+fs::path synthoseis_beside_kit() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return self.parent_path() / "synthoseis";
+}
+
+}  // namespace synthoseis::kit

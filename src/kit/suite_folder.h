@@ -1,0 +1,113 @@
+// A suite: many motions for one target spectrum, one member per random
+// seed, all kept in one folder:
+//
+//   DIR/suite.deck            the deck the suite was made from
+//   DIR/suite.json            its members and base seed
+//   DIR/members/member-0000/  member 0: member.deck (the deck with
+//                             RANDOM_SEED = base seed), report.txt,
+//                             stderr.txt, status.json and the exports
+//   DIR/check/                what the last check wrote
+//
+// A member folder appears under its name only once everything in it is
+// written (it is built under a hidden temporary name and then renamed), and
+// its status records the length and checksum of the report, so a report
+// deleted or cut short afterwards makes the member incomplete again.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace synthoseis::kit {
+
+struct SuiteDescription {
+  std::string deck_text;  // the deck, byte for byte
+  std::int64_t members = 0;
+  std::int64_t base_seed = 0;
+};
+
+// Why members seeds base .. base + members - 1 cannot be used ("" when
+// they can): the seeds are 32-bit signed integers, and seed 0 is replaced
+// by the program with a fixed one.
+std::string seed_range_refusal(std::int64_t base_seed, std::int64_t members);
+
+// The deck with RANDOM_SEED set to seed and every other line unchanged.
+// The deck must be readable up to its counts line.
+std::string member_deck_text(const std::string& deck_text, std::int32_t seed);
+
+// The outcome of one member's run of synthoseis.
+struct MemberStatus {
+  enum class Outcome { done, stopped, unreadable, failed };
+  Outcome outcome = Outcome::failed;
+  int exit_status = -1;       // -1 when killed by a signal
+  std::string message;        // the program's stop message or diagnostic
+  std::int64_t seed = 0;
+  std::optional<std::int64_t> best_seed;  // Phase 1's best seed, from the report
+  std::uint64_t report_bytes = 0;
+  std::string report_checksum;
+};
+const char* outcome_name(MemberStatus::Outcome outcome);
+
+class SuiteFolder {
+ public:
+  explicit SuiteFolder(std::filesystem::path root) : root_(std::move(root)) {}
+  const std::filesystem::path& root() const { return root_; }
+
+  // Writes suite.deck and suite.json, or checks that the folder already
+  // holds the same deck and base seed (its member count is updated).
+  // Returns "" or the reason the folder cannot take this suite.
+  std::string create_or_extend(const SuiteDescription& suite) const;
+  // Reads the suite's description; "" or the reason.
+  std::string load(SuiteDescription& suite) const;
+
+  std::string member_name(std::int64_t index) const;
+  std::filesystem::path member_folder(std::int64_t index) const;
+  // The member's status when its folder is complete and its report is the
+  // one it recorded; nothing otherwise.
+  std::optional<MemberStatus> complete_member(std::int64_t index) const;
+
+  // Removes what interrupted runs on this machine left behind: temporary
+  // member folders whose process is gone.
+  void remove_abandoned_work() const;
+
+  // Runs synthoseis on member index (the member deck is written first),
+  // keeps its report, standard error, status and exports, and renames the
+  // member folder into place. Does nothing when the member is complete.
+  // Returns the member's status. `start` only starts the child and returns
+  // its process id; `finish` completes the member once it has ended.
+  struct Started {
+    std::int64_t index = 0;
+    int pid = -1;
+    std::filesystem::path work;  // the temporary member folder
+    std::int64_t seed = 0;
+    std::size_t slot = 0;        // the run's slot, for its cores
+    std::string failure;         // set when the child could not be started
+  };
+  //
+  // The program's response spectrum spreads over the cores the process may
+  // run on: `cores`, when not empty, are the only ones the member's
+  // program is given (and their count is its SYNTHOSEIS_THREADS), so that
+  // members run side by side do not crowd each other's cores.
+  Started start(const SuiteDescription& suite, std::int64_t index, const std::filesystem::path& program,
+                const std::vector<int>& cores) const;
+  MemberStatus finish(const Started& started, int wait_status) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Reads the deck, checks that it runs to its first motion and that the
+// seeds can be used, and writes or extends the suite folder. "" or the
+// reason, naming the deck or folder.
+std::string open_suite(const std::string& deck_path, std::int64_t members, std::optional<std::int64_t> base_seed,
+                       const std::filesystem::path& folder, SuiteDescription& suite);
+
+// The synthoseis beside the running synthoseis-kit.
+std::filesystem::path synthoseis_beside_kit();
+
+// FNV-1a checksum of a text, as 16 hexadecimal digits.
+std::string checksum(const std::string& text);
+
+}  // namespace synthoseis::kit

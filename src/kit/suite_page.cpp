@@ -1,0 +1,203 @@
+#include "kit/suite_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "kit/output_files.h"
+#include "kit/page_drawing.h"
+#include "kit/text_fields.h"
+
+namespace synthoseis::kit {
+
+namespace fs = std::filesystem;
+using namespace drawing;
+
+namespace {
+
+constexpr double kWidth = 860, kLeft = 80, kPlotWidth = 740;
+const char* kMeanColour = "#1f4e9a";
+const char* kMemberGrey = "#a8a8a8";
+const char* kBandFill = "#e6eef8";
+
+// The criterion's lines as (ratio to target, first period, last period).
+struct BandLine {
+  double ratio, from, to;
+};
+
+std::vector<BandLine> band_lines(const nlohmann::json& check, double first, double last) {
+  std::vector<BandLine> lines;
+  const double mean_ratio = check.value("mean_lower_ratio", 0.0);
+  if (mean_ratio > 0) lines.push_back({mean_ratio, check["band"][0].get<double>(), check["band"][1].get<double>()});
+  for (const char* bound : {"single_lower", "single_upper"}) {
+    const double ratio = check.value(bound, 0.0);
+    if (ratio > 0) lines.push_back({ratio, first, last});
+  }
+  return lines;
+}
+
+// What both figures draw, read once from the check.
+struct Plot {
+  std::vector<double> periods, target, mean;
+  std::vector<std::vector<double>> members;
+  std::vector<std::string> member_names;
+  std::vector<BandLine> lines;
+};
+
+Plot plot_of(const nlohmann::json& check) {
+  Plot plot;
+  plot.periods = check["periods"].get<std::vector<double>>();
+  plot.target = check["target"].get<std::vector<double>>();
+  plot.mean = check["mean"].get<std::vector<double>>();
+  plot.members = check["members"].get<std::vector<std::vector<double>>>();
+  plot.member_names = check["member_names"].get<std::vector<std::string>>();
+  plot.lines = band_lines(check, plot.periods.front(), plot.periods.back());
+  return plot;
+}
+
+std::string shaded_band(const Frame& f, const nlohmann::json& check) {
+  if (check.value("mean_lower_ratio", 0.0) <= 0) return "";
+  const double x0 = f.x.at(check["band"][0].get<double>()), x1 = f.x.at(check["band"][1].get<double>());
+  return "<rect x=\"" + px(x0) + "\" y=\"" + px(f.top) + "\" width=\"" + px(x1 - x0) + "\" height=\"" + px(f.height) +
+         "\" fill=\"" + kBandFill + "\"/>\n";
+}
+
+// The criterion's lines over the periods they apply to, dashed.
+std::string criterion_lines(const Frame& f, const std::vector<double>& periods, const std::vector<double>& scale,
+                            const std::vector<BandLine>& lines) {
+  std::string svg;
+  for (const BandLine& line : lines) {
+    std::vector<double> xs, ys;
+    for (std::size_t p = 0; p < periods.size(); ++p) {
+      if (periods[p] < line.from || periods[p] > line.to) continue;
+      xs.push_back(periods[p]);
+      ys.push_back(line.ratio * scale[p]);
+    }
+    svg += polyline(f, xs, ys, "#000", 1.2, "8,4");
+  }
+  return svg;
+}
+
+std::string spectra_figure(const nlohmann::json& check, const Plot& plot) {
+  const auto& [periods, target, mean, members, member_names, lines] = plot;
+  double y_lo = 0, y_hi = 0;
+  for (const auto& member : members) y_hi = std::max(y_hi, *std::max_element(member.begin(), member.end()));
+  for (std::size_t p = 0; p < periods.size(); ++p) {
+    for (const BandLine& line : lines) y_hi = std::max(y_hi, line.ratio * target[p]);
+    y_hi = std::max(y_hi, target[p]);
+  }
+  round_range(y_lo, y_hi);
+  const std::string unit = "[" + check.value("unit", std::string()) + "/s2]";
+  Frame f = make_frame(kLeft, 20, kPlotWidth, 320, periods.front(), periods.back(), true, y_lo, y_hi, false);
+  std::string svg = svg_open("suite-spectra", kWidth, 400, "Spectra of the suite's members, their mean and the target");
+  svg += shaded_band(f, check);
+  draw_axes(svg, f, "Period [s]", "Pseudo-acceleration " + unit, true);
+  for (std::size_t m = 0; m < members.size(); ++m) {
+    svg += "<g><title>" + escaped(member_names[m]) + "</title>" + polyline(f, periods, members[m], kMemberGrey, 0.8, "") + "</g>";
+  }
+  svg += criterion_lines(f, periods, target, lines);
+  svg += polyline(f, periods, target, "#000", 2.6, "");
+  svg += polyline(f, periods, mean, kMeanColour, 2.0, "5,2");
+  const double lx = kLeft + kPlotWidth - 200, ly = 40;
+  std::vector<std::string> names = {"Target", "Mean of the members", "Each member", "Criterion"};
+  std::vector<std::string> samples = {sample_line(lx, ly, "#000", 2.6, "", nullptr),
+                                      sample_line(lx, ly + 18, kMeanColour, 2.0, "5,2", nullptr),
+                                      sample_line(lx, ly + 36, kMemberGrey, 0.8, "", nullptr),
+                                      sample_line(lx, ly + 54, "#000", 1.2, "8,4", nullptr)};
+  svg += legend(lx, ly, names, samples);
+  return svg + "</svg><figcaption>Pseudo-acceleration spectra at damping " +
+         formatted("%g", check.value("damping", 0.0) * 100) +
+         "%: every member in grey, their mean dashed, the target in black, the criterion's bound dashed" +
+         (check.value("mean_lower_ratio", 0.0) > 0 ? " over the shaded period band" : "") +
+         ".</figcaption></figure>\n";
+}
+
+std::string ratio_figure(const nlohmann::json& check, const Plot& plot) {
+  const auto& [periods, target, mean, members, member_names, lines] = plot;
+  const std::vector<double> ones(periods.size(), 1.0);
+  auto ratio_of = [&](const std::vector<double>& values) {
+    std::vector<double> ratio(values.size());
+    for (std::size_t p = 0; p < values.size(); ++p) ratio[p] = values[p] / target[p];
+    return ratio;
+  };
+  double lo = 0.8, hi = 1.4;
+  std::vector<std::vector<double>> member_ratios;
+  for (const auto& member : members) {
+    member_ratios.push_back(ratio_of(member));
+    lo = std::min(lo, *std::min_element(member_ratios.back().begin(), member_ratios.back().end()));
+    hi = std::max(hi, *std::max_element(member_ratios.back().begin(), member_ratios.back().end()));
+  }
+  round_range(lo, hi);
+  Frame f = make_frame(kLeft, 20, kPlotWidth, 220, periods.front(), periods.back(), true, lo, hi, false);
+  std::string svg = svg_open("suite-ratio", kWidth, 300, "Ratio of the suite's spectra to the target");
+  svg += shaded_band(f, check);
+  draw_axes(svg, f, "Period [s]", "Spectrum / target [-]", true);
+  for (const auto& ratio : member_ratios) svg += polyline(f, periods, ratio, kMemberGrey, 0.8, "");
+  svg += polyline(f, periods, ones, "#000", 1.0, "2,3");
+  svg += criterion_lines(f, periods, ones, lines);
+  svg += polyline(f, periods, ratio_of(mean), kMeanColour, 2.0, "5,2");
+  for (const BandLine& line : lines) {
+    svg += "<text x=\"" + px(f.x.at(line.to) - 4) + "\" y=\"" + px(f.y.at(line.ratio) - 4) +
+           "\" text-anchor=\"end\">" + formatted("%g", line.ratio) + "</text>\n";
+  }
+  return svg + "</svg><figcaption>Each member (grey) and the mean (dashed) over the target, with the criterion's "
+               "bound and 1.0 dotted.</figcaption></figure>\n";
+}
+
+std::string verdict_table(const nlohmann::json& check) {
+  std::string html = "<table class=\"verdicts\"><tr><th>Criterion</th><th>Result</th><th>Worst case</th></tr>\n";
+  for (const auto& verdict : check["verdicts"]) {
+    const bool passed = verdict.value("passed", false), warning = verdict.value("warning_only", false);
+    const char* result = passed ? (warning ? "OK" : "PASS") : (warning ? "WARNING" : "FAIL");
+    html += "<tr><th>" + escaped(verdict.value("criterion", std::string())) + "</th><td><b>" + result +
+            "</b></td><td>" + escaped(verdict.value("worst", std::string())) + "</td></tr>\n";
+  }
+  return html + "</table>\n";
+}
+
+}  // namespace
+
+std::string suite_page(const std::string& check_json) {
+  const nlohmann::json check = nlohmann::json::parse(check_json);
+  const std::string title = trimmed(check.value("title", std::string()));
+  const Plot plot = plot_of(check);
+  const auto& names = plot.member_names;
+  const long long base = check.value("base_seed", 0LL);
+  std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(title) +
+                     " - suite - SYNTHOSEIS</title><style>" + kStyleSheet +
+                     ".verdicts td{text-align:left}</style></head><body>\n";
+  html += "<h1>" + escaped(title) + ": suite of " + std::to_string(names.size()) + " motions</h1>\n";
+  html += "<p>Members " + escaped(names.front()) + " to " + escaped(names.back()) + ", seeds " + std::to_string(base) +
+          " to " + std::to_string(base + static_cast<long long>(names.size()) - 1) + ". Rule <b>" +
+          escaped(check.value("rule", std::string())) + "</b>: " + escaped(check.value("source", std::string())) +
+          (check.value("t1", 0.0) > 0 ? ", T1 = " + formatted("%g", check.value("t1", 0.0)) + " s" : "") + ".</p>\n";
+  html += "<h2>Verdict: " + std::string(check.value("passed", false) ? "PASS" : "FAIL") + "</h2>\n" + verdict_table(check);
+  html += "<h2>Response spectra</h2>\n" + spectra_figure(check, plot) + ratio_figure(check, plot);
+  html += "</body></html>\n";
+  return html;
+}
+
+int run_suite_page(const fs::path& folder, const std::string& output, std::ostream& err) {
+  const fs::path last = folder / "check" / "last.json";
+  std::string text, reason;
+  if (!read_whole_file(last, text, reason)) {
+    err << "synthoseis-kit page: " << folder.string()
+        << " has no check yet: run synthoseis-kit suite check " << folder.string() << " --rule ... first\n";
+    return 2;
+  }
+  std::string html;
+  try {
+    html = suite_page(text);
+  } catch (const nlohmann::json::exception& error) {
+    err << "synthoseis-kit page: " << last.string() << " cannot be read: " << error.what() << "\n";
+    return 2;
+  }
+  const std::string failure = write_all_or_nothing({{output, html}});
+  if (!failure.empty()) {
+    err << "synthoseis-kit page: " << failure << "\n";
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace synthoseis::kit

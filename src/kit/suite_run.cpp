@@ -1,0 +1,262 @@
+#include "kit/suite_run.h"
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+#include "kit/library_calls.h"
+#include "kit/output_files.h"
+
+namespace synthoseis::kit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kMemberTrouble = 1;
+constexpr int kUnusable = 2;
+
+std::string duration_text(double seconds) {
+  const long s = static_cast<long>(seconds + 0.5);
+  if (s < 60) return std::to_string(s) + " s";
+  if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+  return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
+}
+
+// The one progress line, rewritten in place on a terminal.
+class Progress {
+ public:
+  Progress(bool shown, std::ostream& err) : shown_(shown), err_(err) {}
+  void show(std::int64_t done, std::int64_t running, std::int64_t failed, std::int64_t total,
+            std::optional<double> seconds_left) {
+    if (!shown_) return;
+    std::string line = "suite: " + std::to_string(done) + "/" + std::to_string(total) + " done, " +
+                       std::to_string(running) + " running, " + std::to_string(failed) + " failed";
+    if (seconds_left) line += ", about " + duration_text(*seconds_left) + " left";
+    err_ << "\r" << line << "\x1b[K" << std::flush;
+  }
+  void close() {
+    if (shown_) err_ << "\r\x1b[K" << std::flush;
+  }
+
+ private:
+  bool shown_;
+  std::ostream& err_;
+};
+
+bool executable(const fs::path& program) { return ::access(program.c_str(), X_OK) == 0; }
+
+}  // namespace
+
+std::vector<int> usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cores;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    for (int core = 0; core < CPU_SETSIZE; ++core) {
+      if (CPU_ISSET(core, &set)) cores.push_back(core);
+    }
+  }
+  if (cores.empty()) cores.push_back(0);
+  return cores;
+}
+
+JobPlan job_plan(int jobs, const std::vector<int>& cores) {
+  JobPlan plan;
+  plan.jobs = std::max(1, jobs);
+  plan.slot_cores.assign(static_cast<std::size_t>(plan.jobs), {});
+  // One member alone gets every core; several share them out, each slot
+  // its own cores (taken round the machine when there are more slots than
+  // cores), so that no two members' threads compete for one core.
+  if (plan.jobs == 1) return plan;
+  const std::size_t per_slot = std::max<std::size_t>(1, cores.size() / static_cast<std::size_t>(plan.jobs));
+  for (std::size_t slot = 0; slot < plan.slot_cores.size(); ++slot) {
+    for (std::size_t k = 0; k < per_slot; ++k) {
+      plan.slot_cores[slot].push_back(cores[(slot * per_slot + k) % cores.size()]);
+    }
+  }
+  return plan;
+}
+
+JobPlan default_job_plan(const std::vector<int>& cores) {
+  // As many members at a time as there are cores, one core each: with the
+  // example deck on two cores this finished several times as many members
+  // per minute as one member at a time on every core
+  // (bench/suite_throughput.sh, figures in docs/suites.md). A member is
+  // more than its response spectra: synthesis, conditioning and the
+  // report run on one thread, and the spectrum's threads wait for each
+  // other at every call, which a loaded machine makes long.
+  return job_plan(static_cast<int>(cores.size()), cores);
+}
+
+std::vector<SharedBestSeed> shared_best_seeds(const std::vector<std::optional<std::int64_t>>& best_seeds) {
+  std::vector<SharedBestSeed> shared;
+  std::map<std::int64_t, std::int64_t> first_with_seed;
+  for (std::size_t i = 0; i < best_seeds.size(); ++i) {
+    if (!best_seeds[i]) continue;
+    const auto [place, inserted] = first_with_seed.emplace(*best_seeds[i], static_cast<std::int64_t>(i));
+    if (!inserted) shared.push_back({place->second, static_cast<std::int64_t>(i), *best_seeds[i]});
+  }
+  return shared;
+}
+
+int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suite, std::ostream& out) {
+  std::int64_t done = 0, stopped = 0, failed = 0, missing = 0;
+  std::vector<std::optional<std::int64_t>> best_seeds;
+  for (std::int64_t i = 0; i < suite.members; ++i) {
+    const auto status = folder.complete_member(i);
+    const std::string name = folder.member_name(i);
+    const std::int64_t seed = suite.base_seed + i;
+    best_seeds.push_back(status ? status->best_seed : std::nullopt);
+    if (!status) {
+      ++missing;
+      out << name << "  seed " << seed << (fs::exists(folder.member_folder(i)) ? "  incomplete\n" : "  not run\n");
+      continue;
+    }
+    switch (status->outcome) {
+      case MemberStatus::Outcome::done: ++done; break;
+      case MemberStatus::Outcome::stopped:
+        ++stopped;
+        out << name << "  seed " << seed << "  stopped: " << status->message << "\n";
+        break;
+      case MemberStatus::Outcome::unreadable:
+      case MemberStatus::Outcome::failed:
+        ++failed;
+        out << name << "  seed " << seed << "  " << outcome_name(status->outcome) << ": " << status->message << "\n";
+        break;
+    }
+  }
+  const auto shared = shared_best_seeds(best_seeds);
+  for (const SharedBestSeed& pair : shared) {
+    out << folder.member_name(pair.first) << " and " << folder.member_name(pair.second)
+        << " kept the same Phase 1 best seed " << pair.seed << ": they may be the same motion\n";
+  }
+  out << suite.members << " members (seeds " << suite.base_seed << " .. " << suite.base_seed + suite.members - 1
+      << "): " << done << " done, " << stopped << " stopped, " << failed << " failed, " << missing << " not run\n";
+  return done == suite.members && shared.empty() ? kDone : kMemberTrouble;
+}
+
+int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& err) {
+  const std::string command = "synthoseis-kit suite run: ";
+  SuiteDescription suite;
+  std::string reason = open_suite(options.deck_path, options.members, options.base_seed, options.folder, suite);
+  if (!reason.empty()) {
+    err << command << reason << "\n";
+    return kUnusable;
+  }
+  const fs::path program = synthoseis_beside_kit();
+  if (!executable(program)) {
+    err << command << "synthoseis is not beside synthoseis-kit (" << program.string() << ")\n";
+    return kUnusable;
+  }
+  const SuiteFolder folder(options.folder);
+  folder.remove_abandoned_work();
+
+  const std::vector<int> cores = usable_cores();
+  const JobPlan plan = options.jobs > 0 ? job_plan(options.jobs, cores) : default_job_plan(cores);
+  std::vector<bool> slot_busy(plan.slot_cores.size(), false);
+
+  std::vector<std::int64_t> to_run;
+  std::int64_t done = 0, failed = 0;
+  for (std::int64_t i = 0; i < suite.members; ++i) {
+    if (auto status = folder.complete_member(i)) {
+      (status->outcome == MemberStatus::Outcome::done ? done : failed) += 1;
+    } else {
+      to_run.push_back(i);
+    }
+  }
+
+  using Clock = std::chrono::steady_clock;
+  const auto began = Clock::now();
+  std::int64_t finished_now = 0;
+  Progress progress(options.progress, err);
+  std::map<int, SuiteFolder::Started> running;
+  std::size_t next = 0;
+  auto seconds_left = [&]() -> std::optional<double> {
+    if (finished_now == 0) return std::nullopt;
+    const double per_member = std::chrono::duration<double>(Clock::now() - began).count() / finished_now;
+    const auto left = static_cast<double>(to_run.size() - next + running.size());
+    return per_member * left;
+  };
+  bool start_failed = false;
+  while (next < to_run.size() || !running.empty()) {
+    while (!start_failed && next < to_run.size() && static_cast<int>(running.size()) < plan.jobs) {
+      const auto slot = static_cast<std::size_t>(std::find(slot_busy.begin(), slot_busy.end(), false) - slot_busy.begin());
+      auto started = folder.start(suite, to_run[next], program, plan.slot_cores[slot]);
+      started.slot = slot;
+      ++next;
+      if (!started.failure.empty()) {
+        progress.close();
+        err << command << started.failure << "\n";
+        start_failed = true;
+        break;
+      }
+      slot_busy[slot] = true;
+      running.emplace(started.pid, std::move(started));
+    }
+    if (running.empty()) break;
+    progress.show(done, static_cast<std::int64_t>(running.size()), failed, suite.members, seconds_left());
+    int wait_status = 0;
+    const pid_t pid = ::waitpid(-1, &wait_status, 0);
+    if (pid < 0) break;
+    const auto found = running.find(pid);
+    if (found == running.end()) continue;
+    const MemberStatus status = folder.finish(found->second, wait_status);
+    slot_busy[found->second.slot] = false;
+    running.erase(found);
+    ++finished_now;
+    (status.outcome == MemberStatus::Outcome::done ? done : failed) += 1;
+  }
+  progress.close();
+  if (start_failed) return kUnusable;
+  out << "Suite " << options.folder.string() << ": " << finished_now << " members run now, "
+      << suite.members - static_cast<std::int64_t>(to_run.size()) << " already complete, " << plan.jobs
+      << " at a time\n";
+  return write_member_summary(folder, suite, out);
+}
+
+int run_one_member(const fs::path& root, std::int64_t index, std::ostream& out, std::ostream& err) {
+  const std::string command = "synthoseis-kit suite member: ";
+  const SuiteFolder folder(root);
+  SuiteDescription suite;
+  const std::string reason = folder.load(suite);
+  if (!reason.empty()) {
+    err << command << root.string() << ": " << reason << "\n";
+    return kUnusable;
+  }
+  if (index < 0 || index >= suite.members) {
+    err << command << "index " << index << " is not a member of the suite (0 .. " << suite.members - 1 << ")\n";
+    return kUnusable;
+  }
+  const fs::path program = synthoseis_beside_kit();
+  if (!executable(program)) {
+    err << command << "synthoseis is not beside synthoseis-kit (" << program.string() << ")\n";
+    return kUnusable;
+  }
+  auto status = folder.complete_member(index);
+  const bool already = status.has_value();
+  if (!already) {
+    folder.remove_abandoned_work();
+    const auto started = folder.start(suite, index, program, {});
+    if (!started.failure.empty()) {
+      err << command << started.failure << "\n";
+      return kUnusable;
+    }
+    int wait_status = 0;
+    while (::waitpid(started.pid, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    status = folder.finish(started, wait_status);
+  }
+  out << folder.member_name(index) << "  seed " << status->seed << "  " << outcome_name(status->outcome)
+      << (status->message.empty() ? "" : ": " + status->message) << (already ? "  (already complete)" : "") << "\n";
+  return status->outcome == MemberStatus::Outcome::done ? kDone : kMemberTrouble;
+}
+
+}  // namespace synthoseis::kit

@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""The report page in a real browser: headless Chromium opens it and the
+check fails on a blank screenshot, a console error, a figure of no size,
+or any request leaving the page. Talks the DevTools protocol over a pipe
+(file descriptors 3 and 4, NUL-terminated JSON), so it needs nothing
+beyond Python and the browser.
+
+Usage: page_in_browser.py KIT DECK REPORT WORKDIR [PICTURE]
+       page_in_browser.py KIT SUITE_FOLDER - WORKDIR   (the page of a suite)
+PICTURE, when given, receives a small PNG of the spectra and histories
+(the picture of the README).
+Exit status 0 pass, 1 fail, 77 skipped (no browser, and CI is not set).
+"""
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+SKIP = 77
+
+
+def find_browser():
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+class DevTools:
+    def __init__(self, browser, profile):
+        to_browser_r, self.to_browser = os.pipe()
+        self.from_browser, from_browser_w = os.pipe()
+        # The browser reads commands on fd 3 and writes replies on fd 4.
+        def wire():
+            # Copies above the target numbers first, so neither end is
+            # overwritten by the other's move.
+            reader, writer = os.dup(to_browser_r), os.dup(from_browser_w)
+            while reader < 5:
+                reader = os.dup(reader)
+            while writer < 5:
+                writer = os.dup(writer)
+            os.dup2(reader, 3)
+            os.dup2(writer, 4)
+        self.process = subprocess.Popen(
+            [browser, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--hide-scrollbars", "--user-data-dir=" + profile, "--remote-debugging-pipe", "about:blank"],
+            preexec_fn=wire, pass_fds=(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            close_fds=False)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self.buffer = b""
+        self.next_id = 0
+        self.events = []
+
+    def send(self, method, params=None, session=None):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        return self.wait_for(lambda m: m.get("id") == self.next_id)
+
+    def read_message(self, deadline):
+        while b"\0" not in self.buffer:
+            if time.time() > deadline:
+                raise TimeoutError("no reply from the browser")
+            chunk = os.read(self.from_browser, 1 << 20)
+            if not chunk:
+                raise RuntimeError("the browser closed its pipe")
+            self.buffer += chunk
+        raw, self.buffer = self.buffer.split(b"\0", 1)
+        return json.loads(raw)
+
+    def wait_for(self, predicate, seconds=60):
+        deadline = time.time() + seconds
+        for i, event in enumerate(self.events):
+            if predicate(event):
+                return self.events.pop(i)
+        while True:
+            message = self.read_message(deadline)
+            if predicate(message):
+                return message
+            self.events.append(message)
+
+    def close(self):
+        try:
+            self.send("Browser.close")
+        except Exception:
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+def png_pixels_vary(png):
+    """True when the decoded image has more than one pixel value."""
+    if png[:8] != b"\x89PNG\r\n\x1a\n":
+        return False
+    pos, data, width, height, colour = 8, b"", 0, 0, 0
+    while pos < len(png):
+        length, kind = struct.unpack(">I4s", png[pos:pos + 8])
+        body = png[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, _, colour = struct.unpack(">IIBB", body[:10])
+        elif kind == b"IDAT":
+            data += body
+        pos += 12 + length
+    raw = zlib.decompress(data)
+    channels = {2: 3, 6: 4, 0: 1}.get(colour, 4)
+    stride = width * channels + 1
+    # Filter bytes aside, any row that differs from the first row's first
+    # pixel is enough: compare the distinct byte patterns of unfiltered data.
+    first = None
+    for row in range(height):
+        line = raw[row * stride + 1:(row + 1) * stride]
+        if raw[row * stride] == 0:  # unfiltered row: pixels as they are
+            for x in range(0, len(line), channels * 7):
+                pixel = line[x:x + channels]
+                if first is None:
+                    first = pixel
+                elif pixel != first:
+                    return True
+        elif any(line):  # a filtered row with any non-zero delta changes
+            return True
+    return False
+
+
+def main():
+    kit, deck, report, workdir = sys.argv[1:5]
+    suite = os.path.isdir(deck)
+    inputs = [deck] if suite else [deck, report]
+    os.makedirs(workdir, exist_ok=True)
+    page = os.path.join(workdir, "page.html")
+    again = os.path.join(workdir, "page-again.html")
+    failures = []
+    for target in (page, again):
+        result = subprocess.run([kit, "page"] + inputs + ["-o", target], capture_output=True, text=True)
+        if result.returncode != 0:
+            print("page failed:", result.stderr)
+            return 1
+    with open(page, "rb") as a, open(again, "rb") as b:
+        text = a.read()
+        if text != b.read():
+            failures.append("the page differs when made twice")
+    if b"<script" in text.lower():
+        failures.append("the page holds a script")
+
+    browser = find_browser()
+    if browser is None:
+        if os.environ.get("CI") == "true":
+            print("FAIL: no Chromium under CI")
+            return 1
+        print("SKIP: Chromium is not installed")
+        return SKIP
+
+    with tempfile.TemporaryDirectory() as profile:
+        tools = DevTools(browser, profile)
+        try:
+            target = tools.send("Target.createTarget", {"url": "about:blank"})["result"]["targetId"]
+            session = tools.send("Target.attachToTarget", {"targetId": target, "flatten": True})["result"]["sessionId"]
+            for domain in ("Runtime", "Log", "Network", "Page"):
+                tools.send(domain + ".enable", session=session)
+            tools.send("Emulation.setDeviceMetricsOverride",
+                       {"width": 1000, "height": 800, "deviceScaleFactor": 1, "mobile": False}, session=session)
+            url = "file://" + os.path.abspath(page)
+            tools.send("Page.navigate", {"url": url}, session=session)
+            tools.wait_for(lambda m: m.get("method") == "Page.loadEventFired")
+            sizes = tools.send("Runtime.evaluate", {
+                "expression": "JSON.stringify([...document.querySelectorAll('svg')].map(s => {"
+                              "const r = s.getBoundingClientRect(); return [s.id, r.width, r.height]; }))",
+                "returnByValue": True}, session=session)["result"]["result"]["value"]
+            height = tools.send("Runtime.evaluate", {"expression": "document.documentElement.scrollHeight",
+                                                     "returnByValue": True}, session=session)["result"]["result"]["value"]
+            shot = tools.send("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True,
+                                                         "clip": {"x": 0, "y": 0, "width": 1000, "height": height,
+                                                                  "scale": 1}}, session=session)
+            png = __import__("base64").b64decode(shot["result"]["data"])
+            with open(os.path.join(workdir, "page.png"), "wb") as out:
+                out.write(png)
+            if len(sys.argv) > 5:
+                box = tools.send("Runtime.evaluate", {
+                    "expression": "JSON.stringify([document.getElementById('spectra').getBoundingClientRect().top,"
+                                  "document.getElementById('histories').getBoundingClientRect().bottom])",
+                    "returnByValue": True}, session=session)["result"]["result"]["value"]
+                top, bottom = json.loads(box)
+                small = tools.send("Page.captureScreenshot", {
+                    "format": "png", "captureBeyondViewport": True,
+                    "clip": {"x": 30, "y": top - 10, "width": 900, "height": bottom - top + 20, "scale": 0.6}},
+                    session=session)
+                with open(sys.argv[5], "wb") as out:
+                    out.write(__import__("base64").b64decode(small["result"]["data"]))
+            # Let late events arrive, then look at everything collected.
+            tools.send("Runtime.evaluate", {"expression": "1"}, session=session)
+        finally:
+            events = list(tools.events)
+            tools.close()
+
+    figures = json.loads(sizes)
+    expected = {"suite-spectra", "suite-ratio"} if suite else {"spectra", "ratio", "histories", "husid"}
+    if {f[0] for f in figures} != expected:
+        failures.append("figures found: %s" % [f[0] for f in figures])
+    for name, width, height in figures:
+        if not (width > 0 and height > 0):
+            failures.append("figure %s has no size (%s x %s)" % (name, width, height))
+    for event in events:
+        method = event.get("method")
+        params = event.get("params", {})
+        if method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "assert"):
+            failures.append("console error: %s" % params.get("args"))
+        if method == "Log.entryAdded" and params.get("entry", {}).get("level") == "error":
+            failures.append("log error: %s" % params["entry"].get("text"))
+        if method == "Runtime.exceptionThrown":
+            failures.append("exception: %s" % params)
+        if method == "Network.requestWillBeSent":
+            request_url = params.get("request", {}).get("url", "")
+            if request_url != url:
+                failures.append("request leaves the page: %s" % request_url)
+    if not png_pixels_vary(png):
+        failures.append("the screenshot is blank")
+    for failure in failures:
+        print("FAIL:", failure)
+    if not failures:
+        print("page renders: %d figures, %d bytes, screenshot %s" % (len(figures), len(text),
+                                                                    os.path.join(workdir, "page.png")))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
