@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "conditioning/baseline.h"
 #include "driver/capacities.h"
@@ -24,10 +25,13 @@ struct Peak {
   std::int64_t index = 0;  // 1-based; 0 when every sample is zero
 };
 
-// Largest absolute sample; ties keep the first sample.
-Peak find_peak(std::int32_t n, std::span<const double> acc) {
+// Samples per block of the peak index below.
+constexpr std::int64_t kBlockSize = 64;
+
+// Largest absolute sample of acc[first..last-1]; ties keep the first sample.
+Peak find_peak(std::span<const double> acc, std::int64_t first, std::int64_t last) {
   Peak peak;
-  for (std::int32_t i = 0; i < n; ++i) {
+  for (std::int64_t i = first; i < last; ++i) {
     const double magnitude = std::fabs(acc[i]);
     if (magnitude > peak.value) {
       peak.value = magnitude;
@@ -35,6 +39,56 @@ Peak find_peak(std::int32_t n, std::span<const double> acc) {
     }
   }
   return peak;
+}
+
+// Scratch of the scaling loop, kept by each thread from call to call so
+// that the passes allocate nothing.
+struct ScalingScratch {
+  // The peak of every block of kBlockSize samples: a pass changes only the
+  // samples of its window, so only the blocks the window touched are
+  // searched again, and the record's peak is the first block peak that is
+  // strictly the largest (the first sample on ties, as a scan of the whole
+  // record gives).
+  std::vector<Peak> blocks;
+  // The Hann taper terms 0.5*(1 - cos(2*pi*l/L)), l = 0..L, of the last
+  // window length L: the window changes length only where it is clipped
+  // at the ends of the record.
+  std::vector<double> taper;
+  std::int64_t taper_length = 0;  // L of `taper`; 0 while there is none
+};
+
+ScalingScratch& scaling_scratch() {
+  thread_local ScalingScratch scratch;
+  return scratch;
+}
+
+void find_block_peaks(std::span<const double> acc, std::int64_t n, std::int64_t first_block,
+                      std::int64_t last_block, std::span<Peak> blocks) {
+  for (std::int64_t b = first_block; b <= last_block; ++b) {
+    blocks[b] = find_peak(acc, b * kBlockSize, std::min(n, (b + 1) * kBlockSize));
+  }
+}
+
+Peak record_peak(std::span<const Peak> blocks) {
+  Peak peak;
+  for (const Peak& block : blocks) {
+    if (block.value > peak.value) peak = block;
+  }
+  return peak;
+}
+
+// Same expression, and so the same bits, as evaluating the taper inside
+// every pass.
+std::span<const double> taper_terms(ScalingScratch& scratch, std::int64_t taper_length) {
+  if (scratch.taper_length != taper_length) {
+    scratch.taper.resize(static_cast<std::size_t>(taper_length) + 1);
+    const double length = static_cast<double>(taper_length);
+    for (std::int64_t l = 0; l <= taper_length; ++l) {
+      scratch.taper[l] = 0.5 * (1.0 - std::cos(TWO_PI * static_cast<double>(l) / length));
+    }
+    scratch.taper_length = taper_length;
+  }
+  return {scratch.taper.data(), static_cast<std::size_t>(taper_length) + 1};
 }
 
 }  // namespace
@@ -45,17 +99,28 @@ void ADJUST_PGA(std::int32_t NUM_ACCEL_POINTS, std::span<double> ACC, double PGA
   if (n <= 0 || PGA_TARGET <= 0) return;
 
   PGA_BEFORE = 0;
-  const Peak initial = find_peak(n, ACC);
+  ScalingScratch& scratch = scaling_scratch();
+  const std::int64_t block_count = (n + kBlockSize - 1) / kBlockSize;
+  if (scratch.blocks.size() < static_cast<std::size_t>(block_count)) {
+    scratch.blocks.resize(static_cast<std::size_t>(block_count));
+  }
+  const std::span<Peak> blocks(scratch.blocks.data(), static_cast<std::size_t>(block_count));
+  find_block_peaks(ACC, n, 0, block_count - 1, blocks);
+  const Peak initial = record_peak(blocks);
   PGA_BEFORE = initial.value;
   if (initial.index == 0) return;
   if (initial.value < NEGLIGIBLE_PEAK) return;
   T_PGA_BEFORE = static_cast<double>(initial.index - 1) * DT;
 
+  const double half_width_real =
+      std::clamp(T_WINDOW * 2.0 * 0.5 / DT, -HALF_WIDTH_LIMIT, HALF_WIDTH_LIMIT);
+  const std::int64_t half_width = std::llround(half_width_real);
+
   // Each pass rescales a Hann-tapered window centred on the current peak,
   // so that the record away from the peak keeps its shape.
   bool converged = false;
   for (std::int32_t pass = 1; pass <= PASS_LIMIT; ++pass) {
-    const Peak peak = find_peak(n, ACC);
+    const Peak peak = record_peak(blocks);
     if (std::fabs(peak.value - PGA_TARGET) < CONVERGENCE_TOLERANCE * PGA_TARGET) {
       converged = true;
       break;
@@ -67,9 +132,6 @@ void ADJUST_PGA(std::int32_t NUM_ACCEL_POINTS, std::span<double> ACC, double PGA
       break;
     }
     const double r = PGA_TARGET / peak.value;
-    const double half_width_real =
-        std::clamp(T_WINDOW * 2.0 * 0.5 / DT, -HALF_WIDTH_LIMIT, HALF_WIDTH_LIMIT);
-    const std::int64_t half_width = std::llround(half_width_real);
     const std::int64_t ip = peak.index;
     const std::int64_t start_nominal = ip - half_width;
     const std::int64_t end_nominal = ip + half_width;
@@ -90,14 +152,16 @@ void ADJUST_PGA(std::int32_t NUM_ACCEL_POINTS, std::span<double> ACC, double PGA
 
     if (taper_length <= 0) {
       ACC[ip - 1] = r * ACC[ip - 1];
+      find_block_peaks(ACC, n, (ip - 1) / kBlockSize, (ip - 1) / kBlockSize, blocks);
       continue;
     }
-    const double length = static_cast<double>(taper_length);
+    const std::span<const double> taper = taper_terms(scratch, taper_length);
     for (std::int64_t l = 0; l <= taper_length; ++l) {
-      const double weight =
-          1.0 + 0.5 * (1.0 - std::cos(TWO_PI * static_cast<double>(l) / length)) * (r - 1.0);
+      const double weight = 1.0 + taper[l] * (r - 1.0);
       ACC[start + l - 1] = ACC[start + l - 1] * weight;
     }
+    find_block_peaks(ACC, n, (start - 1) / kBlockSize, (start - 1 + taper_length) / kBlockSize,
+                     blocks);
   }
   if (!converged) {
     WRITE_FREE({"WARNING (ADJUST_PGA): PGA adjustment loop exceeded 1000 iterations."});
