@@ -1,7 +1,5 @@
 #include "spectrum/spect_fast.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -10,6 +8,7 @@
 #include "spectrum/response_spectrum.h"
 #include "spectrum/spect_kernel.h"
 #include "spectrum/spect_oscillator.h"
+#include "spectrum/spect_threads.h"
 #include "spectrum/spect_workers.h"
 
 namespace synthoseis {
@@ -92,13 +91,9 @@ SpectPath widest_path() {
   return widest;
 }
 
+// Threads for a sizeable call, chosen once for the process.
 int available_processors() {
-  static const int count = [] {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
-    return std::clamp(CPU_COUNT(&set), 1, SpectWorkers::kMaxThreads);
-  }();
+  static const int count = process_thread_count(SpectWorkers::kMaxThreads);
   return count;
 }
 

@@ -3,7 +3,7 @@
 // SPECT is one or the other depending on the executable it is linked into.
 // The controls below exist for the tests and benchmarks only: the program
 // itself never calls them, and always runs on the widest instructions the
-// processor has and on all its cores.
+// processor has, on the threads spect_threads.h chooses.
 #pragma once
 
 #include <cstdint>

@@ -6,8 +6,13 @@
 // (stderr.txt, empty when absent) and the exit status (status, 0 when
 // absent). Every case runs against both builds of the program: the
 // program itself and its reference build, whose response spectrum is the
-// plain scalar routine; both must meet the same expectations to the byte.
+// plain scalar routine; both must meet the same expectations to the byte,
+// whatever the thread setting (SYNTHOSEIS_THREADS unset, 1 or 2) and with
+// a CPU-bound process competing for the processors, which makes the
+// workers of the response spectrum late or absent.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -48,15 +54,59 @@ const Build kBuilds[] = {{"fast", SYNTHOSEIS_PROGRAM},
                          {"reference", SYNTHOSEIS_REFERENCE_PROGRAM}};
 void PrintTo(const Build& build, std::ostream* os) { *os << build.name; }
 
-RunOutcome run_program(const char* program, const fs::path& deck) {
+// How a case is run: the thread setting in the environment (none: the
+// variable is removed) and whether a CPU-bound process runs beside it.
+struct Setting {
+  const char* name;
+  const char* threads;
+  bool busy;
+};
+const Setting kSettings[] = {{"default", nullptr, false},
+                             {"threads1", "1", false},
+                             {"threads2", "2", false},
+                             {"threads2_busy", "2", true}};
+void PrintTo(const Setting& setting, std::ostream* os) { *os << setting.name; }
+
+// A process that only burns CPU while it lives.
+class CpuHog {
+ public:
+  CpuHog() {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::alarm(900);
+      volatile unsigned long spin = 0;
+      while (true) spin = spin + 1;
+    }
+  }
+  ~CpuHog() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  CpuHog(const CpuHog&) = delete;
+  CpuHog& operator=(const CpuHog&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+RunOutcome run_program(const char* program, const fs::path& deck, const Setting& setting) {
   const fs::path scratch = fs::temp_directory_path() /
                            ("synthoseis-e2e-" + std::to_string(::getpid()) + "-" +
                             deck.parent_path().filename().string());
   fs::create_directories(scratch);
   const fs::path out = scratch / "out", err = scratch / "err";
-  const std::string command = std::string("'") + program + "' < '" + deck.string() +
+  const std::string environment = setting.threads == nullptr
+                                      ? std::string("env -u SYNTHOSEIS_THREADS ")
+                                      : std::string("env SYNTHOSEIS_THREADS=") + setting.threads + " ";
+  const std::string command = environment + "'" + program + "' < '" + deck.string() +
                               "' > '" + out.string() + "' 2> '" + err.string() + "'";
+  std::optional<CpuHog> hog;
+  if (setting.busy) hog.emplace();
   const int raw = std::system(command.c_str());
+  hog.reset();
   RunOutcome outcome;
   outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   outcome.out = read_file(out);
@@ -92,13 +142,13 @@ std::vector<std::string> case_names() {
   return names;
 }
 
-class DeckCase : public ::testing::TestWithParam<std::tuple<std::string, Build>> {};
+class DeckCase : public ::testing::TestWithParam<std::tuple<std::string, Build, Setting>> {};
 
 TEST_P(DeckCase, ReportStandardErrorAndStatusAreExact) {
-  const auto& [name, build] = GetParam();
+  const auto& [name, build, setting] = GetParam();
   const fs::path dir = kCasesDir / name;
   ASSERT_TRUE(has_file(dir / "requirement")) << "every case states what it requires";
-  const RunOutcome outcome = run_program(build.program, dir / "input.deck");
+  const RunOutcome outcome = run_program(build.program, dir / "input.deck", setting);
 
   const int expected_status =
       has_file(dir / "status") ? std::stoi(read_file(dir / "status")) : 0;
@@ -120,14 +170,17 @@ TEST_P(DeckCase, ReportStandardErrorAndStatusAreExact) {
 
 INSTANTIATE_TEST_SUITE_P(Decks, DeckCase,
                          ::testing::Combine(::testing::ValuesIn(case_names()),
-                                            ::testing::ValuesIn(kBuilds)),
-                         [](const ::testing::TestParamInfo<std::tuple<std::string, Build>>& info) {
+                                            ::testing::ValuesIn(kBuilds),
+                                            ::testing::ValuesIn(kSettings)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, Build, Setting>>&
+                                info) {
                            std::string name = std::get<0>(info.param);
                            std::replace_if(
                                name.begin(), name.end(),
                                [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
                                '_');
-                           return name + "_" + std::get<1>(info.param).name;
+                           return name + "_" + std::get<1>(info.param).name + "_" +
+                                  std::get<2>(info.param).name;
                          });
 
 }  // namespace
