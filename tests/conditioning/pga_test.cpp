@@ -294,9 +294,8 @@ bool plain_scaling(std::vector<double>& acc, double target, double dt, double wi
       continue;
     }
     for (std::int64_t l = 0; l <= length; ++l) {
-      const double weight =
-          1.0 + 0.5 * (1.0 - std::cos(TWO_PI * static_cast<double>(l) / static_cast<double>(length))) *
-                    (r - 1.0);
+      const double angle = TWO_PI * static_cast<double>(l) / static_cast<double>(length);
+      const double weight = 1.0 + 0.5 * (1.0 - std::cos(angle)) * (r - 1.0);
       acc[start + l - 1] = acc[start + l - 1] * weight;
     }
   }
@@ -397,7 +396,7 @@ TEST(AdjustPga, BlockPeaksAndKeptTaperGiveThePlainLoopsBits) {
 TEST(AdjustPga, SamplesThatAreNotNumbersAreSkippedByThePeakSearch) {
   std::mt19937_64 random(5);
   std::vector<double> acc = tied_record(random, 300);
-  for (const int at : {0, 63, 64, 200, 299}) acc[at] = std::nan("");
+  for (const int at : {0, 56, 62, 63, 64, 126, 200, 299}) acc[at] = std::nan("");
   expect_same_bits(plain_adjust(acc, 1.0, 0.01, 0.03), adjust(acc, 1.0, 0.01, 0.03));
 }
 

@@ -98,9 +98,9 @@ RunOutcome run_program(const char* program, const fs::path& deck, const Setting&
                             deck.parent_path().filename().string());
   fs::create_directories(scratch);
   const fs::path out = scratch / "out", err = scratch / "err";
-  const std::string environment = setting.threads == nullptr
-                                      ? std::string("env -u SYNTHOSEIS_THREADS ")
-                                      : std::string("env SYNTHOSEIS_THREADS=") + setting.threads + " ";
+  const std::string environment =
+      setting.threads == nullptr ? std::string("env -u SYNTHOSEIS_THREADS ")
+                                 : std::string("env SYNTHOSEIS_THREADS=") + setting.threads + " ";
   const std::string command = environment + "'" + program + "' < '" + deck.string() +
                               "' > '" + out.string() + "' 2> '" + err.string() + "'";
   std::optional<CpuHog> hog;
