@@ -1,6 +1,6 @@
 // Fixed-capacity arrays of the run that read as zero without being
-// written. The storage comes from calloc, which hands a block of this size
-// over as fresh pages from the operating system, already zero; creating the
+// written. A large array is mapped straight from the operating system,
+// whose fresh pages are zero; a small one comes from calloc. Creating the
 // array writes nothing, so a page is touched only when a stage first uses
 // it, and a small run (or one that stops at once) never pays for the
 // capacity it leaves unused.
@@ -9,6 +9,9 @@
 // after it was shrunk would leave the old values in place of zeros.
 #pragma once
 
+#include <sys/mman.h>
+
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <type_traits>
@@ -26,12 +29,30 @@ struct ZeroPageAllocator {
   template <typename U>
   ZeroPageAllocator(const ZeroPageAllocator<U>&) noexcept {}
 
+  // From this size on, a block is mapped: whatever the allocator did
+  // before, its pages are fresh.
+  static constexpr std::size_t kMappedBytes = std::size_t{1} << 18;
+
   T* allocate(std::size_t n) {
-    void* block = std::calloc(n, sizeof(T));
-    if (block == nullptr) throw std::bad_alloc();
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    void* block;
+    if (n * sizeof(T) >= kMappedBytes) {
+      block = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+      if (block == MAP_FAILED) throw std::bad_alloc();
+    } else {
+      block = std::calloc(n, sizeof(T));
+      if (block == nullptr) throw std::bad_alloc();
+    }
     return static_cast<T*>(block);
   }
-  void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n * sizeof(T) >= kMappedBytes) {
+      ::munmap(p, n * sizeof(T));
+    } else {
+      std::free(p);
+    }
+  }
 
   // An element without an initial value keeps the zero it was given.
   template <typename U>
