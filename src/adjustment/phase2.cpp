@@ -205,13 +205,13 @@ struct Phase2Run {
 
 Phase2Workspace::Phase2Workspace()
     : ACC_BEST(MAX_ACC_PTS, 0.0),
-      ACC_WORK(MAX_ACC_PTS, 0.0),
-      ACC_TRIAL(MAX_ACC_PTS, 0.0),
-      ACC_TRIAL_BEST(MAX_ACC_PTS, 0.0),
+      ACC_WORK(MAX_ACC_PTS),
+      ACC_TRIAL(MAX_ACC_PTS),
+      ACC_TRIAL_BEST(MAX_ACC_PTS),
       SV_WORK(static_cast<std::size_t>(MAX_DAMP_VALS) * MAX_SPECT_PTS, 0.0),
       TMAX_WORK(static_cast<std::size_t>(MAX_DAMP_VALS) * MAX_SPECT_PTS, 0.0),
       ADAPT_FACTOR(MAX_SPECT_PTS, 1.0),
-      WAVELET(MAX_WAVELET_PTS, 0.0) {}
+      WAVELET(MAX_WAVELET_PTS) {}
 
 void RESCALE_LEAST_SQUARES(std::span<double> motion, std::int32_t N, double DT,
                            std::span<const double> PERIODS_SPECT, std::int32_t N_PERIODS_SPECT,

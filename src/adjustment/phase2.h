@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "base/zeroed_array.h"
 #include "synthesis/match_target.h"
 
 namespace synthoseis {
@@ -16,14 +17,14 @@ namespace synthoseis {
 struct Phase2Workspace {
   // Best motion so far, the motion being corrected in the current sweep, one
   // trial motion and the best trial of the current period: MAX_ACC_PTS each.
-  std::vector<double> ACC_BEST, ACC_WORK, ACC_TRIAL, ACC_TRIAL_BEST;
+  ZeroedArray<double> ACC_BEST, ACC_WORK, ACC_TRIAL, ACC_TRIAL_BEST;
   // Spectrum of ACC_WORK at the primary damping (layout of SV_SPECT,
   // MAX_DAMP_VALS * MAX_SPECT_PTS, only the primary row filled).
   std::vector<double> SV_WORK, TMAX_WORK;
   // Adaptive amplitude factor of each period: MAX_SPECT_PTS.
   std::vector<double> ADAPT_FACTOR;
   // Corrective wavelet of the current period: MAX_WAVELET_PTS.
-  std::vector<double> WAVELET;
+  ZeroedArray<double> WAVELET;
 
   Phase2Workspace();
 };

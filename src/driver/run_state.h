@@ -1,6 +1,7 @@
 // The run-wide state: every value and array of the run, owned by the run
 // driver and handed from stage to stage. All arrays are set aside once, at
-// their fixed capacities, when the state is created.
+// their fixed capacities, when the state is created; the large ones read
+// as zero without being written (base/zeroed_array.h).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "adjustment/phase2.h"
+#include "base/capacities.h"
+#include "base/zeroed_array.h"
 #include "driver/deck_values.h"
 #include "results/integrate.h"
 #include "synthesis/envelope.h"
@@ -47,12 +50,12 @@ struct RunState {
   EnvelopeValues envelope;
 
   // Synthesis grid and content.
-  std::vector<double> OMEGA_SYNTH, DOMEGA_SYNTH, PSDF_CONTENT, AMP2_SYNTH, PHASE_SYNTH;
+  ZeroedArray<double> OMEGA_SYNTH, DOMEGA_SYNTH, PSDF_CONTENT, AMP2_SYNTH, PHASE_SYNTH;
   FrequencyGridSummary grid;
   RandomGenerator random;
 
   // Motions of Phase 1; ACC_BEST_PHASE1 becomes the final motion.
-  std::vector<double> ACC_SYNTH, ACC_BEST_MOTION, ACC_BEST_PHASE1;
+  ZeroedArray<double> ACC_SYNTH, ACC_BEST_MOTION, ACC_BEST_PHASE1;
 
   // Response spectrum (damping index fastest) and peak floor acceleration.
   std::vector<double> SV_SPECT, TIME_MAX_SPECT;
@@ -69,7 +72,7 @@ struct RunState {
   double EQUIV_AFTER_PHASE1 = 0;
   MatchResult RESULT_FINAL;
   double HI = 0;
-  std::vector<double> VEL, DISP, HUSID;
+  ZeroedArray<double> VEL, DISP, HUSID;
   MotionPeaks peaks;
   double ARIAS_I = 0, D5_95 = 0, CAV = 0;
   std::vector<double> PERIOD_TABLE, SV_TARGET_TABLE, SV_TABLE, TIME_MAX_TABLE;

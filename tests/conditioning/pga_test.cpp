@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "base/constants.h"
 #include "conditioning/baseline.h"
 #include "support/report_capture.h"
 
@@ -254,6 +259,147 @@ TEST(AdjustPga, TargetThatIsNotFiniteEndsScalingWithoutWritingOutsideTheRecord) 
     EXPECT_EQ(out.report, "") << target;
     for (double a : out.acc) EXPECT_TRUE(std::isnan(a)) << target;
   }
+}
+
+}  // namespace
+}  // namespace synthoseis
+
+namespace synthoseis {
+namespace {
+
+// The scaling loop written the plain way, as an oracle for the fast one:
+// every pass scans the whole record for its peak and evaluates the taper's
+// cosines afresh. Returns whether the loop converged.
+bool plain_scaling(std::vector<double>& acc, double target, double dt, double window) {
+  const auto n = static_cast<std::int64_t>(acc.size());
+  const std::int64_t hw = std::llround(window * 2.0 * 0.5 / dt);
+  for (int pass = 1; pass <= 1000; ++pass) {
+    double value = 0.0;
+    std::int64_t ip = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+      if (std::fabs(acc[i]) > value) {
+        value = std::fabs(acc[i]);
+        ip = i + 1;
+      }
+    }
+    if (std::fabs(value - target) < 1.0e-4 * target || ip == 0) return true;
+    const double r = target / value;
+    std::int64_t start = ip - hw, length;
+    if (start >= 1) {
+      length = std::min(ip + hw, n) - start;
+    } else {
+      start = 1;
+      length = ip + hw <= n ? ip + hw - 1 : (n >= 2 ? n - 1 : 0);
+    }
+    if (length <= 0) {
+      acc[ip - 1] = r * acc[ip - 1];
+      continue;
+    }
+    for (std::int64_t l = 0; l <= length; ++l) {
+      const double angle = TWO_PI * static_cast<double>(l) / static_cast<double>(length);
+      const double weight = 1.0 + 0.5 * (1.0 - std::cos(angle)) * (r - 1.0);
+      acc[start + l - 1] = acc[start + l - 1] * weight;
+    }
+  }
+  return false;
+}
+
+Adjusted plain_adjust(std::vector<double> acc, double target, double dt, double window) {
+  Adjusted out;
+  double value = 0.0;
+  std::int64_t ip = 0;
+  for (std::size_t i = 0; i < acc.size(); ++i) {
+    if (std::fabs(acc[i]) > value) {
+      value = std::fabs(acc[i]);
+      ip = static_cast<std::int64_t>(i) + 1;
+    }
+  }
+  out.pga_before = value;
+  out.t_pga_before = static_cast<double>(ip - 1) * dt;
+  out.report = plain_scaling(acc, target, dt, window) ? "" : kWarning;
+  out.acc = corrected_and_clipped(acc, target, dt);
+  return out;
+}
+
+void expect_same_bits(const Adjusted& expected, const Adjusted& actual) {
+  ASSERT_EQ(expected.acc.size(), actual.acc.size());
+  for (std::size_t i = 0; i < expected.acc.size(); ++i) {
+    ASSERT_EQ(std::memcmp(&expected.acc[i], &actual.acc[i], sizeof(double)), 0)
+        << "sample " << i << ": " << expected.acc[i] << " against " << actual.acc[i];
+  }
+  EXPECT_EQ(expected.pga_before, actual.pga_before);
+  EXPECT_EQ(expected.t_pga_before, actual.t_pga_before);
+  EXPECT_EQ(expected.report, actual.report);
+}
+
+// Records whose magnitudes repeat exactly (a few levels, both signs), so
+// that equal peaks meet within a block, across block boundaries and far
+// apart, and the first of them must win every pass.
+std::vector<double> tied_record(std::mt19937_64& random, int n) {
+  const double levels[] = {0.25, 0.5, 1.5, 2.0, 3.0};
+  std::uniform_int_distribution<int> pick(0, 4), sign(0, 1);
+  std::vector<double> acc(n);
+  for (double& a : acc) a = (sign(random) ? 1.0 : -1.0) * levels[pick(random)];
+  return acc;
+}
+
+std::vector<double> smooth_record(std::mt19937_64& random, int n) {
+  std::normal_distribution<double> noise(0.0, 1.0);
+  std::vector<double> acc(n);
+  double state = 0.0;
+  for (double& a : acc) {
+    state = 0.8 * state + noise(random);
+    a = state;
+  }
+  return acc;
+}
+
+// The fast loop keeps block peaks and the taper terms of the last window
+// length from pass to pass and from call to call; every combination of
+// clipped windows, window lengths changing between passes and between
+// calls, ties and records not a whole number of blocks must still give the
+// plain loop's bits.
+TEST(AdjustPga, BlockPeaksAndKeptTaperGiveThePlainLoopsBits) {
+  struct Case {
+    const char* what;
+    int n;
+    bool tied;
+    double target;
+    double dt;
+    double window;
+  };
+  const Case cases[] = {
+      {"ties, narrow window, scaling down to the warning", 700, true, 1.0, 0.01, 0.02},
+      {"ties, one sample per pass", 130, true, 1.0, 0.01, 0.001},
+      {"ties, window clipped at both ends in turn", 65, true, 0.8, 0.01, 0.25},
+      {"ties, window wider than the record", 63, true, 0.8, 0.01, 5.0},
+      {"one block exactly", 64, true, 1.2, 0.01, 0.05},
+      {"scaling up", 129, false, 40.0, 0.01, 0.1},
+      {"smooth record scaled down", 4001, false, 0.5, 0.01, 0.12},
+      {"long record, wide window", 20001, false, 1.0, 0.005, 0.7},
+      {"two samples", 2, true, 0.3, 0.01, 0.1},
+      {"one sample", 1, false, 0.3, 0.01, 0.1},
+  };
+  std::mt19937_64 random(12);
+  // Twice over, so that every case also meets the taper left by another.
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::vector<double> acc =
+          c.tied ? tied_record(random, c.n) : smooth_record(random, c.n);
+      expect_same_bits(plain_adjust(acc, c.target, c.dt, c.window),
+                       adjust(acc, c.target, c.dt, c.window));
+    }
+  }
+}
+
+// A sample that is not a number is never a peak; the record around it is
+// still scaled as the plain loop scales it.
+TEST(AdjustPga, SamplesThatAreNotNumbersAreSkippedByThePeakSearch) {
+  std::mt19937_64 random(5);
+  std::vector<double> acc = tied_record(random, 300);
+  for (const int at : {0, 56, 62, 63, 64, 126, 200, 299}) acc[at] = std::nan("");
+  expect_same_bits(plain_adjust(acc, 1.0, 0.01, 0.03), adjust(acc, 1.0, 0.01, 0.03));
 }
 
 }  // namespace

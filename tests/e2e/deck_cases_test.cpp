@@ -6,10 +6,14 @@
 // (stderr.txt, empty when absent) and the exit status (status, 0 when
 // absent). Every case runs against both builds of the program: the
 // program itself and its reference build, whose response spectrum is the
-// plain scalar routine; both must meet the same expectations to the byte.
+// plain scalar routine; both must meet the same expectations to the byte,
+// whatever the thread setting (SYNTHOSEIS_THREADS unset, 1 or 2) and with
+// a CPU-bound process competing for the processors, which makes the
+// workers of the response spectrum late or absent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -21,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using synthoseis::testing_support::ChildOutcome;
+using synthoseis::testing_support::CpuHog;
 using synthoseis::testing_support::first_difference;
 using synthoseis::testing_support::read_file;
 using synthoseis::testing_support::run_on_deck_file;
@@ -38,6 +43,19 @@ const Build kBuilds[] = {{"fast", SYNTHOSEIS_PROGRAM},
                          {"reference", SYNTHOSEIS_REFERENCE_PROGRAM}};
 void PrintTo(const Build& build, std::ostream* os) { *os << build.name; }
 
+// How a case is run: the thread setting in the environment (none: the
+// variable is removed) and whether a CPU-bound process runs beside it.
+struct Setting {
+  const char* name;
+  const char* threads;
+  bool busy;
+};
+const Setting kSettings[] = {{"default", nullptr, false},
+                             {"threads1", "1", false},
+                             {"threads2", "2", false},
+                             {"threads2_busy", "2", true}};
+void PrintTo(const Setting& setting, std::ostream* os) { *os << setting.name; }
+
 std::vector<std::string> case_names() {
   std::vector<std::string> names;
   if (!fs::exists(kCasesDir)) return names;
@@ -50,13 +68,20 @@ std::vector<std::string> case_names() {
   return names;
 }
 
-class DeckCase : public ::testing::TestWithParam<std::tuple<std::string, Build>> {};
+using CaseParam = std::tuple<std::string, Build, Setting>;
+class DeckCase : public ::testing::TestWithParam<CaseParam> {};
 
 TEST_P(DeckCase, ReportStandardErrorAndStatusAreExact) {
-  const auto& [name, build] = GetParam();
+  const auto& [name, build, setting] = GetParam();
   const fs::path dir = kCasesDir / name;
   ASSERT_TRUE(has_file(dir / "requirement")) << "every case states what it requires";
-  const ChildOutcome outcome = run_on_deck_file(build.program, dir / "input.deck");
+  const std::string threads = setting.threads == nullptr
+                                  ? std::string("SYNTHOSEIS_THREADS")
+                                  : std::string("SYNTHOSEIS_THREADS=") + setting.threads;
+  std::optional<CpuHog> hog;
+  if (setting.busy) hog.emplace();
+  const ChildOutcome outcome = run_on_deck_file(build.program, dir / "input.deck", {threads});
+  hog.reset();
 
   const int expected_status =
       has_file(dir / "status") ? std::stoi(read_file(dir / "status")) : 0;
@@ -78,14 +103,16 @@ TEST_P(DeckCase, ReportStandardErrorAndStatusAreExact) {
 
 INSTANTIATE_TEST_SUITE_P(Decks, DeckCase,
                          ::testing::Combine(::testing::ValuesIn(case_names()),
-                                            ::testing::ValuesIn(kBuilds)),
-                         [](const ::testing::TestParamInfo<std::tuple<std::string, Build>>& info) {
+                                            ::testing::ValuesIn(kBuilds),
+                                            ::testing::ValuesIn(kSettings)),
+                         [](const ::testing::TestParamInfo<CaseParam>& info) {
                            std::string name = std::get<0>(info.param);
                            std::replace_if(
                                name.begin(), name.end(),
                                [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
                                '_');
-                           return name + "_" + std::get<1>(info.param).name;
+                           return name + "_" + std::get<1>(info.param).name + "_" +
+                                  std::get<2>(info.param).name;
                          });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "support/program_run.h"
 
+#include <sys/prctl.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -174,6 +176,14 @@ ChildOutcome run_child(const std::string& program, const ChildSetup& setup) {
     } else {
       child_input(setup, ready_input);
     }
+    for (const std::string& change : setup.environment) {
+      const auto equals = change.find('=');
+      if (equals == std::string::npos) {
+        ::unsetenv(change.c_str());
+      } else {
+        ::setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
+      }
+    }
     set_limit(RLIMIT_AS, setup.address_space_limit);
     set_limit(RLIMIT_STACK, setup.stack_limit);
     ::execv(program.c_str(), argv.data());
@@ -208,11 +218,32 @@ ChildOutcome run_on_deck_text(const std::string& program, const std::string& dec
   return run_child(program, setup);
 }
 
-ChildOutcome run_on_deck_file(const std::string& program, const fs::path& deck) {
+ChildOutcome run_on_deck_file(const std::string& program, const fs::path& deck,
+                              const std::vector<std::string>& environment) {
   ChildSetup setup;
   setup.input = ChildInput::kFile;
   setup.input_file = deck;
+  setup.environment = environment;
   return run_child(program, setup);
+}
+
+CpuHog::CpuHog() {
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    // Never outlives the test, even when the test process dies.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::alarm(900);
+    volatile unsigned long spin = 0;
+    while (true) spin = spin + 1;
+  }
+}
+
+CpuHog::~CpuHog() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
 }
 
 std::string first_difference(const std::string& expected, const std::string& actual) {

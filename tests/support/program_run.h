@@ -38,6 +38,9 @@ struct ChildSetup {
   ChildOutput output = ChildOutput::kCapture;
   std::optional<rlim_t> address_space_limit;  // bytes (ulimit -v)
   std::optional<rlim_t> stack_limit;          // bytes, also the default thread stack
+  // Environment changes in the child: NAME=VALUE sets a variable, a bare
+  // NAME removes it.
+  std::vector<std::string> environment;
 };
 
 struct ChildOutcome {
@@ -53,7 +56,21 @@ ChildOutcome run_child(const std::string& program, const ChildSetup& setup);
 // The program on a deck given as text or as a file, standard output and
 // error captured.
 ChildOutcome run_on_deck_text(const std::string& program, const std::string& deck);
-ChildOutcome run_on_deck_file(const std::string& program, const std::filesystem::path& deck);
+ChildOutcome run_on_deck_file(const std::string& program, const std::filesystem::path& deck,
+                              const std::vector<std::string>& environment = {});
+
+// A process that only burns processor time while the object lives, to
+// compete with a program under test for the cores.
+class CpuHog {
+ public:
+  CpuHog();
+  ~CpuHog();
+  CpuHog(const CpuHog&) = delete;
+  CpuHog& operator=(const CpuHog&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
 
 // The first line where two texts differ, for a readable failure.
 std::string first_difference(const std::string& expected, const std::string& actual);

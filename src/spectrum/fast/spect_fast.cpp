@@ -1,7 +1,5 @@
 #include "spectrum/fast/spect_fast.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -11,6 +9,7 @@
 #include "spectrum/fast/spect_fast_controls.h"
 #include "spectrum/fast/spect_kernel.h"
 #include "spectrum/spect_oscillator.h"
+#include "spectrum/fast/spect_threads.h"
 #include "spectrum/fast/spect_workers.h"
 
 namespace synthoseis {
@@ -93,13 +92,9 @@ SpectPath widest_path() {
   return widest;
 }
 
+// Threads for a sizeable call, chosen once for the process.
 int available_processors() {
-  static const int count = [] {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
-    return std::clamp(CPU_COUNT(&set), 1, SpectWorkers::kMaxThreads);
-  }();
+  static const int count = process_thread_count(SpectWorkers::kMaxThreads);
   return count;
 }
 

@@ -1,7 +1,7 @@
 // The fast response spectrum. SPECT_FAST has the signature and the
 // results, bit for bit, of SPECT_REFERENCE; it is the program's SPECT unless
 // the reference routine is selected. It runs on the widest instructions the
-// processor has and on all its cores; spect_fast_controls.h holds the
+// processor has, on the threads spect_threads.h chooses; spect_fast_controls.h holds the
 // controls the tests and benchmarks use to choose otherwise.
 #pragma once
 

@@ -19,7 +19,7 @@ SpectPath spect_path_in_use();
 bool force_spect_path(SpectPath path);
 
 // Forces the number of threads that share one call, the caller included
-// (0: one per available processor).
+// (0: the count spect_threads.h chooses).
 void force_spect_threads(int threads);
 
 // Threads the next sizeable call will use.

@@ -2,8 +2,6 @@
 
 #include <immintrin.h>
 
-#include <algorithm>
-#include <chrono>
 #include <system_error>
 
 namespace synthoseis {
@@ -14,23 +12,6 @@ namespace {
 // overflow, underflow, precision.
 constexpr unsigned kMxcsrFlags = 0x3Fu;
 
-// How long a thread keeps polling before it sleeps: spectra follow one
-// another within tens of microseconds during the adjustment, and a wake-up
-// from sleep costs about as much.
-constexpr std::chrono::microseconds kPollTime{150};
-
-template <typename Ready>
-bool poll_until(Ready ready) {
-  const auto give_up = std::chrono::steady_clock::now() + kPollTime;
-  while (true) {
-    for (int i = 0; i < 32; ++i) {
-      if (ready()) return true;
-      _mm_pause();
-    }
-    if (std::chrono::steady_clock::now() > give_up) return ready();
-  }
-}
-
 }  // namespace
 
 SpectWorkers& SpectWorkers::instance() {
@@ -40,21 +21,22 @@ SpectWorkers& SpectWorkers::instance() {
 
 SpectWorkers::~SpectWorkers() {
   stopping_.store(true, std::memory_order_relaxed);
-  generation_.fetch_add(1, std::memory_order_release);
-  generation_.notify_all();
+  call_.fetch_add(std::uint64_t{1} << kGenerationShift, std::memory_order_release);
+  call_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
 void SpectWorkers::start_workers(int count) {
   if (workers_.capacity() < static_cast<std::size_t>(kMaxThreads)) workers_.reserve(kMaxThreads);
   while (static_cast<int>(workers_.size()) < count) {
-    const int index = static_cast<int>(workers_.size());
-    const std::uint32_t current = generation_.load(std::memory_order_relaxed);
+    const auto current = static_cast<std::uint32_t>(
+        call_.load(std::memory_order_relaxed) >> kGenerationShift);
     try {
-      workers_.emplace_back([this, index, current] { worker_main(index, current); });
+      workers_.emplace_back([this, current] { worker_main(current); });
     } catch (const std::system_error&) {
       // The system lets no more threads start (a process limit, or no
-      // memory for a stack): the threads there are share the work.
+      // memory for a stack): the calling thread and the workers there are
+      // take every task between them.
       return;
     }
   }
@@ -68,23 +50,35 @@ void SpectWorkers::take_tasks() {
   }
 }
 
-void SpectWorkers::worker_main(int index, std::uint32_t seen) {
-  while (true) {
-    if (!poll_until([&] { return generation_.load(std::memory_order_acquire) != seen; })) {
-      generation_.wait(seen, std::memory_order_acquire);
+bool SpectWorkers::join(std::uint64_t& state, std::uint32_t generation) {
+  while (static_cast<std::uint32_t>(state >> kGenerationShift) == generation &&
+         (state & kClosed) == 0) {
+    if (call_.compare_exchange_weak(state, state + 1, std::memory_order_acquire,
+                                    std::memory_order_acquire)) {
+      return true;
     }
-    const std::uint32_t current = generation_.load(std::memory_order_acquire);
-    if (current == seen) continue;
-    seen = current;
+  }
+  return false;
+}
+
+void SpectWorkers::worker_main(std::uint32_t seen) {
+  while (true) {
+    std::uint64_t state = call_.load(std::memory_order_acquire);
     if (stopping_.load(std::memory_order_relaxed)) return;
-    if (index >= call_workers_) continue;
+    const auto generation = static_cast<std::uint32_t>(state >> kGenerationShift);
+    if (generation == seen) {
+      call_.wait(state, std::memory_order_acquire);
+      continue;
+    }
+    seen = generation;
+    // A call already closed went on without this worker.
+    if (!join(state, generation)) continue;
 
     _mm_setcsr(control_);
     take_tasks();
-    raised_[index].store(_mm_getcsr() & kMxcsrFlags, std::memory_order_relaxed);
-    if (remaining_workers_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      remaining_workers_.notify_one();
-    }
+    raised_.fetch_or(_mm_getcsr() & kMxcsrFlags, std::memory_order_relaxed);
+    const std::uint64_t left = call_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if ((left & kJoinedMask) == 0 && (left & kClosed) != 0) call_.notify_all();
   }
 }
 
@@ -98,34 +92,29 @@ void SpectWorkers::run(int threads, int task_count, void (*task)(void*, int), vo
   }
 
   start_workers(threads - 1);
-  const int helpers = std::min(threads - 1, static_cast<int>(workers_.size()));
-  if (helpers == 0) {
-    for (int t = 0; t < task_count; ++t) task(context, t);
-    return;
-  }
-  call_workers_ = helpers;
   task_count_ = task_count;
   task_ = task;
   context_ = context;
   control_ = _mm_getcsr() & ~kMxcsrFlags;
   next_task_.store(0, std::memory_order_relaxed);
-  remaining_workers_.store(helpers, std::memory_order_relaxed);
-  generation_.fetch_add(1, std::memory_order_release);
-  generation_.notify_all();
+  raised_.store(0, std::memory_order_relaxed);
+  // A new generation, open, with no worker in it yet.
+  const std::uint64_t generation =
+      (call_.load(std::memory_order_relaxed) >> kGenerationShift) + 1;
+  call_.store(generation << kGenerationShift, std::memory_order_release);
+  call_.notify_all();
 
   take_tasks();
 
-  if (!poll_until([&] { return remaining_workers_.load(std::memory_order_acquire) == 0; })) {
-    while (true) {
-      const int remaining = remaining_workers_.load(std::memory_order_acquire);
-      if (remaining == 0) break;
-      remaining_workers_.wait(remaining, std::memory_order_acquire);
-    }
+  // Every task is taken: close the call, then wait for the workers still
+  // finishing theirs.
+  std::uint64_t state = call_.fetch_or(kClosed, std::memory_order_acq_rel) | kClosed;
+  while ((state & kJoinedMask) != 0) {
+    call_.wait(state, std::memory_order_acquire);
+    state = call_.load(std::memory_order_acquire);
   }
 
-  unsigned raised = 0;
-  for (int w = 0; w < helpers; ++w) raised |= raised_[w].load(std::memory_order_relaxed);
-  _mm_setcsr(_mm_getcsr() | raised);
+  _mm_setcsr(_mm_getcsr() | raised_.load(std::memory_order_relaxed));
 }
 
 }  // namespace synthoseis
