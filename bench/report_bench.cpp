@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "report/layout.h"
-#include "report/report_stream.h"
+#include "support/report_capture.h"
 
 namespace {
 
@@ -34,8 +34,7 @@ struct TimeHistory {
 void BM_TimeHistoryTable(benchmark::State& state) {
   static const TimeHistory history;
   static const LayoutTemplate row("(I10, 1X, F10.4, 1X, G15.6, 1X, G15.6, 1X, G15.6)");
-  synthoseis::ReportStream stream;
-  synthoseis::ReportRedirect redirect(stream);
+  synthoseis::testing_support::CapturedReport stream;
   for (auto _ : state) {
     stream.clear();
     for (int i = 0; i < kSamples; ++i) {

@@ -12,7 +12,7 @@
 #include "driver/deck_reader.h"
 #include "driver/deck_values.h"
 #include "base/stop.h"
-#include "report/report_stream.h"
+#include "support/report_capture.h"
 
 namespace {
 
@@ -47,8 +47,7 @@ void check_read_deck(const synthoseis::DeckValues& deck) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace synthoseis;
   std::istringstream input(std::string(reinterpret_cast<const char*>(data), size));
-  ReportStream report;
-  ReportRedirect redirect(report);
+  testing_support::CapturedReport report;
   DeckValues deck;
   try {
     READ_INPUT_DECK(input, deck);

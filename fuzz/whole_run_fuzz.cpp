@@ -20,6 +20,7 @@
 #include "driver/run_state.h"
 #include "base/stop.h"
 #include "report/report_stream.h"
+#include "support/report_capture.h"
 
 namespace {
 
@@ -72,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!cheap_enough(bytes)) return -1;  // kept out of the corpus
 
   clear_floating_point_flags();
-  ReportStream report;
-  ReportRedirect redirect(report);
+  testing_support::CapturedReport report;
   std::istringstream input(bytes);
   // Every run starts from a copy of a fresh state: copying into storage
   // already set aside is far cheaper than setting aside tens of megabytes

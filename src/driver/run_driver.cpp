@@ -98,13 +98,13 @@ void derive_initial_psdf_and_grid(RunState& run) {
   COMPUTE_PSDF_FROM_SV(deck.N_PERIODS_SPECT, run.OMEGA_SPECT, run.PSDF_INITIAL, run.SV_TARGET_SPECT,
                        run.DURATION_STRONG_MOTION, run.PRIMARY_DAMP_RATIO, run.VAR_ACC_PSDF, run.WC,
                        run.Q);
-  run.envelope = COMPLETE_ENVELOPE_VALUES(deck.ENV_TYPE, deck.DURATION_SIGNAL, deck.ENV_RISE_TIME,
-                                          deck.ENV_PLATEAU_TIME, deck.PARAM_ALPHA_EXP,
-                                          deck.PARAM_POWER_RISE);
-  run.PSDF_CURRENT = run.PSDF_INITIAL;
+  run.envelope = COMPLETE_ENVELOPE(deck.ENV_TYPE, deck.DURATION_SIGNAL, deck.ENV_RISE_TIME,
+                                   deck.ENV_PLATEAU_TIME, deck.PARAM_A0_EXP, deck.PARAM_ALPHA_EXP,
+                                   deck.PARAM_BETA_EXP, deck.PARAM_POWER_RISE);
+  run.arrays.PSDF_CURRENT = run.PSDF_INITIAL;
   run.grid = BUILD_FREQUENCY_GRID(deck.OMEGA_CONT_MIN, deck.OMEGA_CONT_MAX, deck.REL_FREQ_INC,
                                   deck.N_PERIODS_SPECT, run.OMEGA_SPECT, run.PSDF_INITIAL,
-                                  run.OMEGA_SYNTH, run.DOMEGA_SYNTH, run.PSDF_CONTENT);
+                                  run.OMEGA_SYNTH, run.DOMEGA_SYNTH, run.arrays.PSDF_CONTENT);
   WRITE_GRID_WARNING(run.grid);
   write_psdf_properties(run);
   write_content_properties(run);
@@ -129,46 +129,10 @@ MatchTarget match_target(const RunState& run) {
 
 void run_phase1(RunState& run) {
   const DeckValues& deck = run.deck;
-  Phase1Setup setup;
-  setup.N_MOTIONS = deck.N_MOTIONS;
-  setup.N_ITER_MATCH = deck.N_ITER_MATCH;
-  setup.target = match_target(run);
-  setup.OMEGA_SPECT = run.OMEGA_SPECT;
-  setup.PSDF_INITIAL = run.PSDF_INITIAL;
-  setup.N_FREQ_PTS_ACTUAL = run.grid.N_FREQ_PTS_ACTUAL;
-  setup.OMEGA_SYNTH = run.OMEGA_SYNTH;
-  setup.DOMEGA_SYNTH = run.DOMEGA_SYNTH;
-  setup.ENV_TYPE = deck.ENV_TYPE;
-  setup.ENV_RISE_TIME = deck.ENV_RISE_TIME;
-  setup.ENV_PLATEAU_TIME = deck.ENV_PLATEAU_TIME;
-  setup.PARAM_A0_EXP = deck.PARAM_A0_EXP;
-  setup.PARAM_ALPHA_EXP = deck.PARAM_ALPHA_EXP;
-  setup.PARAM_BETA_EXP = deck.PARAM_BETA_EXP;
-  setup.PARAM_POWER_RISE = deck.PARAM_POWER_RISE;
-  setup.ENVELOPE = run.envelope;
-
-  Phase1Storage storage;
-  storage.PSDF_CURRENT = run.PSDF_CURRENT;
-  storage.PSDF_UPDATED = run.PSDF_UPDATED;
-  storage.PSDF_CONTENT = run.PSDF_CONTENT;
-  storage.AMP2_SYNTH = run.AMP2_SYNTH;
-  storage.PHASE_SYNTH = run.PHASE_SYNTH;
-  storage.ACC_SYNTH = run.ACC_SYNTH;
-  storage.ACC_BEST_MOTION = run.ACC_BEST_MOTION;
-  storage.ACC_BEST_PHASE1 = run.ACC_BEST_PHASE1;
-  storage.SV_SPECT = run.SV_SPECT;
-  storage.TIME_MAX_SPECT = run.TIME_MAX_SPECT;
-  storage.PGA_BEFORE = run.PGA_BEFORE;
-  storage.T_PGA_BEFORE = run.T_PGA_BEFORE;
-  storage.PFA_MAX = run.PFA_MAX;
-  storage.PFA_PERIOD = run.PFA_PERIOD;
-
-  run.phase1 = RUN_PHASE1(setup, storage, run.random, run.deck.RANDOM_SEED);
-
-  run.PGA_BEFORE = storage.PGA_BEFORE;
-  run.T_PGA_BEFORE = storage.T_PGA_BEFORE;
-  run.PFA_MAX = storage.PFA_MAX;
-  run.PFA_PERIOD = storage.PFA_PERIOD;
+  const Phase1Setup setup{deck.N_MOTIONS,  deck.N_ITER_MATCH, match_target(run),
+                          run.OMEGA_SPECT, run.PSDF_INITIAL,  run.grid.N_FREQ_PTS_ACTUAL,
+                          run.OMEGA_SYNTH, run.DOMEGA_SYNTH,  run.envelope};
+  run.phase1 = RUN_PHASE1(setup, run.arrays, run.random, run.deck.RANDOM_SEED);
 }
 
 void run_phase2(RunState& run) {
@@ -179,7 +143,8 @@ void run_phase2(RunState& run) {
   setup.target = match_target(run);
   setup.MAX_STATES = deck.MAX_STATES;
   setup.TD_IMPROVE_THRESHOLD = deck.TD_IMPROVE_THRESHOLD;
-  TIME_DOMAIN_ADJUSTMENT(run.ACC_BEST_PHASE1, setup, run.SV_SPECT, run.TIME_MAX_SPECT, run.phase2);
+  TIME_DOMAIN_ADJUSTMENT(run.arrays.ACC_BEST_PHASE1, setup, run.arrays.SV_SPECT,
+                         run.arrays.TIME_MAX_SPECT, run.phase2);
 }
 
 UnitLabels unit_labels(const DeckValues& deck) {
@@ -190,14 +155,15 @@ UnitLabels unit_labels(const DeckValues& deck) {
 // intensity and its fit to the target.
 void evaluate_final_motion(RunState& run) {
   const DeckValues& deck = run.deck;
-  WRITE_SPECT_WARNING(SPECT(MAX_DAMP_VALS, run.SV_SPECT, run.TIME_MAX_SPECT, run.PFA_MAX,
-                            run.PFA_PERIOD, run.ACC_BEST_PHASE1, deck.N_PTS_SIGNAL,
+  Phase1Storage& arrays = run.arrays;
+  WRITE_SPECT_WARNING(SPECT(MAX_DAMP_VALS, arrays.SV_SPECT, arrays.TIME_MAX_SPECT, arrays.PFA_MAX,
+                            arrays.PFA_PERIOD, arrays.ACC_BEST_PHASE1, deck.N_PTS_SIGNAL,
                             deck.DT_SIGNAL, run.PERIODS_SPECT, deck.N_PERIODS_SPECT,
                             deck.DAMP_RATIOS, deck.N_DAMP_RATIOS));
   WRITE_EXTRAPOLATION_WARNING(HOUSNER_INTENSITY(deck.N_PERIODS_SPECT, run.PERIODS_SPECT,
-                                                MAX_DAMP_VALS, run.SV_SPECT, 1, run.HI));
+                                                MAX_DAMP_VALS, arrays.SV_SPECT, 1, run.HI));
   run.RESULT_FINAL = MATCH_METRICS(MAX_DAMP_VALS, deck.N_PERIODS_SPECT, run.SV_TARGET_SPECT,
-                                   run.SV_SPECT);
+                                   arrays.SV_SPECT);
 
   OverallBestSection section;
   section.MOTION_BEST = run.phase1.MOTION_BEST;
@@ -214,18 +180,19 @@ void evaluate_final_motion(RunState& run) {
 // time history of the final motion.
 void report_final_motion(RunState& run) {
   const DeckValues& deck = run.deck;
+  const Phase1Storage& arrays = run.arrays;
   const std::int32_t n = deck.N_PTS_SIGNAL;
-  INTEGRATE_MOTION(n, run.ACC_BEST_PHASE1, run.VEL, run.DISP, deck.DT_SIGNAL, deck.GRAV_ACCEL,
+  INTEGRATE_MOTION(n, arrays.ACC_BEST_PHASE1, run.VEL, run.DISP, deck.DT_SIGNAL, deck.GRAV_ACCEL,
                    run.peaks);
-  INTENSITY(n, run.ACC_BEST_PHASE1, deck.DT_SIGNAL, deck.GRAV_ACCEL, run.ARIAS_I, run.D5_95,
+  INTENSITY(n, arrays.ACC_BEST_PHASE1, deck.DT_SIGNAL, deck.GRAV_ACCEL, run.ARIAS_I, run.D5_95,
             run.CAV, run.HUSID);
 
   MeasuresBlock block;
   block.peaks = run.peaks;
   block.PGA_BEFORE_PHASE1 = run.phase1.PGA_BEFORE_PHASE1;
   block.T_PGA_BEFORE_PHASE1 = run.phase1.T_PGA_BEFORE_PHASE1;
-  block.PFA_MAX = run.PFA_MAX;
-  block.PFA_PERIOD = run.PFA_PERIOD;
+  block.PFA_MAX = arrays.PFA_MAX;
+  block.PFA_PERIOD = arrays.PFA_PERIOD;
   block.ARIAS_I = run.ARIAS_I;
   block.CAV = run.CAV;
   block.HI = run.HI;
@@ -235,14 +202,14 @@ void report_final_motion(RunState& run) {
 
   WRITE_HUSID_PLOT(n, deck.DT_SIGNAL, run.HUSID);
   RESAMPLE_SPECTRUM_TABLE(deck.T_TARGET_MIN, deck.T_TARGET_MAX, deck.N_PERIODS_SPECT,
-                          run.PERIODS_SPECT, MAX_DAMP_VALS, run.SV_SPECT, run.TIME_MAX_SPECT,
+                          run.PERIODS_SPECT, MAX_DAMP_VALS, arrays.SV_SPECT, arrays.TIME_MAX_SPECT,
                           run.SV_TARGET_SPECT, deck.N_DAMP_RATIOS, N_TABLE_PTS, run.PERIOD_TABLE,
                           run.SV_TABLE, run.TIME_MAX_TABLE, run.SV_TARGET_TABLE);
   WRITE_SPECTRUM_TABLES(deck.N_DAMP_RATIOS, deck.DAMP_RATIOS, N_TABLE_PTS, run.PERIOD_TABLE,
                         run.SV_TARGET_TABLE, MAX_DAMP_VALS, run.SV_TABLE, run.TIME_MAX_TABLE,
                         units);
   WRITE_TIME_HISTORY(n, deck.DT_SIGNAL, deck.DURATION_SIGNAL, run.DISP, run.VEL,
-                     run.ACC_BEST_PHASE1, units);
+                     arrays.ACC_BEST_PHASE1, units);
 }
 
 void write_closing_line() {

@@ -5,9 +5,7 @@
 namespace synthoseis {
 
 namespace {
-constexpr std::size_t kSpectrumCells = static_cast<std::size_t>(MAX_DAMP_VALS) * MAX_SPECT_PTS;
 constexpr std::size_t kTableCells = static_cast<std::size_t>(MAX_DAMP_VALS) * N_TABLE_PTS;
-constexpr std::size_t kGridPoints = static_cast<std::size_t>(MAX_FREQ_PTS) + 1;
 }  // namespace
 
 RunState::RunState()
@@ -20,18 +18,8 @@ RunState::RunState()
       FREQ_SPECT(MAX_SPECT_PTS),
       OMEGA_SPECT(MAX_SPECT_PTS),
       PSDF_INITIAL(MAX_SPECT_PTS),
-      PSDF_CURRENT(MAX_SPECT_PTS),
-      PSDF_UPDATED(MAX_SPECT_PTS),
       OMEGA_SYNTH(kGridPoints),
       DOMEGA_SYNTH(kGridPoints),
-      PSDF_CONTENT(kGridPoints),
-      AMP2_SYNTH(kGridPoints),
-      PHASE_SYNTH(kGridPoints),
-      ACC_SYNTH(MAX_ACC_PTS),
-      ACC_BEST_MOTION(MAX_ACC_PTS),
-      ACC_BEST_PHASE1(MAX_ACC_PTS),
-      SV_SPECT(kSpectrumCells),
-      TIME_MAX_SPECT(kSpectrumCells),
       VEL(MAX_ACC_PTS),
       DISP(MAX_ACC_PTS),
       HUSID(MAX_ACC_PTS),

@@ -44,25 +44,21 @@ struct RunState {
   double DURATION_STRONG_MOTION = 0;
   double PRIMARY_DAMP_RATIO = 0;
   double VAR_ACC_PSDF = 0, WC = 0, Q = 0;
-  std::vector<double> PSDF_INITIAL, PSDF_CURRENT, PSDF_UPDATED;
+  std::vector<double> PSDF_INITIAL;
 
-  // Envelope values of the trapezoidal and compound shapes.
-  EnvelopeValues envelope;
+  // The envelope after its defaults.
+  Envelope envelope;
 
   // Synthesis grid and content.
-  ZeroedArray<double> OMEGA_SYNTH, DOMEGA_SYNTH, PSDF_CONTENT, AMP2_SYNTH, PHASE_SYNTH;
+  ZeroedArray<double> OMEGA_SYNTH, DOMEGA_SYNTH;
   FrequencyGridSummary grid;
   RandomGenerator random;
 
-  // Motions of Phase 1; ACC_BEST_PHASE1 becomes the final motion.
-  ZeroedArray<double> ACC_SYNTH, ACC_BEST_MOTION, ACC_BEST_PHASE1;
-
-  // Response spectrum (damping index fastest) and peak floor acceleration.
-  std::vector<double> SV_SPECT, TIME_MAX_SPECT;
-  double PFA_MAX = 0, PFA_PERIOD = 0;
-
+  // The arrays of the synthesis: PSDF, content and motions of Phase 1
+  // (ACC_BEST_PHASE1 becomes the final motion), the response spectrum
+  // (damping index fastest) with its peak floor acceleration, and
   // ADJUST_PGA's peak before scaling, kept from call to call.
-  double PGA_BEFORE = 0, T_PGA_BEFORE = 0;
+  Phase1Storage arrays;
 
   Phase1Result phase1;
   Phase2Workspace phase2;

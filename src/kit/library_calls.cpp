@@ -14,6 +14,7 @@
 #include "report/report_stream.h"
 #include "spectrum/log_interp.h"
 #include "spectrum/response_spectrum.h"
+#include "spectrum/spectrum_warnings.h"
 
 namespace synthoseis::kit {
 
@@ -29,19 +30,19 @@ PreparedDeck prepare_deck(std::string_view deck_text) {
     READ_INPUT_DECK(input, run->deck);
     prepared.read_in_full = true;
     ECHO_INPUT(*run);
-    echo.clear();
+    echo.take_text();
     PREPARE_TARGET_SPECTRUM(*run);
-    echo.clear();
+    echo.take_text();
     CHECK_CAPACITIES(*run);
     LAY_OUT_SPECTRUM_PERIODS(*run);
-    echo.clear();
+    echo.take_text();
     // The first check of the run after the spectrum periods are laid out.
     if (!(run->deck.DAMP_RATIOS[0] > 0.0)) STOP("ERROR: PRIMARY DAMPING MUST BE > 0");
     prepared.status = PreparedDeck::Status::ready;
   } catch (const RunStop& stop) {
     prepared.status = PreparedDeck::Status::stopped;
     prepared.message = stop.message();
-    prepared.error_lines = echo.text();
+    prepared.error_lines = echo.take_text();
   } catch (const DeckReadError& failure) {
     prepared.status = PreparedDeck::Status::unreadable;
     prepared.message = failure.diagnostic();
@@ -67,15 +68,18 @@ SpectrumResult response_spectrum(std::span<const double> acc, double dt,
   const auto nper = static_cast<std::int32_t>(periods.size());
   result.sv.assign(damping.size() * periods.size(), 0.0);
   result.time_max.assign(damping.size() * periods.size(), 0.0);
+  // The routine returns its warning; its report line is the one the
+  // program would write in its place.
   ReportStream warnings;
   ReportRedirect redirect(warnings);
   try {
-    SPECT(ndamp, result.sv, result.time_max, result.pfa_max, result.pfa_period, acc,
-          static_cast<std::int32_t>(acc.size()), dt, periods, nper, damping, ndamp);
+    WRITE_SPECT_WARNING(SPECT(ndamp, result.sv, result.time_max, result.pfa_max, result.pfa_period,
+                              acc, static_cast<std::int32_t>(acc.size()), dt, periods, nper,
+                              damping, ndamp));
   } catch (const RunStop& stop) {
     result.stop_message = stop.message();
   }
-  result.report_lines = warnings.text();
+  result.report_lines = warnings.take_text();
   return result;
 }
 
@@ -91,10 +95,10 @@ std::vector<double> interpolate_log_log(std::span<const double> x, std::span<con
   ReportStream captured;
   {
     ReportRedirect redirect(captured);
-    INTERPOLATE_LOG_LOG(static_cast<std::int32_t>(x.size()), static_cast<std::int32_t>(x_out.size()),
-                        x, y, x_out, y_out);
+    INTERPOLATE_LOG_LOG_REPORTED(static_cast<std::int32_t>(x.size()),
+                                 static_cast<std::int32_t>(x_out.size()), x, y, x_out, y_out);
   }
-  if (warnings != nullptr) *warnings = captured.text();
+  if (warnings != nullptr) *warnings = captured.take_text();
   return y_out;
 }
 

@@ -100,4 +100,10 @@ ReportRedirect::~ReportRedirect() { redirected_report = previous_; }
 
 void FLUSH_REPORT() { current_report().flush(); }
 
+std::string ReportStream::take_text() {
+  std::string text;
+  text.swap(buffer_);
+  return text;
+}
+
 }  // namespace synthoseis

@@ -10,6 +10,10 @@
 
 namespace synthoseis {
 
+namespace testing_support {
+class CapturedReport;
+}
+
 // Raised when the report cannot be written to standard output; the text
 // names the system's reason.
 class ReportWriteError : public std::runtime_error {
@@ -47,11 +51,15 @@ class ReportStream {
   // rather than compute a report nobody receives.
   void flush();
 
-  // Text collected by a memory stream (finished lines only).
-  const std::string& text() const { return buffer_; }
-  void clear() { buffer_.clear(); }
+  // A memory stream's finished lines, moved out: the stream is left empty.
+  // For a program that runs report-writing stages for their results alone
+  // and keeps only the lines it wants.
+  std::string take_text();
 
  private:
+  // Only the tests' report capture reads the text a memory stream collects.
+  friend class testing_support::CapturedReport;
+
   explicit ReportStream(int fd);
 
   int fd_ = -1;  // -1: memory stream

@@ -95,4 +95,24 @@ void APPLY_ENVELOPE(std::int32_t N, std::span<double> ACC, double dt, double ENV
   }
 }
 
+Envelope COMPLETE_ENVELOPE(std::int32_t ENV_TYPE, double DURATION_SIGNAL, double ENV_RISE_TIME,
+                           double ENV_PLATEAU_TIME, double PARAM_A0_EXP, double PARAM_ALPHA_EXP,
+                           double PARAM_BETA_EXP, double PARAM_POWER_RISE) {
+  Envelope envelope{ENV_TYPE,        ENV_RISE_TIME,  ENV_PLATEAU_TIME, PARAM_A0_EXP,
+                    PARAM_ALPHA_EXP, PARAM_BETA_EXP, PARAM_POWER_RISE, {}};
+  envelope.ENVELOPE = COMPLETE_ENVELOPE_VALUES(ENV_TYPE, DURATION_SIGNAL, envelope.ENV_RISE_TIME,
+                                               envelope.ENV_PLATEAU_TIME, PARAM_ALPHA_EXP,
+                                               envelope.PARAM_POWER_RISE);
+  return envelope;
+}
+
+void APPLY_ENVELOPE(std::int32_t N, std::span<double> ACC, double dt, const Envelope& envelope) {
+  if (static_cast<EnvelopeType>(envelope.ENV_TYPE) == EnvelopeType::kNone) return;
+  const EnvelopeValues& values = envelope.ENVELOPE;
+  APPLY_ENVELOPE(N, ACC, dt, envelope.ENV_RISE_TIME, envelope.ENV_PLATEAU_TIME,
+                 envelope.PARAM_A0_EXP, envelope.PARAM_ALPHA_EXP, envelope.PARAM_BETA_EXP,
+                 envelope.PARAM_POWER_RISE, values.ENV_RISE_SLOPE, values.ENV_DECAY_SLOPE,
+                 envelope.ENV_TYPE, values.ENV_DECAY_ALPHA, values.ENV_DECAY_TIME);
+}
+
 }  // namespace synthoseis

@@ -52,13 +52,7 @@ void run_iteration(const Phase1Setup& setup, Phase1Storage& storage, std::int32_
   FORM_AMP2_SYNTH(n_freq, storage.PSDF_CONTENT, setup.DOMEGA_SYNTH, storage.AMP2_SYNTH);
   SYNTHESIZE_MOTION(n_acc, n_freq, storage.ACC_SYNTH, storage.AMP2_SYNTH, setup.OMEGA_SYNTH,
                     storage.PHASE_SYNTH, setup.target.DT_SIGNAL);
-  if (static_cast<EnvelopeType>(setup.ENV_TYPE) != EnvelopeType::kNone) {
-    APPLY_ENVELOPE(n_acc, storage.ACC_SYNTH, setup.target.DT_SIGNAL, setup.ENV_RISE_TIME,
-                   setup.ENV_PLATEAU_TIME, setup.PARAM_A0_EXP, setup.PARAM_ALPHA_EXP,
-                   setup.PARAM_BETA_EXP, setup.PARAM_POWER_RISE, setup.ENVELOPE.ENV_RISE_SLOPE,
-                   setup.ENVELOPE.ENV_DECAY_SLOPE, setup.ENV_TYPE,
-                   setup.ENVELOPE.ENV_DECAY_ALPHA, setup.ENVELOPE.ENV_DECAY_TIME);
-  }
+  APPLY_ENVELOPE(n_acc, storage.ACC_SYNTH, setup.target.DT_SIGNAL, setup.envelope);
   CORRECT_BASELINE(n_acc, storage.ACC_SYNTH, setup.target.DT_SIGNAL);
   WRITE_PGA_WARNING(ADJUST_PGA(n_acc, storage.ACC_SYNTH, setup.target.PGA_TARGET, storage.PGA_BEFORE,
                                storage.T_PGA_BEFORE, setup.target.DT_SIGNAL, setup.target.T_RMS));
@@ -123,6 +117,29 @@ void write_phase1_summary(const Phase1Result& phase1) {
 }
 
 }  // namespace
+
+namespace {
+
+// A zero-page array of n elements; only a fill other than zero writes it.
+ZeroedArray<double> filled_array(std::size_t n, double fill) {
+  ZeroedArray<double> array(n);
+  if (fill != 0.0) std::fill(array.begin(), array.end(), fill);
+  return array;
+}
+
+}  // namespace
+
+Phase1Storage::Phase1Storage(double fill)
+    : PSDF_CURRENT(MAX_SPECT_PTS, fill),
+      PSDF_UPDATED(MAX_SPECT_PTS, fill),
+      PSDF_CONTENT(filled_array(kGridPoints, fill)),
+      AMP2_SYNTH(filled_array(kGridPoints, fill)),
+      PHASE_SYNTH(filled_array(kGridPoints, fill)),
+      ACC_SYNTH(filled_array(MAX_ACC_PTS, fill)),
+      ACC_BEST_MOTION(filled_array(MAX_ACC_PTS, fill)),
+      ACC_BEST_PHASE1(filled_array(MAX_ACC_PTS, fill)),
+      SV_SPECT(kSpectrumCells, fill),
+      TIME_MAX_SPECT(kSpectrumCells, fill) {}
 
 Phase1Result RUN_PHASE1(const Phase1Setup& setup, Phase1Storage& storage,
                         RandomGenerator& generator, std::int32_t& RANDOM_SEED) {

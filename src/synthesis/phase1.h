@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "base/zeroed_array.h"
 #include "synthesis/envelope.h"
 #include "synthesis/match_metrics.h"
 #include "synthesis/match_target.h"
@@ -22,20 +24,23 @@ struct Phase1Setup {
   std::span<const double> OMEGA_SPECT, PSDF_INITIAL;
   std::int32_t N_FREQ_PTS_ACTUAL = 0;
   std::span<const double> OMEGA_SYNTH, DOMEGA_SYNTH;
-  // Envelope values after their defaults (COMPLETE_ENVELOPE_VALUES).
-  std::int32_t ENV_TYPE = 1;
-  double ENV_RISE_TIME = 0, ENV_PLATEAU_TIME = 0, PARAM_A0_EXP = 0, PARAM_ALPHA_EXP = 0,
-         PARAM_BETA_EXP = 0, PARAM_POWER_RISE = 0;
-  EnvelopeValues ENVELOPE;
+  Envelope envelope;
 };
 
-// Run-wide arrays owned by the run driver (set aside once). On entry
-// PSDF_CONTENT holds the content built by BUILD_FREQUENCY_GRID and
-// PSDF_CURRENT equals PSDF_INITIAL. SV_SPECT and TIME_MAX_SPECT have the
-// leading dimension MAX_DAMP_VALS.
+// The run-wide arrays Phase 1 works in, set aside once at their capacities
+// (every element starts at `fill`); the run driver holds one for the whole
+// run. Before Phase 1, PSDF_CONTENT holds the content built by
+// BUILD_FREQUENCY_GRID and PSDF_CURRENT equals PSDF_INITIAL. SV_SPECT and
+// TIME_MAX_SPECT have the leading dimension MAX_DAMP_VALS.
 struct Phase1Storage {
-  std::span<double> PSDF_CURRENT, PSDF_UPDATED, PSDF_CONTENT, AMP2_SYNTH, PHASE_SYNTH, ACC_SYNTH,
-      ACC_BEST_MOTION, ACC_BEST_PHASE1, SV_SPECT, TIME_MAX_SPECT;
+  explicit Phase1Storage(double fill = 0.0);
+
+  std::vector<double> PSDF_CURRENT, PSDF_UPDATED;
+  // Grid and record-length arrays: set aside at their capacities but, when
+  // they start at zero, not written until a stage uses them.
+  ZeroedArray<double> PSDF_CONTENT, AMP2_SYNTH, PHASE_SYNTH, ACC_SYNTH, ACC_BEST_MOTION,
+      ACC_BEST_PHASE1;
+  std::vector<double> SV_SPECT, TIME_MAX_SPECT;
   double PGA_BEFORE = 0, T_PGA_BEFORE = 0;  // ADJUST_PGA outputs, kept across iterations
   double PFA_MAX = 0, PFA_PERIOD = 0;
 };

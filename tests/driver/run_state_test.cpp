@@ -34,11 +34,11 @@ TEST(RunState, CapacityArraysTouchNoPageUntilWritten) {
   // ones, nearly all of the 13 MB, must not be.
   EXPECT_LT(grown, 4L << 20) << "bytes made resident by creating the state";
 
-  ASSERT_EQ(run->ACC_SYNTH.size(), static_cast<std::size_t>(MAX_ACC_PTS));
+  ASSERT_EQ(run->arrays.ACC_SYNTH.size(), static_cast<std::size_t>(MAX_ACC_PTS));
   ASSERT_EQ(run->phase2.WAVELET.size(), static_cast<std::size_t>(MAX_WAVELET_PTS));
-  for (const auto* array : {&run->ACC_SYNTH, &run->ACC_BEST_MOTION, &run->ACC_BEST_PHASE1,
+  for (const auto* array : {&run->arrays.ACC_SYNTH, &run->arrays.ACC_BEST_MOTION, &run->arrays.ACC_BEST_PHASE1,
                             &run->VEL, &run->DISP, &run->HUSID, &run->OMEGA_SYNTH,
-                            &run->PHASE_SYNTH, &run->phase2.ACC_BEST, &run->phase2.ACC_TRIAL,
+                            &run->arrays.PHASE_SYNTH, &run->phase2.ACC_BEST, &run->phase2.ACC_TRIAL,
                             &run->phase2.WAVELET}) {
     for (const double value : *array) ASSERT_EQ(value, 0.0);
   }

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "report/layout.h"
-#include "report/report_stream.h"
+#include "support/report_capture.h"
 
 namespace {
 std::atomic<long> allocation_count{0};
@@ -33,8 +33,7 @@ void write_rows(const LayoutTemplate& row, int count) {
 
 TEST(TimeHistoryRows, WriteWithoutAllocatingOnceWarm) {
   static const LayoutTemplate row("(I10, 1X, F10.4, 1X, G15.6, 1X, G15.6, 1X, G15.6)");
-  ReportStream stream;
-  ReportRedirect redirect(stream);
+  testing_support::CapturedReport stream;
   write_rows(row, 2000);
   const auto written = stream.text().size();
   stream.clear();

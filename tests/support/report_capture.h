@@ -13,8 +13,10 @@ namespace synthoseis::testing_support {
 // Collects the report lines written on this thread while it is alive.
 class CapturedReport {
  public:
-  const std::string& text() const { return stream_.text(); }
-  void clear() { stream_.clear(); }
+  // The finished lines collected so far.
+  const std::string& text() const { return stream_.buffer_; }
+  // Forgets them (the storage is kept, so the next lines allocate nothing).
+  void clear() { stream_.buffer_.clear(); }
 
  private:
   ReportStream stream_;

@@ -12,32 +12,27 @@
 namespace synthoseis {
 namespace {
 
-struct Completed {
-  EnvelopeValues values;
-  double rise, plateau, power;
-};
-
-Completed complete(int type, double duration, double rise, double plateau, double alpha,
-                   double power) {
-  Completed c{{}, rise, plateau, power};
-  c.values = COMPLETE_ENVELOPE_VALUES(type, duration, c.rise, c.plateau, alpha, c.power);
-  return c;
+// The exponential parameters A0 and beta play no part in the completion;
+// they are given values of their own so that their passage is seen.
+Envelope complete(int type, double duration, double rise, double plateau, double alpha,
+                  double power) {
+  return COMPLETE_ENVELOPE(type, duration, rise, plateau, 3.0, alpha, 0.25, power);
 }
 
 TEST(CompleteEnvelopeValues, TrapezoidWithoutRiseTimeRisesOverTheFirstQuarter) {
-  const Completed c = complete(2, 20.0, 0.0, 7.0, 0.0, 0.0);
-  EXPECT_EQ(c.rise, 5.0);
-  EXPECT_EQ(c.plateau, 0.0);
-  EXPECT_EQ(c.values.ENV_DECAY_TIME, 15.0);
-  EXPECT_EQ(c.values.ENV_RISE_SLOPE, 0.2);
-  EXPECT_EQ(c.values.ENV_DECAY_SLOPE, -(1.0 / 15.0));
-  EXPECT_EQ(c.values.ENV_DECAY_ALPHA, 0.0);
+  const Envelope c = complete(2, 20.0, 0.0, 7.0, 0.0, 0.0);
+  EXPECT_EQ(c.ENV_RISE_TIME, 5.0);
+  EXPECT_EQ(c.ENV_PLATEAU_TIME, 0.0);
+  EXPECT_EQ(c.ENVELOPE.ENV_DECAY_TIME, 15.0);
+  EXPECT_EQ(c.ENVELOPE.ENV_RISE_SLOPE, 0.2);
+  EXPECT_EQ(c.ENVELOPE.ENV_DECAY_SLOPE, -(1.0 / 15.0));
+  EXPECT_EQ(c.ENVELOPE.ENV_DECAY_ALPHA, 0.0);
 }
 
 TEST(CompleteEnvelopeValues, ExcessOverTheDurationUpToAMillisecondIsAccepted) {
-  const Completed c = complete(2, 10.0, 4.0, 6.0005, 0.0, 0.0);
-  EXPECT_EQ(c.values.ENV_DECAY_TIME, 0.0);
-  EXPECT_EQ(c.values.ENV_DECAY_SLOPE, 0.0);
+  const Envelope c = complete(2, 10.0, 4.0, 6.0005, 0.0, 0.0);
+  EXPECT_EQ(c.ENVELOPE.ENV_DECAY_TIME, 0.0);
+  EXPECT_EQ(c.ENVELOPE.ENV_DECAY_SLOPE, 0.0);
   for (int type : {2, 4}) {
     try {
       complete(type, 10.0, 4.0, 6.002, 0.0, 0.0);
@@ -49,58 +44,68 @@ TEST(CompleteEnvelopeValues, ExcessOverTheDurationUpToAMillisecondIsAccepted) {
 }
 
 TEST(CompleteEnvelopeValues, SlopesVanishForTimesAtOrBelowATenthOfAMillisecond) {
-  const Completed short_decay = complete(2, 10.0, 4.0, 6.0 - 5.0e-5, 0.0, 0.0);
-  EXPECT_NEAR(short_decay.values.ENV_DECAY_TIME, 5.0e-5, 1e-12);
-  EXPECT_EQ(short_decay.values.ENV_DECAY_SLOPE, 0.0);
-  EXPECT_EQ(short_decay.values.ENV_RISE_SLOPE, 0.25);
+  const Envelope short_decay = complete(2, 10.0, 4.0, 6.0 - 5.0e-5, 0.0, 0.0);
+  EXPECT_NEAR(short_decay.ENVELOPE.ENV_DECAY_TIME, 5.0e-5, 1e-12);
+  EXPECT_EQ(short_decay.ENVELOPE.ENV_DECAY_SLOPE, 0.0);
+  EXPECT_EQ(short_decay.ENVELOPE.ENV_RISE_SLOPE, 0.25);
 
-  const Completed short_rise = complete(2, 10.0, 5.0e-5, 2.0, 0.0, 0.0);
-  EXPECT_EQ(short_rise.values.ENV_RISE_SLOPE, 0.0);
+  const Envelope short_rise = complete(2, 10.0, 5.0e-5, 2.0, 0.0, 0.0);
+  EXPECT_EQ(short_rise.ENVELOPE.ENV_RISE_SLOPE, 0.0);
 }
 
 TEST(CompleteEnvelopeValues, CompoundClampsItsPowerAndDecay) {
-  const Completed c = complete(4, 20.0, 2.0, 8.0, -0.3, 0.5);
-  EXPECT_EQ(c.power, 1.0);
-  EXPECT_EQ(c.values.ENV_DECAY_ALPHA, 0.0);
-  EXPECT_EQ(c.values.ENV_DECAY_TIME, 10.0);
-  EXPECT_EQ(c.values.ENV_RISE_SLOPE, 0.0);
-  EXPECT_EQ(c.values.ENV_DECAY_SLOPE, 0.0);
+  const Envelope c = complete(4, 20.0, 2.0, 8.0, -0.3, 0.5);
+  EXPECT_EQ(c.PARAM_POWER_RISE, 1.0);
+  EXPECT_EQ(c.ENVELOPE.ENV_DECAY_ALPHA, 0.0);
+  EXPECT_EQ(c.ENVELOPE.ENV_DECAY_TIME, 10.0);
+  EXPECT_EQ(c.ENVELOPE.ENV_RISE_SLOPE, 0.0);
+  EXPECT_EQ(c.ENVELOPE.ENV_DECAY_SLOPE, 0.0);
 
-  const Completed kept = complete(4, 20.0, 2.0, 8.0, 0.7, 2.0);
-  EXPECT_EQ(kept.power, 2.0);
-  EXPECT_EQ(kept.values.ENV_DECAY_ALPHA, 0.7);
+  const Envelope kept = complete(4, 20.0, 2.0, 8.0, 0.7, 2.0);
+  EXPECT_EQ(kept.PARAM_POWER_RISE, 2.0);
+  EXPECT_EQ(kept.ENVELOPE.ENV_DECAY_ALPHA, 0.7);
 }
 
 TEST(CompleteEnvelopeValues, OtherTypesAreLeftAlone) {
   for (int type : {1, 3}) {
-    const Completed c = complete(type, 20.0, 0.0, 3.0, 0.5, 0.5);
-    EXPECT_EQ(c.rise, 0.0);
-    EXPECT_EQ(c.plateau, 3.0);
-    EXPECT_EQ(c.power, 0.5);
-    EXPECT_EQ(c.values.ENV_DECAY_TIME, 0.0);
+    const Envelope c = complete(type, 20.0, 0.0, 3.0, 0.5, 0.5);
+    EXPECT_EQ(c.ENV_RISE_TIME, 0.0);
+    EXPECT_EQ(c.ENV_PLATEAU_TIME, 3.0);
+    EXPECT_EQ(c.PARAM_POWER_RISE, 0.5);
+    EXPECT_EQ(c.ENVELOPE.ENV_DECAY_TIME, 0.0);
   }
 }
 
-struct Shape {
-  int flag;
-  double rise = 0, plateau = 0, a0 = 0, alpha = 0, beta = 0, power = 1;
-  EnvelopeValues values{};
-};
+TEST(CompleteEnvelope, CarriesTheTypeAndTheExponentialParameters) {
+  for (int type : {1, 2, 3, 4}) {
+    const Envelope c = complete(type, 20.0, 2.0, 8.0, 0.7, 2.0);
+    EXPECT_EQ(c.ENV_TYPE, type);
+    EXPECT_EQ(c.PARAM_A0_EXP, 3.0);
+    EXPECT_EQ(c.PARAM_ALPHA_EXP, 0.7);
+    EXPECT_EQ(c.PARAM_BETA_EXP, 0.25);
+  }
+}
+
+// An envelope of the given type, rise and plateau, with a linear rise and
+// nothing derived yet.
+Envelope shape(std::int32_t type, double rise = 0, double plateau = 0) {
+  Envelope s;
+  s.ENV_TYPE = type;
+  s.ENV_RISE_TIME = rise;
+  s.ENV_PLATEAU_TIME = plateau;
+  s.PARAM_POWER_RISE = 1;
+  return s;
+}
 
 // The factors of the shape at t = 0, dt, ..., applied to a record of ones.
-std::vector<double> factors(const Shape& s, int n, double dt) {
+std::vector<double> factors(const Envelope& s, int n, double dt) {
   std::vector<double> acc(n, 1.0);
-  APPLY_ENVELOPE(n, acc, dt, s.rise, s.plateau, s.a0, s.alpha, s.beta, s.power,
-                 s.values.ENV_RISE_SLOPE, s.values.ENV_DECAY_SLOPE, s.flag,
-                 s.values.ENV_DECAY_ALPHA, s.values.ENV_DECAY_TIME);
+  APPLY_ENVELOPE(n, acc, dt, s);
   return acc;
 }
 
-Shape trapezoid(double duration, double rise, double plateau) {
-  Shape s{2, rise, plateau};
-  double power = 1;
-  s.values = COMPLETE_ENVELOPE_VALUES(2, duration, s.rise, s.plateau, 0.0, power);
-  return s;
+Envelope trapezoid(double duration, double rise, double plateau) {
+  return COMPLETE_ENVELOPE(2, duration, rise, plateau, 0.0, 0.0, 0.0, 1.0);
 }
 
 TEST(ApplyEnvelope, TrapezoidBoundariesBelongToTheEarlierSegment) {
@@ -130,25 +135,25 @@ TEST(ApplyEnvelope, TrapezoidDegenerateRiseAndDecay) {
   }
   // A rise between 1e-9 and 1e-4 s has no slope: factor 0 during the rise.
   {
-    Shape s = trapezoid(2.0, 5.0e-5, 1.0);
+    Envelope s = trapezoid(2.0, 5.0e-5, 1.0);
     const std::vector<double> e = factors(s, 3, 2.5e-5);
     EXPECT_EQ(e, (std::vector<double>{0, 0, 0}));
   }
   // A rise of at most 1e-9 s: factor 1 from the first sample.
   {
-    Shape s{2, 1.0e-10, 1.0};
-    s.values.ENV_DECAY_TIME = 1.0;
-    s.values.ENV_DECAY_SLOPE = -1.0;
+    Envelope s = shape(2, 1.0e-10, 1.0);
+    s.ENVELOPE.ENV_DECAY_TIME = 1.0;
+    s.ENVELOPE.ENV_DECAY_SLOPE = -1.0;
     EXPECT_EQ(factors(s, 3, 0.5), (std::vector<double>{1, 1, 1}));
   }
 }
 
 TEST(ApplyEnvelope, ExponentialShape) {
   // alpha = 2, beta = 1, A0 = 4: peak 0.25 A0 = 1 at ln 2.
-  Shape s{3};
-  s.a0 = 4.0;
-  s.alpha = 2.0;
-  s.beta = 1.0;
+  Envelope s = shape(3);
+  s.PARAM_A0_EXP = 4.0;
+  s.PARAM_ALPHA_EXP = 2.0;
+  s.PARAM_BETA_EXP = 1.0;
   const double dt = 0.05;
   const std::vector<double> e = factors(s, 200, dt);
   EXPECT_EQ(e[0], 0.0);
@@ -161,24 +166,24 @@ TEST(ApplyEnvelope, ExponentialShape) {
   EXPECT_NEAR(peak, 1.0, 1e-3);
 
   // A negative amplitude reverses the record and is kept.
-  s.a0 = -4.0;
+  s.PARAM_A0_EXP = -4.0;
   const std::vector<double> reversed = factors(s, 200, dt);
   for (int j = 1; j < 200; ++j) EXPECT_EQ(reversed[j], -e[j]);
 
   // alpha < beta makes the bracket negative: cut to 0 for a positive A0.
-  Shape inverted{3};
-  inverted.a0 = 1.0;
-  inverted.alpha = 1.0;
-  inverted.beta = 2.0;
+  Envelope inverted = shape(3);
+  inverted.PARAM_A0_EXP = 1.0;
+  inverted.PARAM_ALPHA_EXP = 1.0;
+  inverted.PARAM_BETA_EXP = 2.0;
   for (double f : factors(inverted, 20, 0.1)) EXPECT_EQ(f, 0.0);
 }
 
 TEST(ApplyEnvelope, CompoundShape) {
   // Rise 2 s with power 2, plateau 1 s, decay exp(-0.5 (t - 3)).
-  Shape s{4, 2.0, 1.0};
-  s.power = 2.0;
-  s.values.ENV_DECAY_ALPHA = 0.5;
-  s.values.ENV_DECAY_TIME = 7.0;
+  Envelope s = shape(4, 2.0, 1.0);
+  s.PARAM_POWER_RISE = 2.0;
+  s.ENVELOPE.ENV_DECAY_ALPHA = 0.5;
+  s.ENVELOPE.ENV_DECAY_TIME = 7.0;
   const std::vector<double> e = factors(s, 21, 0.5);
   EXPECT_EQ(e[0], 0.0);
   EXPECT_EQ(e[1], 0.0625);
@@ -188,15 +193,15 @@ TEST(ApplyEnvelope, CompoundShape) {
   for (int j = 7; j < 21; ++j) EXPECT_DOUBLE_EQ(e[j], std::exp(-0.5 * (j * 0.5 - 3.0)));
 
   // No rise: factor 1 from the start; no decay parameter: 1 to the end.
-  Shape flat{4, 0.0, 1.0};
+  const Envelope flat = shape(4, 0.0, 1.0);
   EXPECT_EQ(factors(flat, 5, 0.5), (std::vector<double>{1, 1, 1, 1, 1}));
 }
 
 TEST(ApplyEnvelope, NoEnvelopeAndInvalidFlag) {
-  EXPECT_EQ(factors(Shape{1, 3.0, 1.0}, 4, 0.5), (std::vector<double>(4, 1.0)));
+  EXPECT_EQ(factors(shape(1, 3.0, 1.0), 4, 0.5), (std::vector<double>(4, 1.0)));
   for (int flag : {0, 5, -2}) {
     try {
-      factors(Shape{flag}, 4, 0.5);
+      factors(shape(flag), 4, 0.5);
       ADD_FAILURE() << "no stop for flag " << flag;
     } catch (const RunStop& stop) {
       EXPECT_EQ(stop.message(), "APPLY_ENVELOPE: INVALID ENVELOPE_SHAPE_TYPE_FLAG SPECIFIED.");

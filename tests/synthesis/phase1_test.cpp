@@ -69,12 +69,6 @@ class Phase1 : public ::testing::Test {
   FrequencyGridSummary grid;
   Phase1Setup setup;
 
-  // Run-wide arrays of one run.
-  struct Arrays {
-    std::vector<double> psdf_current, psdf_updated, psdf_content, amp2, phase, acc_synth,
-        acc_best_motion, acc_best_phase1, sv_spect, time_max_spect;
-  };
-
   void SetUp() override {
     // Periods 0.1 .. 2 s, a target spectral acceleration of 6 m/s^2 with a
     // drop at long periods, as pseudo-velocity.
@@ -90,69 +84,33 @@ class Phase1 : public ::testing::Test {
     grid = BUILD_FREQUENCY_GRID(TWO_PI / 2.5, TWO_PI / 0.08, 0.1, kPeriods, omega_spect,
                                 psdf_initial, omega_synth, domega_synth, initial_content);
 
-    setup.N_MOTIONS = 2;
-    setup.N_ITER_MATCH = 3;
-    setup.target.N_PTS_SIGNAL = kSamples;
-    setup.target.DT_SIGNAL = kDt;
-    setup.target.PGA_TARGET = 3.0;
-    setup.target.T_RMS = grid.T_RMS;
-    setup.target.N_PERIODS_SPECT = kPeriods;
-    setup.target.PERIODS_SPECT = periods;
-    setup.target.SV_TARGET_SPECT = sv_target;
-    setup.OMEGA_SPECT = omega_spect;
-    setup.PSDF_INITIAL = psdf_initial;
-    setup.target.DAMP_RATIOS = damping;
-    setup.N_FREQ_PTS_ACTUAL = grid.N_FREQ_PTS_ACTUAL;
-    setup.OMEGA_SYNTH = omega_synth;
-    setup.DOMEGA_SYNTH = domega_synth;
-    setup.ENV_TYPE = 2;
-    setup.ENV_RISE_TIME = 1.0;
-    setup.ENV_PLATEAU_TIME = 3.0;
-    setup.PARAM_POWER_RISE = 1.0;
-    setup.ENVELOPE = COMPLETE_ENVELOPE_VALUES(2, 8.0, setup.ENV_RISE_TIME, setup.ENV_PLATEAU_TIME,
-                                              0.0, setup.PARAM_POWER_RISE);
-  }
-
-  // Storage as the run driver leaves it before Phase 1: PSDF_CURRENT is the
-  // initial PSDF and PSDF_CONTENT its linear discretisation.
-  Phase1Storage storage_for(Arrays& a) {
-    a.psdf_current.assign(MAX_SPECT_PTS, -1.0);
-    std::copy(psdf_initial.begin(), psdf_initial.end(), a.psdf_current.begin());
-    a.psdf_updated.assign(MAX_SPECT_PTS, -1.0);
-    a.psdf_content = initial_content;
-    a.amp2.assign(MAX_FREQ_PTS + 1, -1.0);
-    a.phase.assign(MAX_FREQ_PTS + 1, -1.0);
-    for (auto* v : {&a.acc_synth, &a.acc_best_motion, &a.acc_best_phase1}) v->assign(MAX_ACC_PTS, -1.0);
-    a.sv_spect.assign(MAX_DAMP_VALS * MAX_SPECT_PTS, -1.0);
-    a.time_max_spect.assign(MAX_DAMP_VALS * MAX_SPECT_PTS, -1.0);
-    Phase1Storage s;
-    s.PSDF_CURRENT = a.psdf_current;
-    s.PSDF_UPDATED = a.psdf_updated;
-    s.PSDF_CONTENT = a.psdf_content;
-    s.AMP2_SYNTH = a.amp2;
-    s.PHASE_SYNTH = a.phase;
-    s.ACC_SYNTH = a.acc_synth;
-    s.ACC_BEST_MOTION = a.acc_best_motion;
-    s.ACC_BEST_PHASE1 = a.acc_best_phase1;
-    s.SV_SPECT = a.sv_spect;
-    s.TIME_MAX_SPECT = a.time_max_spect;
-    return s;
+    const MatchTarget target{kSamples, kDt, 3.0, grid.T_RMS, kPeriods, periods, sv_target, damping};
+    // Trapezoid: rise 1 s, plateau 3 s over the 8 s record.
+    const Envelope envelope = COMPLETE_ENVELOPE(2, 8.0, 1.0, 3.0, 0.0, 0.0, 0.0, 1.0);
+    setup = Phase1Setup{2,           3,            target,
+                        omega_spect, psdf_initial, grid.N_FREQ_PTS_ACTUAL,
+                        omega_synth, domega_synth, envelope};
   }
 
   struct Run {
     Phase1Result result;
     std::int32_t seed_after = 0;
     std::vector<std::string> lines;
-    Arrays arrays;
+    // Storage as the run driver leaves it before Phase 1: PSDF_CURRENT is
+    // the initial PSDF and PSDF_CONTENT its linear discretisation; every
+    // other element holds -1, so a value Phase 1 fails to write cannot pass
+    // for a computed one.
+    Phase1Storage arrays{-1.0};
   };
 
   Run run(std::int32_t seed, const Phase1Setup& s) {
     Run r;
-    Phase1Storage storage = storage_for(r.arrays);
+    std::copy(psdf_initial.begin(), psdf_initial.end(), r.arrays.PSDF_CURRENT.begin());
+    std::copy(initial_content.begin(), initial_content.end(), r.arrays.PSDF_CONTENT.begin());
     RandomGenerator generator;
     r.seed_after = seed;
     CapturedReport report;
-    r.result = RUN_PHASE1(s, storage, generator, r.seed_after);
+    r.result = RUN_PHASE1(s, r.arrays, generator, r.seed_after);
     r.lines = lines_of(report.text());
     return r;
   }
@@ -281,8 +239,8 @@ TEST_F(Phase1, SingleIterationStillCorrectsThePsdf) {
   }
   EXPECT_EQ(r.result.ITER_BEST_PHASE1, 1);
   for (int k = 0; k < kPeriods; ++k) {
-    EXPECT_GT(r.arrays.psdf_updated[k], 0.0);
-    EXPECT_NE(r.arrays.psdf_updated[k], psdf_initial[k]);
+    EXPECT_GT(r.arrays.PSDF_UPDATED[k], 0.0);
+    EXPECT_NE(r.arrays.PSDF_UPDATED[k], psdf_initial[k]);
   }
 }
 
@@ -321,7 +279,7 @@ TEST_F(Phase1, BestMotionIsTheFirstWithTheSmallestDifference) {
       EXPECT_EQ(alone.result.PGA_BEFORE_PHASE1, all.result.PGA_BEFORE_PHASE1);
       EXPECT_EQ(alone.result.T_PGA_BEFORE_PHASE1, all.result.T_PGA_BEFORE_PHASE1);
       for (int j = 0; j < kSamples; ++j) {
-        ASSERT_EQ(alone.arrays.acc_best_phase1[j], all.arrays.acc_best_phase1[j]) << j;
+        ASSERT_EQ(alone.arrays.ACC_BEST_PHASE1[j], all.arrays.ACC_BEST_PHASE1[j]) << j;
       }
     }
     seed = seed_after(seed);
@@ -353,11 +311,13 @@ TEST_F(Phase1, KeptIterationIsTheFirstBestAndItsMotionIsKept) {
     // The kept motion is the one the kept iteration synthesised.
     if (r.result.ITER_BEST_PHASE1 == iterations) {
       for (int j = 0; j < kSamples; ++j) {
-        ASSERT_EQ(r.arrays.acc_best_phase1[j], r.arrays.acc_synth[j]) << j;
+        ASSERT_EQ(r.arrays.ACC_BEST_PHASE1[j], r.arrays.ACC_SYNTH[j]) << j;
       }
     }
     double peak = 0;
-    for (int j = 0; j < kSamples; ++j) peak = std::max(peak, std::fabs(r.arrays.acc_best_phase1[j]));
+    for (int j = 0; j < kSamples; ++j) {
+      peak = std::max(peak, std::fabs(r.arrays.ACC_BEST_PHASE1[j]));
+    }
     EXPECT_LE(peak, setup.target.PGA_TARGET);
     EXPECT_GT(peak, 0.5 * setup.target.PGA_TARGET);
     previous_best = best;
@@ -382,7 +342,7 @@ TEST_F(Phase1, IdenticallyZeroMotionsTieAndKeepTheEarliest) {
   EXPECT_EQ(r.result.PGA_BEFORE_PHASE1, 0.0);
   // Zero response everywhere: 100 % mean difference against its own peak.
   EXPECT_GT(r.result.RESULT_BEST_PHASE1.DIFF_MEAN_OVERALL, 0.0);
-  for (int j = 0; j < kSamples; ++j) EXPECT_EQ(r.arrays.acc_best_phase1[j], 0.0);
+  for (int j = 0; j < kSamples; ++j) EXPECT_EQ(r.arrays.ACC_BEST_PHASE1[j], 0.0);
 }
 
 TEST_F(Phase1, DifferenceThatIsNotANumberNeverReplacesButFirstOnesAreTaken) {
