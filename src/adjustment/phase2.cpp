@@ -204,7 +204,7 @@ struct Phase2Run {
 }  // namespace
 
 Phase2Workspace::Phase2Workspace()
-    : ACC_BEST(MAX_ACC_PTS, 0.0),
+    : ACC_BEST(MAX_ACC_PTS),
       ACC_WORK(MAX_ACC_PTS),
       ACC_TRIAL(MAX_ACC_PTS),
       ACC_TRIAL_BEST(MAX_ACC_PTS),
