@@ -24,7 +24,7 @@ fi
 
 echo "Example run of $deck ($(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }') s)"
 grep -E 'PEAK GROUND ACCELERATION \(FINAL\)|EQUIVALENT DIFFERENCE \(BEST OF PHASE 2\)|SIGNIFICANT DURATION' "$out/report.txt" |
-  sed 's/^ */  /'
+  sed 's/^ */  /; s/ *$//'
 echo "Report:  $out/report.txt"
 echo "Page:    $out/report.html"
 echo "Motion:"
