@@ -2,7 +2,8 @@
 // bit and every floating-point exception flag the same, on every
 // instruction path the processor has and with one, two and three threads;
 // the stop and the warning made the same way; flags raised on a worker
-// thread handed back to the caller; no allocation once warm.
+// thread handed back to the caller; a thread the scheduler stops never
+// holds up the others; no allocation once warm.
 #include "spectrum/fast/spect_fast.h"
 #include "spectrum/fast/spect_fast_controls.h"
 
@@ -381,55 +382,150 @@ TEST_F(FastSpect, StopsAndWarnsExactlyAsTheReference) {
 
 // ------------------------------------------------------- worker threads
 
-// The caller holds its first task until a worker has taken another, so a
-// worker surely runs a share; only a worker raises overflow.
-TEST(SpectWorkersFlags, FlagsRaisedOnAWorkerEndOnTheCallingThread) {
+// The caller's share returns while the worker is still inside its own: run()
+// returns at once, with the worker counted as a holder until it leaves. The
+// worker computes under the caller's control settings.
+TEST(SpectWorkersPool, ReturnsWithoutWaitingForAWorkerAndCountsItUntilItLeaves) {
   struct Context {
-    std::thread::id caller;
-    std::atomic<bool> worker_ran{false};
+    std::atomic<bool> worker_in{false};
+    std::atomic<bool> release{false};
     std::atomic<unsigned> worker_control{0};
-    bool raise = true;
   } context;
-  context.caller = std::this_thread::get_id();
-  const auto task = [](void* p, int) {
+  const auto share = [](void* p, int thread) {
     auto& c = *static_cast<Context*>(p);
-    if (std::this_thread::get_id() == c.caller) {
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!c.worker_ran.load() && std::chrono::steady_clock::now() < give_up) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    if (thread == 0) {
+      while (!c.worker_in.load() && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::yield();
       }
       return;
     }
     c.worker_control.store(_mm_getcsr() & ~kAllFlags);
-    if (c.raise) {
-      volatile double big = 1.0e308;
-      big = big * 10.0;
+    c.worker_in.store(true);
+    while (!c.release.load() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::yield();
     }
-    c.worker_ran.store(true);
   };
 
   const unsigned saved = _mm_getcsr();
   // Flush-to-zero and rounding toward zero: the worker must compute under
   // the caller's settings.
   const unsigned control = (saved & ~kAllFlags) | 0x8000u | 0x6000u;
+  std::atomic<int> holders{0};
   _mm_setcsr(control);
-  SpectWorkers::instance().run(2, 8, task, &context);
-  const unsigned after_raising = _mm_getcsr();
-  EXPECT_EQ(context.worker_control.load(), control);
-
-  // A second call whose worker raises nothing leaves the caller clear: the
-  // worker's flags of the first call are not carried again.
-  context.raise = false;
-  context.worker_ran.store(false);
-  _mm_setcsr(control);
-  SpectWorkers::instance().run(2, 8, task, &context);
-  const unsigned after_quiet = _mm_getcsr();
+  SpectWorkers::instance().run(2, share, &context, holders);
   _mm_setcsr(saved & ~kAllFlags);
 
-  ASSERT_TRUE(context.worker_ran.load()) << "no worker took a task";
-  EXPECT_TRUE(after_raising & kOverflow);
-  EXPECT_EQ(after_quiet & kReportedFlags, 0u);
+  ASSERT_TRUE(context.worker_in.load()) << "no worker joined the call";
+  EXPECT_EQ(holders.load(), 1) << "the worker still inside is a holder";
+  EXPECT_EQ(context.worker_control.load(), control);
+
+  context.release.store(true);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (holders.load() != 0 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(holders.load(), 0) << "the worker left";
 }
+
+// A thread of a shared call held in the share hook, as the scheduler holds
+// a thread when another process has its core.
+struct HeldThread {
+  std::atomic<int> thread{-1};
+  std::atomic<bool> until_call_finished{false};  // else until released
+  std::atomic<bool> release{false};
+  std::atomic<int> holds{0};
+  std::atomic<bool> gave_up{false};
+};
+HeldThread held_thread;
+
+void hold_in_hook(int thread, bool (*call_finished)(const void*), const void* call) {
+  if (thread != held_thread.thread.load() || held_thread.holds.fetch_add(1) != 0) return;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!held_thread.release.load() &&
+         !(held_thread.until_call_finished.load() && call_finished(call))) {
+    if (std::chrono::steady_clock::now() > give_up) {
+      held_thread.gave_up.store(true);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+struct HeldCase {
+  const char* what;
+  int thread;
+  bool until_call_finished;
+  bool spike;  // two samples of opposite sign near the largest double
+  unsigned flags_required;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.what; }
+
+class FastSpectHeldThread : public FastSpect, public ::testing::WithParamInterface<HeldCase> {
+ protected:
+  void TearDown() override {
+    set_spect_share_hook(nullptr);
+    held_thread.release.store(true);
+    FastSpect::TearDown();
+  }
+};
+
+// A caller held after taking its first vector has that vector finished by
+// the worker, which then does the whole call: the call ends with the
+// worker's results and flags. A worker held after taking its first vector
+// is taken over by the caller, and the call returns while the worker is
+// still held; the calls after it go without that worker. Every result and
+// flag is the reference's.
+TEST_P(FastSpectHeldThread, TheOtherThreadsFinishTheCallWithTheReferenceResult) {
+  const HeldCase& c = GetParam();
+  std::mt19937_64 random(60);
+  SpectInput in;
+  in.acc = random_record(random, 1500, 0.01);
+  if (c.spike) {
+    in.acc[700] = 1.7e308;
+    in.acc[701] = -1.7e308;
+  }
+  in.periods = random_periods(random, 80, 0.02, 4.0);
+  in.damping = {0.05, 0.02};
+  const SpectOutput reference = run_spect(SPECT_REFERENCE, in);
+  ASSERT_EQ(reference.flags & c.flags_required, c.flags_required);
+
+  held_thread.thread.store(c.thread);
+  held_thread.until_call_finished.store(c.until_call_finished);
+  held_thread.release.store(false);
+  held_thread.holds.store(0);
+  held_thread.gave_up.store(false);
+  set_spect_share_hook(hold_in_hook);
+  force_spect_threads(2);
+
+  // A worker woken late may find the call done; try until one is held.
+  for (int attempt = 0; attempt < 200 && held_thread.holds.load() == 0; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    expect_identical(reference, run_spect(SPECT_FAST, in), in.leading_dimension);
+  }
+  ASSERT_GT(held_thread.holds.load(), 0) << "no thread was ever held";
+  EXPECT_FALSE(held_thread.gave_up.load()) << "the held thread's vector was never finished";
+  if (!c.until_call_finished) {
+    EXPECT_FALSE(held_thread.release.load());
+    for (int again = 0; again < 3; ++again) {
+      SCOPED_TRACE("while the worker is held, call " + std::to_string(again));
+      expect_identical(reference, run_spect(SPECT_FAST, in), in.leading_dimension);
+    }
+    held_thread.release.store(true);
+  }
+  set_spect_share_hook(nullptr);
+  expect_identical(reference, run_spect(SPECT_FAST, in), in.leading_dimension);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CallerOrWorker, FastSpectHeldThread,
+    ::testing::Values(
+        HeldCase{"caller_held_until_the_worker_finished_all", 0, true, false, 0},
+        HeldCase{"caller_held_overflowing_record", 0, true, true, kOverflow | kInvalid},
+        HeldCase{"worker_held", 1, false, false, 0},
+        HeldCase{"worker_held_overflowing_record", 1, false, true, kOverflow | kInvalid}),
+    [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.what); });
 
 // Two threads computing spectra at once: one has the workers, the other
 // does its share alone, each in its own workspace; both get the

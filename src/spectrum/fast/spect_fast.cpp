@@ -1,8 +1,13 @@
 #include "spectrum/fast/spect_fast.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "base/capacities.h"
 #include "spectrum/response_spectrum.h"
@@ -32,11 +37,24 @@ constexpr std::int32_t kLaneCapacity = kOscillatorCapacity * kMaxLaneWidth;
 // alone: waking a worker would cost more than it saves.
 constexpr double kSmallestSharedCost = 4096.0;
 
+constexpr int kMaxThreads = SpectWorkers::kMaxThreads;
+// The holder of a vector handed out whose thread has not yet put its
+// number on it.
+constexpr int kNobody = kMaxThreads;
+
+// A thread of a call that has made no progress for this long has been
+// stopped by the scheduler (another process has its core): the others
+// take over its vectors rather than wait for it. One run of sub-steps
+// takes a few microseconds; a time slice lost to another process takes
+// milliseconds.
+constexpr auto kStalled = std::chrono::microseconds(50);
+
+// Exception flags of MXCSR: invalid, denormal operand, division by zero,
+// overflow, underflow, precision.
+constexpr unsigned kMxcsrFlags = 0x3Fu;
+
 struct Oscillator {
   double xi;
-  SdofCoefficients coefficients;
-  double damping_factor;
-  double stiffness_factor;
   OscillatorSchedule schedule;
   std::int64_t tail_end;  // record step at which the free tail ends
   LanePeaks peaks;
@@ -44,26 +62,98 @@ struct Oscillator {
 
 using Kernel = void (*)(const VectorSource&, const Record&);
 
+struct alignas(64) Progress {
+  std::atomic<std::uint64_t> runs{0};
+};
+
+// Everything one call works on. A call shared between threads has a
+// workspace of its own, which the threads of the call only read, apart
+// from the per-vector bookkeeping and each thread's own lane results.
 struct Workspace {
   Oscillator oscillators[kOscillatorCapacity];
   std::int32_t order[kOscillatorCapacity];
   std::int64_t tail_end[kLaneCapacity];
-  LanePeaks lane_peaks[kLaneCapacity];
   std::int32_t lane_oscillator[kLaneCapacity];
-  // The vectors of a pass, longest first, and the next one to be taken.
+  // The vectors of a pass, longest first, and the next one to be handed out.
   VectorJob vectors[kOscillatorCapacity];
   double vector_cost[kOscillatorCapacity];
   std::int32_t vector_count = 0;
   std::atomic<std::int32_t> next_vector{0};
+  // Per vector: the thread working on it, and the thread whose results
+  // stand (-1 until one has finished it).
+  std::atomic<std::int32_t> holder[kOscillatorCapacity];
+  std::atomic<std::int32_t> winner[kOscillatorCapacity];
+  std::atomic<std::int32_t> finished_count{0};
+  // Exception flags raised by the threads whose results stand.
+  std::atomic<unsigned> raised{0};
+  // Workers still inside the call; the workspace is reused only at 0.
+  std::atomic<int> holders{0};
+  Progress progress[kMaxThreads + 1];
+  // Each thread's lane results, by lane of the call.
+  std::unique_ptr<LanePeaks[]> peaks[kMaxThreads];
+  // A shared call's own copy of the record: a stopped worker may still
+  // read it after the caller has gone on and changed its own.
+  std::vector<double> record_copy;
   Record record{};
   Kernel kernel = nullptr;
   int lane_width = 1;
+  bool shared = false;
 };
 
-// Set aside once for each thread that calls SPECT, on its first call.
-Workspace& workspace() {
-  thread_local std::unique_ptr<Workspace> space = std::make_unique<Workspace>();
+std::unique_ptr<Workspace> new_workspace(int threads) {
+  auto space = std::make_unique_for_overwrite<Workspace>();
+  for (int t = 0; t < threads; ++t) {
+    space->peaks[t] = std::make_unique_for_overwrite<LanePeaks[]>(kLaneCapacity);
+  }
+  return space;
+}
+
+// Set aside once for each thread that calls SPECT alone, on its first call.
+Workspace& own_workspace() {
+  thread_local std::unique_ptr<Workspace> space = new_workspace(1);
   return *space;
+}
+
+// The workspaces of shared calls. Never destroyed: a worker stopped inside
+// a call may still hold one while the process ends.
+struct SharedWorkspaces {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<Workspace>> spaces;
+};
+
+SharedWorkspaces& shared_workspaces() {
+  static auto* const workspaces = new SharedWorkspaces;
+  return *workspaces;
+}
+
+// A workspace no worker is inside, for a call of `threads` threads. Each
+// stopped worker holds at most one, so `threads` workspaces always leave
+// one free unless more workers were started for an earlier, wider call.
+Workspace& free_workspace(SharedWorkspaces& pool, int threads) {
+  if (pool.spaces.capacity() < static_cast<std::size_t>(kMaxThreads + 1)) {
+    pool.spaces.reserve(kMaxThreads + 1);
+  }
+  while (pool.spaces.size() < static_cast<std::size_t>(threads)) {
+    pool.spaces.push_back(new_workspace(threads));
+  }
+  Workspace* found = nullptr;
+  for (const auto& space : pool.spaces) {
+    if (space->holders.load(std::memory_order_acquire) == 0) {
+      found = space.get();
+      break;
+    }
+  }
+  if (found == nullptr) {
+    pool.spaces.push_back(new_workspace(threads));
+    found = pool.spaces.back().get();
+  }
+  for (int t = 0; t < threads; ++t) {
+    if (!found->peaks[t]) found->peaks[t] = std::make_unique_for_overwrite<LanePeaks[]>(kLaneCapacity);
+  }
+  if (found->record_copy.capacity() < static_cast<std::size_t>(MAX_ACC_PTS)) {
+    found->record_copy.reserve(MAX_ACC_PTS);
+  }
+  return *found;
 }
 
 struct PathKernel {
@@ -94,14 +184,21 @@ SpectPath widest_path() {
 
 // Threads for a sizeable call, chosen once for the process.
 int available_processors() {
-  static const int count = process_thread_count(SpectWorkers::kMaxThreads);
+  static const int count = process_thread_count(kMaxThreads);
   return count;
 }
 
 std::atomic<SpectPath> forced_path{SpectPath::kAutomatic};
 std::atomic<int> forced_threads{0};
+std::atomic<SpectShareHook> share_hook{nullptr};
 
-void fill_lane(double* rows, int lane_width, std::int32_t lane, const Oscillator& o) {
+struct LaneValues {
+  SdofCoefficients coefficients;
+  double damping_factor;
+  double stiffness_factor;
+};
+
+void fill_lane(double* rows, int lane_width, int lane, const LaneValues& o) {
   using namespace spect_kernel;
   const SdofCoefficients& c = o.coefficients;
   const double values[kFieldCount] = {
@@ -144,8 +241,7 @@ void plan_vectors(Workspace& ws, std::int32_t count, int width) {
       ws.tail_end[lane_base + lane] = ws.oscillators[o].tail_end;
       ws.lane_oscillator[lane_base + lane] = lane < real ? o : -1;
     }
-    ws.vectors[ws.vector_count] =
-        VectorJob{N_SUB, real, ws.tail_end + lane_base, ws.lane_peaks + lane_base};
+    ws.vectors[ws.vector_count] = VectorJob{0, N_SUB, real, lane_base, ws.tail_end + lane_base};
     ws.vector_cost[ws.vector_count] =
         static_cast<double>(ws.oscillators[ws.order[first]].tail_end) * N_SUB;
     ++ws.vector_count;
@@ -165,36 +261,163 @@ void plan_vectors(Workspace& ws, std::int32_t count, int width) {
     ws.vectors[b] = job;
     ws.vector_cost[b] = cost;
   }
+  for (std::int32_t v = 0; v < ws.vector_count; ++v) {
+    ws.vectors[v].index = v;
+    ws.holder[v].store(kNobody, std::memory_order_relaxed);
+    ws.winner[v].store(-1, std::memory_order_relaxed);
+  }
   ws.next_vector.store(0, std::memory_order_relaxed);
+  ws.finished_count.store(0, std::memory_order_relaxed);
+  ws.raised.store(0, std::memory_order_relaxed);
 }
 
-// Hands out the next vector, its coefficients computed (once per
-// oscillator, with the scalar library functions) and its lanes filled.
-VectorJob* take_vector(void* context, double* rows) {
-  Workspace& ws = *static_cast<Workspace*>(context);
+// Writes a vector's rows: the coefficients of each real lane computed
+// (with the scalar library functions), the lanes after them copies of
+// lane 0.
+void fill_rows(const Workspace& ws, const VectorJob& job, double* rows) {
+  LaneValues first{};
+  for (std::int32_t lane = 0; lane < ws.lane_width; ++lane) {
+    if (lane < job.lane_count) {
+      const Oscillator& oscillator = ws.oscillators[ws.lane_oscillator[job.lane_base + lane]];
+      const double omega = oscillator.schedule.omega;
+      LaneValues values;
+      values.coefficients = COMPUTE_SDOF_COEFFICIENTS(oscillator.xi, omega, oscillator.schedule.h);
+      values.damping_factor = 2.0 * oscillator.xi * omega;
+      values.stiffness_factor = omega * omega;
+      if (lane == 0) first = values;
+      fill_lane(rows, ws.lane_width, lane, values);
+    } else {
+      fill_lane(rows, ws.lane_width, lane, first);
+    }
+  }
+}
+
+// One thread's part in a call.
+struct ThreadShare {
+  Workspace* ws;
+  int thread;
+  bool hook_called = false;
+  // While taking over: the holders found stopped, and the next vector to
+  // look at.
+  const bool* stalled = nullptr;
+  std::int32_t scan = 0;
+};
+
+bool call_finished(const void* call) {
+  const Workspace& ws = *static_cast<const Workspace*>(call);
+  return ws.finished_count.load(std::memory_order_acquire) >= ws.vector_count;
+}
+
+// Hands out the next vector of the queue.
+VectorJob* take_from_queue(void* context, double* rows) {
+  ThreadShare& share = *static_cast<ThreadShare*>(context);
+  Workspace& ws = *share.ws;
   const std::int32_t v = ws.next_vector.fetch_add(1, std::memory_order_relaxed);
   if (v >= ws.vector_count) return nullptr;
-  VectorJob& job = ws.vectors[v];
-  const std::int64_t lane_base = job.tail_end - ws.tail_end;
-  for (std::int32_t lane = 0; lane < ws.lane_width; ++lane) {
-    const std::int32_t o = ws.lane_oscillator[lane_base + (lane < job.lane_count ? lane : 0)];
-    Oscillator& oscillator = ws.oscillators[o];
-    if (lane < job.lane_count) {
-      const double omega = oscillator.schedule.omega;
-      oscillator.coefficients =
-          COMPUTE_SDOF_COEFFICIENTS(oscillator.xi, omega, oscillator.schedule.h);
-      oscillator.damping_factor = 2.0 * oscillator.xi * omega;
-      oscillator.stiffness_factor = omega * omega;
+  ws.holder[v].store(share.thread, std::memory_order_relaxed);
+  if (ws.shared && !share.hook_called) {
+    share.hook_called = true;
+    if (const SpectShareHook hook = share_hook.load(std::memory_order_relaxed)) {
+      hook(share.thread, call_finished, &ws);
     }
-    fill_lane(rows, ws.lane_width, lane, oscillator);
   }
-  return &job;
+  fill_rows(ws, ws.vectors[v], rows);
+  return &ws.vectors[v];
 }
 
-// One thread's share: vectors from the queue until it is empty.
-void run_vectors(void* context, int) {
+// Takes over the next unfinished vector whose holder is stopped.
+VectorJob* take_over(void* context, double* rows) {
+  ThreadShare& share = *static_cast<ThreadShare*>(context);
+  Workspace& ws = *share.ws;
+  for (; share.scan < ws.vector_count; ++share.scan) {
+    const std::int32_t v = share.scan;
+    if (ws.winner[v].load(std::memory_order_relaxed) >= 0) continue;
+    std::int32_t holder = ws.holder[v].load(std::memory_order_relaxed);
+    if (holder == share.thread || !share.stalled[holder]) continue;
+    if (!ws.holder[v].compare_exchange_strong(holder, share.thread, std::memory_order_relaxed)) {
+      continue;
+    }
+    ++share.scan;
+    fill_rows(ws, ws.vectors[v], rows);
+    return &ws.vectors[v];
+  }
+  return nullptr;
+}
+
+bool still_wanted(void* context, const VectorJob& job) {
+  const ThreadShare& share = *static_cast<const ThreadShare*>(context);
+  const Workspace& ws = *share.ws;
+  return ws.winner[job.index].load(std::memory_order_relaxed) < 0 &&
+         ws.holder[job.index].load(std::memory_order_relaxed) == share.thread;
+}
+
+// The first thread to finish a vector has its results stand. Its flags go
+// with them: every flag a thread has raised in the call comes from work
+// on vectors that are finished in full by some thread, which raises it
+// too, so the flags of the call are those of one thread doing it all.
+void finish_vector(void* context, const VectorJob& job) {
+  const ThreadShare& share = *static_cast<const ThreadShare*>(context);
+  Workspace& ws = *share.ws;
+  ws.raised.fetch_or(_mm_getcsr() & kMxcsrFlags, std::memory_order_relaxed);
+  std::int32_t none = -1;
+  if (ws.winner[job.index].compare_exchange_strong(none, share.thread, std::memory_order_acq_rel,
+                                                   std::memory_order_relaxed)) {
+    ws.finished_count.fetch_add(1, std::memory_order_release);
+  }
+}
+
+VectorSource source_for(ThreadShare& share, VectorJob* (*next)(void*, double*)) {
+  Workspace& ws = *share.ws;
+  return VectorSource{next,          still_wanted,
+                      finish_vector, &share,
+                      ws.peaks[share.thread].get(), &ws.progress[share.thread].runs};
+}
+
+// After the queue is empty: waits for the vectors other threads are
+// finishing, watching that each of those threads makes progress, and
+// takes over the vectors of any that has made none for kStalled.
+void finish_the_call(ThreadShare& share) {
+  using Clock = std::chrono::steady_clock;
+  Workspace& ws = *share.ws;
+  bool watched[kMaxThreads + 1] = {};
+  std::uint64_t seen[kMaxThreads + 1];
+  Clock::time_point since[kMaxThreads + 1];
+  bool stalled[kMaxThreads + 1];
+  while (!call_finished(&ws)) {
+    const Clock::time_point now = Clock::now();
+    bool any_stalled = false;
+    for (bool& s : stalled) s = false;
+    for (std::int32_t v = 0; v < ws.vector_count; ++v) {
+      if (ws.winner[v].load(std::memory_order_relaxed) >= 0) continue;
+      const std::int32_t holder = ws.holder[v].load(std::memory_order_relaxed);
+      if (holder == share.thread || stalled[holder]) continue;
+      const std::uint64_t runs = ws.progress[holder].runs.load(std::memory_order_relaxed);
+      if (!watched[holder] || runs != seen[holder]) {
+        watched[holder] = true;
+        seen[holder] = runs;
+        since[holder] = now;
+      } else if (now - since[holder] >= kStalled) {
+        stalled[holder] = true;
+        any_stalled = true;
+      }
+    }
+    if (any_stalled) {
+      share.stalled = stalled;
+      share.scan = 0;
+      ws.kernel(source_for(share, take_over), ws.record);
+      continue;
+    }
+    for (int i = 0; i < 16; ++i) _mm_pause();
+  }
+}
+
+// One thread's part: vectors from the queue until it is empty, then the
+// rest of the call.
+void share_call(void* context, int thread) {
   Workspace& ws = *static_cast<Workspace*>(context);
-  ws.kernel(VectorSource{take_vector, &ws}, ws.record);
+  ThreadShare share{&ws, thread};
+  ws.kernel(source_for(share, take_from_queue), ws.record);
+  finish_the_call(share);
 }
 
 // The time of the peak displacement, from its sub-step index, with the
@@ -245,6 +468,8 @@ void force_spect_threads(int threads) {
 
 int spect_threads_in_use() { return threads_for(kSmallestSharedCost); }
 
+void set_spect_share_hook(SpectShareHook hook) { share_hook.store(hook, std::memory_order_relaxed); }
+
 SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPECT,
                         std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
                         std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
@@ -261,10 +486,8 @@ SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPE
   if (NDAMP <= 0) return SpectWarning::kNone;
 
   const PathKernel path = path_kernel(spect_path_in_use());
-  Workspace& ws = workspace();
-  ws.record = Record{ACC.data(), NUM_ACCG_PTS_SPECT, DT};
-  ws.kernel = path.kernel;
-  ws.lane_width = path.lane_width;
+  SharedWorkspaces& pool = shared_workspaces();
+  std::unique_lock<std::mutex> pool_lock(pool.mutex, std::defer_lock);
 
   // Oscillators in the scalar routine's order: damping ratio outer,
   // period inner.
@@ -275,6 +498,37 @@ SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPE
 
     double cost = 0.0;
     for (std::int32_t o = 0; o < count; ++o) {
+      const auto j = static_cast<std::int32_t>((pass_start + o) % NUM_PERIODS_SPECT);
+      const OscillatorSchedule schedule = oscillator_schedule(PERIODS[j], DT);
+      cost += static_cast<double>(static_cast<std::int64_t>(NUM_ACCG_PTS_SPECT) + schedule.N_FREE) *
+              schedule.N_SUB;
+    }
+    const int vectors_at_least = (count + path.lane_width - 1) / path.lane_width;
+    int threads = std::min(threads_for(cost / path.lane_width), vectors_at_least);
+
+    // A shared call takes a workspace no stopped worker is still inside;
+    // while another caller has the shared workspaces, this one goes alone.
+    Workspace* space = nullptr;
+    if (threads > 1) {
+      if (!pool_lock.owns_lock()) pool_lock.try_lock();
+      if (pool_lock.owns_lock()) space = &free_workspace(pool, threads);
+    }
+    if (space == nullptr) {
+      threads = 1;
+      space = &own_workspace();
+    }
+    Workspace& ws = *space;
+    ws.shared = threads > 1;
+    if (ws.shared) {
+      ws.record_copy.assign(ACC.data(), ACC.data() + NUM_ACCG_PTS_SPECT);
+      ws.record = Record{ws.record_copy.data(), NUM_ACCG_PTS_SPECT, DT};
+    } else {
+      ws.record = Record{ACC.data(), NUM_ACCG_PTS_SPECT, DT};
+    }
+    ws.kernel = path.kernel;
+    ws.lane_width = path.lane_width;
+
+    for (std::int32_t o = 0; o < count; ++o) {
       const std::int64_t flat = pass_start + o;
       const auto i = static_cast<std::int32_t>(flat / NUM_PERIODS_SPECT);
       const auto j = static_cast<std::int32_t>(flat % NUM_PERIODS_SPECT);
@@ -283,18 +537,23 @@ SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPE
       oscillator.schedule = oscillator_schedule(PERIODS[j], DT);
       oscillator.tail_end =
           static_cast<std::int64_t>(NUM_ACCG_PTS_SPECT) + oscillator.schedule.N_FREE;
-      cost += static_cast<double>(oscillator.tail_end) * oscillator.schedule.N_SUB;
     }
 
     plan_vectors(ws, count, path.lane_width);
-    const int threads = std::min(threads_for(cost / path.lane_width), ws.vector_count);
-    SpectWorkers::instance().run(threads, threads, run_vectors, &ws);
+    if (ws.shared) {
+      SpectWorkers::instance().run(threads, share_call, &ws, ws.holders);
+      _mm_setcsr(_mm_getcsr() | ws.raised.load(std::memory_order_relaxed));
+    } else {
+      share_call(&ws, 0);
+    }
 
+    // Each vector's results from the thread that finished it first.
     for (std::int32_t v = 0; v < ws.vector_count; ++v) {
       const VectorJob& vector = ws.vectors[v];
+      const LanePeaks* peaks = ws.peaks[ws.winner[v].load(std::memory_order_relaxed)].get();
       for (std::int32_t lane = 0; lane < vector.lane_count; ++lane) {
-        const std::int64_t at = vector.peaks - ws.lane_peaks + lane;
-        ws.oscillators[ws.lane_oscillator[at]].peaks = vector.peaks[lane];
+        const std::int32_t at = vector.lane_base + lane;
+        ws.oscillators[ws.lane_oscillator[at]].peaks = peaks[at];
       }
     }
 

@@ -25,4 +25,13 @@ void force_spect_threads(int threads);
 // Threads the next sizeable call will use.
 int spect_threads_in_use();
 
+// Called by each thread of a call shared between threads, once per call,
+// right after it has taken its first vector: its number (0: the calling
+// thread) and a probe that tells whether every vector of the call is
+// finished. A hook that waits stands for a thread the scheduler has
+// stopped; the other threads must finish the call without it.
+using SpectShareHook = void (*)(int thread, bool (*call_finished)(const void* call),
+                                const void* call);
+void set_spect_share_hook(SpectShareHook hook);
+
 }  // namespace synthoseis

@@ -8,6 +8,7 @@
 // on the layout.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace synthoseis::spect_kernel {
@@ -57,19 +58,32 @@ struct LanePeaks {
 // the kernel's own storage, so that they stay in the cache of the core
 // that advances them.
 struct VectorJob {
+  std::int32_t index;       // place in the call's list of vectors
   std::int32_t N_SUB;
   std::int32_t lane_count;
+  std::int32_t lane_base;   // first lane of the vector among all lanes of the call
   const std::int64_t* tail_end;  // per lane: record step at which its free tail ends
-  LanePeaks* peaks;              // per lane: written when the lane is finished
 };
 
-// Where a kernel takes its vectors from: next(context, rows) returns the
-// next vector not yet taken by any thread, its kFieldStride rows of
-// lane-width doubles written at `rows` (aligned to 64 bytes), or nullptr
-// when none is left.
+// Where a kernel takes its vectors from and hands its results to.
+// - next(context, rows): the next vector for this thread, its kFieldStride
+//   rows of lane-width doubles written at `rows` (aligned to 64 bytes), or
+//   nullptr when none is left.
+// - wanted(context, job): whether the vector is still this thread's to
+//   finish; false once another thread has finished it or taken it over,
+//   and the kernel then drops it. Asked after every run of sub-steps.
+// - finished(context, job): every lane of the vector is written to
+//   peaks[job.lane_base + lane].
+// `progress` is raised after every run of sub-steps, so that the other
+// threads of the call can tell a thread that is advancing from one that
+// the scheduler has stopped.
 struct VectorSource {
   VectorJob* (*next)(void* context, double* rows);
+  bool (*wanted)(void* context, const VectorJob& job);
+  void (*finished)(void* context, const VectorJob& job);
   void* context;
+  LanePeaks* peaks;
+  std::atomic<std::uint64_t>* progress;
 };
 
 // The record the vectors are driven by.
@@ -89,7 +103,8 @@ inline constexpr int kSlotsSse2 = 3;
 inline constexpr int kSlotsAvx2 = 2;
 inline constexpr int kSlotsAvx512 = 3;
 
-// Each runs vectors from the source until it is empty.
+// Each runs vectors from the source until it is empty and every vector
+// taken is finished or dropped.
 void integrate_vectors_sse2(const VectorSource& source, const Record& record);
 void integrate_vectors_avx2(const VectorSource& source, const Record& record);
 void integrate_vectors_avx512(const VectorSource& source, const Record& record);

@@ -15,6 +15,7 @@
 // that the scalar routine would not.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "spectrum/fast/spect_kernel.h"
@@ -205,7 +206,7 @@ struct Slot {
 // the vector's longest tail, from then on. Returns false once the vector
 // is finished.
 template <class V>
-bool retire_finished_lanes(Slot<V>& slot) {
+bool retire_finished_lanes(Slot<V>& slot, LanePeaks* peaks) {
   const VectorJob& job = *slot.job;
   const auto lane_value = [&slot](int field, std::int32_t lane) -> double& {
     return slot.rows[field * V::W + lane];
@@ -214,7 +215,7 @@ bool retire_finished_lanes(Slot<V>& slot) {
   while (live > 0 && job.tail_end[live - 1] * job.N_SUB <= slot.done) --live;
   for (std::int32_t lane = live; lane < slot.live; ++lane) {
     const double step = lane_value(kPeakStep, lane);
-    job.peaks[lane] =
+    peaks[job.lane_base + lane] =
         LanePeaks{lane_value(kPeakDisplacement, lane), step < 0.0 ? -1.0 : step - slot.origin,
                   lane_value(kPeakAcceleration, lane)};
     if (live > 0) {
@@ -228,9 +229,10 @@ bool retire_finished_lanes(Slot<V>& slot) {
 }
 
 // Runs vectors from the source until it is empty, keeping up to MaxG of
-// them in progress: each vector has its own sub-step count and ground
-// acceleration stream, so vectors of different periods run side by side
-// and the latency of one step is covered by the others.
+// them in progress and dropping any the source no longer wants: each
+// vector has its own sub-step count and ground acceleration stream, so
+// vectors of different periods run side by side and the latency of one
+// step is covered by the others.
 template <class V, int MaxG>
 void integrate_vectors(const VectorSource& source, const Record& record) {
   alignas(64) double storage[MaxG][kFieldStride * V::W];
@@ -273,15 +275,25 @@ void integrate_vectors(const VectorSource& source, const Record& record) {
     advance_slots<V, MaxG>(active, rows, starts, ends, clock, static_cast<int>(run));
     clock += static_cast<double>(run);
 
+    source.progress->store(source.progress->load(std::memory_order_relaxed) + 1,
+                           std::memory_order_relaxed);
+
     for (int g = 0; g < active;) {
       Slot<V>& slot = slots[g];
       slot.done += run;
-      if (slot.done < slot.next_end || retire_finished_lanes<V>(slot)) {
+      bool keep = true;
+      if (slot.done >= slot.next_end && !retire_finished_lanes<V>(slot, source.peaks)) {
+        source.finished(source.context, *slot.job);
+        keep = false;
+      } else if (!source.wanted(source.context, *slot.job)) {
+        keep = false;
+      }
+      if (keep) {
         ++g;
         continue;
       }
-      // Finished: the last slot in progress takes its place, and its
-      // storage is free for the next vector.
+      // Finished or dropped: the last slot in progress takes its place,
+      // and its storage is free for the next vector.
       --active;
       if (g != active) {
         Slot<V> finished = slot;

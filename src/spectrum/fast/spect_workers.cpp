@@ -20,8 +20,8 @@ SpectWorkers& SpectWorkers::instance() {
 }
 
 SpectWorkers::~SpectWorkers() {
-  stopping_.store(true, std::memory_order_relaxed);
-  call_.fetch_add(std::uint64_t{1} << kGenerationShift, std::memory_order_release);
+  stopping_.store(true);
+  call_.fetch_add(std::uint64_t{1} << kGenerationShift);
   call_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
@@ -29,92 +29,80 @@ SpectWorkers::~SpectWorkers() {
 void SpectWorkers::start_workers(int count) {
   if (workers_.capacity() < static_cast<std::size_t>(kMaxThreads)) workers_.reserve(kMaxThreads);
   while (static_cast<int>(workers_.size()) < count) {
-    const auto current = static_cast<std::uint32_t>(
-        call_.load(std::memory_order_relaxed) >> kGenerationShift);
+    const auto current = static_cast<std::uint32_t>(call_.load() >> kGenerationShift);
     try {
       workers_.emplace_back([this, current] { worker_main(current); });
     } catch (const std::system_error&) {
       // The system lets no more threads start (a process limit, or no
-      // memory for a stack): the calling thread and the workers there are
-      // take every task between them.
+      // memory for a stack): the calling thread and the workers already
+      // started share the work between them.
       return;
     }
   }
 }
 
-void SpectWorkers::take_tasks() {
-  while (true) {
-    const int t = next_task_.fetch_add(1, std::memory_order_relaxed);
-    if (t >= task_count_) return;
-    task_(context_, t);
-  }
-}
-
-bool SpectWorkers::join(std::uint64_t& state, std::uint32_t generation) {
+int SpectWorkers::join(std::uint64_t state, std::uint32_t generation, int limit) {
   while (static_cast<std::uint32_t>(state >> kGenerationShift) == generation &&
-         (state & kClosed) == 0) {
-    if (call_.compare_exchange_weak(state, state + 1, std::memory_order_acquire,
-                                    std::memory_order_acquire)) {
-      return true;
+         (state & kClosed) == 0 && static_cast<int>(state & kJoinedMask) < limit) {
+    if (call_.compare_exchange_weak(state, state + 1)) {
+      return static_cast<int>(state & kJoinedMask) + 1;
     }
   }
-  return false;
+  return 0;
 }
 
+// Every access to call_ and to the fields of the call is sequentially
+// consistent: a worker reads the fields before it joins, and a join that
+// succeeds proves that the call they describe was still open.
 void SpectWorkers::worker_main(std::uint32_t seen) {
   while (true) {
-    std::uint64_t state = call_.load(std::memory_order_acquire);
-    if (stopping_.load(std::memory_order_relaxed)) return;
+    const std::uint64_t state = call_.load();
+    if (stopping_.load()) return;
     const auto generation = static_cast<std::uint32_t>(state >> kGenerationShift);
     if (generation == seen) {
-      call_.wait(state, std::memory_order_acquire);
+      call_.wait(state);
       continue;
     }
     seen = generation;
-    // A call already closed went on without this worker.
-    if (!join(state, generation)) continue;
+    const Share share = share_.load();
+    void* const context = context_.load();
+    std::atomic<int>* const holders = holders_.load();
+    const int limit = limit_.load();
+    const unsigned control = control_.load();
+    // A call already closed or full went on without this worker.
+    const int thread = join(state, generation, limit);
+    if (thread == 0) continue;
 
-    _mm_setcsr(control_);
-    take_tasks();
-    raised_.fetch_or(_mm_getcsr() & kMxcsrFlags, std::memory_order_relaxed);
-    const std::uint64_t left = call_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if ((left & kJoinedMask) == 0 && (left & kClosed) != 0) call_.notify_all();
+    _mm_setcsr(control);
+    share(context, thread);
+    holders->fetch_sub(1, std::memory_order_release);
   }
 }
 
-void SpectWorkers::run(int threads, int task_count, void (*task)(void*, int), void* context) {
+void SpectWorkers::run(int threads, Share share, void* context, std::atomic<int>& holders) {
   if (threads > kMaxThreads) threads = kMaxThreads;
-  if (threads > task_count) threads = task_count;
   std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
-  if (threads <= 1 || !lock.owns_lock()) {
-    for (int t = 0; t < task_count; ++t) task(context, t);
+  if (threads > 1 && lock.owns_lock()) start_workers(threads - 1);
+  if (threads <= 1 || !lock.owns_lock() || workers_.empty()) {
+    share(context, 0);
     return;
   }
 
-  start_workers(threads - 1);
-  task_count_ = task_count;
-  task_ = task;
-  context_ = context;
-  control_ = _mm_getcsr() & ~kMxcsrFlags;
-  next_task_.store(0, std::memory_order_relaxed);
-  raised_.store(0, std::memory_order_relaxed);
+  share_.store(share);
+  context_.store(context);
+  holders_.store(&holders);
+  limit_.store(threads - 1);
+  control_.store(_mm_getcsr() & ~kMxcsrFlags);
   // A new generation, open, with no worker in it yet.
-  const std::uint64_t generation =
-      (call_.load(std::memory_order_relaxed) >> kGenerationShift) + 1;
-  call_.store(generation << kGenerationShift, std::memory_order_release);
+  const std::uint64_t generation = (call_.load() >> kGenerationShift) + 1;
+  call_.store(generation << kGenerationShift);
   call_.notify_all();
 
-  take_tasks();
+  share(context, 0);
 
-  // Every task is taken: close the call, then wait for the workers still
-  // finishing theirs.
-  std::uint64_t state = call_.fetch_or(kClosed, std::memory_order_acq_rel) | kClosed;
-  while ((state & kJoinedMask) != 0) {
-    call_.wait(state, std::memory_order_acquire);
-    state = call_.load(std::memory_order_acquire);
-  }
-
-  _mm_setcsr(_mm_getcsr() | raised_.load(std::memory_order_relaxed));
+  // Closed: no worker joins any more; those inside are counted as holders.
+  const std::uint64_t state = call_.fetch_or(kClosed);
+  holders.fetch_add(static_cast<int>(state & kJoinedMask));
 }
 
 }  // namespace synthoseis

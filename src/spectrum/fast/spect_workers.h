@@ -3,19 +3,19 @@
 // spread over more than one thread, and live for the rest of the process,
 // asleep between calls.
 //
-// A worker never holds the caller up unless it is doing part of the work:
-// the caller works through the tasks itself from the start, a worker joins
-// a call only while tasks remain, and when the caller has taken the last
-// task it closes the call and waits only for the workers that joined. A
-// worker the scheduler has not run by then (another process has the
-// cores) simply misses the call. Nothing polls: a thread with nothing to
-// do sleeps, so a busy machine loses no time to it.
+// A worker never holds the caller up: the caller works through its share
+// from the start, a worker joins a call only while it is open, and run()
+// returns as soon as the caller's share is done, without waiting for the
+// workers that joined. The share itself sees to it that every piece of
+// work is done when the caller's share returns; a worker the scheduler has
+// stopped may still be inside the call afterwards, and it counts itself in
+// the call's `holders` until it leaves, so that the caller keeps the call's
+// data untouched until then. Nothing polls: a thread with nothing to do
+// sleeps, so a busy machine loses no time to it.
 //
-// The floating-point exception flags are per thread and are part of what
-// the program reports when it stops. Each worker starts its share with the
-// caller's control settings and clear flags; what it raised is ORed into
-// the caller's flags before run() returns, so the caller ends with the
-// flags it would have raised doing all the work itself.
+// Each worker starts its share with the caller's floating-point control
+// settings and clear exception flags; handing its flags back is the
+// share's business, since only the share knows which of its work counts.
 #pragma once
 
 #include <atomic>
@@ -31,15 +31,18 @@ class SpectWorkers {
   // Threads that may share one call, the caller included.
   static constexpr int kMaxThreads = 16;
 
+  using Share = void (*)(void* context, int thread);
+
   static SpectWorkers& instance();
 
-  // Runs task(context, t) once for every t in 0..task_count-1 on at most
-  // `threads` threads, the calling thread among them, taking tasks in order
-  // of t as threads come free. Returns when every task is done. With one
-  // thread, or while another caller has the workers, the calling thread
-  // does everything itself; so it does when the system refuses to start
-  // threads.
-  void run(int threads, int task_count, void (*task)(void* context, int t), void* context);
+  // Runs share(context, 0) on the calling thread and share(context, t) on
+  // each worker t (1..threads-1) that joins before the caller's share
+  // returns. `holders` is raised by the number of workers that joined, and
+  // each lowers it by one when its share returns; it is 0 again once no
+  // worker is inside the call. With one thread, or while another caller has
+  // the workers, or when the system refuses to start threads, the calling
+  // thread runs share(context, 0) alone.
+  void run(int threads, Share share, void* context, std::atomic<int>& holders);
 
   SpectWorkers(const SpectWorkers&) = delete;
   SpectWorkers& operator=(const SpectWorkers&) = delete;
@@ -50,27 +53,29 @@ class SpectWorkers {
   void start_workers(int count);
   // `seen`: the generation current when the worker was started.
   void worker_main(std::uint32_t seen);
-  // Joins the call of generation `generation` unless it is closed.
-  bool join(std::uint64_t& state, std::uint32_t generation);
-  void take_tasks();
+  // Joins the call of generation `generation` unless it is closed or full;
+  // returns the worker's thread number, or 0.
+  int join(std::uint64_t state, std::uint32_t generation, int limit);
 
   std::mutex busy_;  // one call at a time uses the workers
   std::vector<std::thread> workers_;
 
   // The call being shared: its generation (high 32 bits), whether it is
-  // closed to new workers, and how many workers are in it (low bits).
+  // closed to new workers, and how many workers joined it (low bits).
   std::atomic<std::uint64_t> call_{kClosed};
   static constexpr std::uint64_t kClosed = std::uint64_t{1} << 31;
   static constexpr std::uint64_t kJoinedMask = kClosed - 1;
   static constexpr int kGenerationShift = 32;
 
+  // What the open call asks of a worker. Written before the call opens and
+  // read by a worker before it joins; a worker that reads the next call's
+  // values finds this call closed and does not join it.
   std::atomic<bool> stopping_{false};
-  int task_count_ = 0;
-  void (*task_)(void*, int) = nullptr;
-  void* context_ = nullptr;
-  unsigned control_ = 0;  // the caller's MXCSR with its flags cleared
-  std::atomic<int> next_task_{0};
-  std::atomic<unsigned> raised_{0};
+  std::atomic<Share> share_{nullptr};
+  std::atomic<void*> context_{nullptr};
+  std::atomic<std::atomic<int>*> holders_{nullptr};
+  std::atomic<int> limit_{0};            // workers the call takes at most
+  std::atomic<unsigned> control_{0};     // the caller's MXCSR with its flags cleared
 };
 
 }  // namespace synthoseis
