@@ -13,6 +13,7 @@
 #include "spectrum/response_spectrum.h"
 #include "spectrum/fast/spect_fast_controls.h"
 #include "spectrum/fast/spect_kernel.h"
+#include "spectrum/fast/spect_sharing.h"
 #include "spectrum/spect_oscillator.h"
 #include "spectrum/fast/spect_threads.h"
 #include "spectrum/fast/spect_workers.h"
@@ -114,11 +115,13 @@ Workspace& own_workspace() {
   return *space;
 }
 
-// The workspaces of shared calls. Never destroyed: a worker stopped inside
-// a call may still hold one while the process ends.
+// The workspaces of shared calls, and how sharing has gone. Never
+// destroyed: a worker stopped inside a call may still hold a workspace
+// while the process ends.
 struct SharedWorkspaces {
   std::mutex mutex;
   std::vector<std::unique_ptr<Workspace>> spaces;
+  SharingRecord record;
 };
 
 SharedWorkspaces& shared_workspaces() {
@@ -511,7 +514,12 @@ SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPE
     Workspace* space = nullptr;
     if (threads > 1) {
       if (!pool_lock.owns_lock()) pool_lock.try_lock();
-      if (pool_lock.owns_lock()) space = &free_workspace(pool, threads);
+      // A thread count forced by a test always shares.
+      const bool forced = forced_threads.load(std::memory_order_relaxed) > 0;
+      if (pool_lock.owns_lock() &&
+          (forced || pool.record.sharing_pays(std::chrono::steady_clock::now()))) {
+        space = &free_workspace(pool, threads);
+      }
     }
     if (space == nullptr) {
       threads = 1;
@@ -548,14 +556,20 @@ SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPE
     }
 
     // Each vector's results from the thread that finished it first.
+    double call_cost = 0.0;
+    double worker_cost = 0.0;
     for (std::int32_t v = 0; v < ws.vector_count; ++v) {
       const VectorJob& vector = ws.vectors[v];
-      const LanePeaks* peaks = ws.peaks[ws.winner[v].load(std::memory_order_relaxed)].get();
+      const std::int32_t winner = ws.winner[v].load(std::memory_order_relaxed);
+      call_cost += ws.vector_cost[v];
+      if (winner != 0) worker_cost += ws.vector_cost[v];
+      const LanePeaks* peaks = ws.peaks[winner].get();
       for (std::int32_t lane = 0; lane < vector.lane_count; ++lane) {
         const std::int32_t at = vector.lane_base + lane;
         ws.oscillators[ws.lane_oscillator[at]].peaks = peaks[at];
       }
     }
+    if (ws.shared) pool.record.add_call(call_cost, worker_cost, std::chrono::steady_clock::now());
 
     for (std::int32_t o = 0; o < count; ++o) {
       const std::int64_t flat = pass_start + o;

@@ -18,8 +18,9 @@ SpectPath spect_path_in_use();
 // lacks that path.
 bool force_spect_path(SpectPath path);
 
-// Forces the number of threads that share one call, the caller included
-// (0: the count spect_threads.h chooses).
+// Forces the number of threads that share one call, the caller included,
+// whether or not sharing has been paying (0: the count spect_threads.h
+// chooses, each call alone while sharing does not pay).
 void force_spect_threads(int threads);
 
 // Threads the next sizeable call will use.
