@@ -63,6 +63,14 @@ struct Oscillator {
 
 using Kernel = void (*)(const VectorSource&, const Record&);
 
+// Per vector, on a cache line of its own so that a thread asking after
+// its vector never waits on another thread's writes: the thread working on
+// it, and the thread whose results stand (-1 until one has finished it).
+struct alignas(64) VectorState {
+  std::atomic<std::int32_t> holder{0};
+  std::atomic<std::int32_t> winner{0};
+};
+
 struct alignas(64) Progress {
   std::atomic<std::uint64_t> runs{0};
 };
@@ -80,10 +88,7 @@ struct Workspace {
   double vector_cost[kOscillatorCapacity];
   std::int32_t vector_count = 0;
   std::atomic<std::int32_t> next_vector{0};
-  // Per vector: the thread working on it, and the thread whose results
-  // stand (-1 until one has finished it).
-  std::atomic<std::int32_t> holder[kOscillatorCapacity];
-  std::atomic<std::int32_t> winner[kOscillatorCapacity];
+  VectorState state[kOscillatorCapacity];
   std::atomic<std::int32_t> finished_count{0};
   // Exception flags raised by the threads whose results stand.
   std::atomic<unsigned> raised{0};
@@ -266,8 +271,8 @@ void plan_vectors(Workspace& ws, std::int32_t count, int width) {
   }
   for (std::int32_t v = 0; v < ws.vector_count; ++v) {
     ws.vectors[v].index = v;
-    ws.holder[v].store(kNobody, std::memory_order_relaxed);
-    ws.winner[v].store(-1, std::memory_order_relaxed);
+    ws.state[v].holder.store(kNobody, std::memory_order_relaxed);
+    ws.state[v].winner.store(-1, std::memory_order_relaxed);
   }
   ws.next_vector.store(0, std::memory_order_relaxed);
   ws.finished_count.store(0, std::memory_order_relaxed);
@@ -300,6 +305,7 @@ struct ThreadShare {
   Workspace* ws;
   int thread;
   bool hook_called = false;
+  unsigned published_flags = 0;  // flags already in the call's `raised`
   // While taking over: the holders found stopped, and the next vector to
   // look at.
   const bool* stalled = nullptr;
@@ -317,7 +323,7 @@ VectorJob* take_from_queue(void* context, double* rows) {
   Workspace& ws = *share.ws;
   const std::int32_t v = ws.next_vector.fetch_add(1, std::memory_order_relaxed);
   if (v >= ws.vector_count) return nullptr;
-  ws.holder[v].store(share.thread, std::memory_order_relaxed);
+  ws.state[v].holder.store(share.thread, std::memory_order_relaxed);
   if (ws.shared && !share.hook_called) {
     share.hook_called = true;
     if (const SpectShareHook hook = share_hook.load(std::memory_order_relaxed)) {
@@ -334,10 +340,10 @@ VectorJob* take_over(void* context, double* rows) {
   Workspace& ws = *share.ws;
   for (; share.scan < ws.vector_count; ++share.scan) {
     const std::int32_t v = share.scan;
-    if (ws.winner[v].load(std::memory_order_relaxed) >= 0) continue;
-    std::int32_t holder = ws.holder[v].load(std::memory_order_relaxed);
+    if (ws.state[v].winner.load(std::memory_order_relaxed) >= 0) continue;
+    std::int32_t holder = ws.state[v].holder.load(std::memory_order_relaxed);
     if (holder == share.thread || !share.stalled[holder]) continue;
-    if (!ws.holder[v].compare_exchange_strong(holder, share.thread, std::memory_order_relaxed)) {
+    if (!ws.state[v].holder.compare_exchange_strong(holder, share.thread, std::memory_order_relaxed)) {
       continue;
     }
     ++share.scan;
@@ -350,8 +356,8 @@ VectorJob* take_over(void* context, double* rows) {
 bool still_wanted(void* context, const VectorJob& job) {
   const ThreadShare& share = *static_cast<const ThreadShare*>(context);
   const Workspace& ws = *share.ws;
-  return ws.winner[job.index].load(std::memory_order_relaxed) < 0 &&
-         ws.holder[job.index].load(std::memory_order_relaxed) == share.thread;
+  return ws.state[job.index].winner.load(std::memory_order_relaxed) < 0 &&
+         ws.state[job.index].holder.load(std::memory_order_relaxed) == share.thread;
 }
 
 // The first thread to finish a vector has its results stand. Its flags go
@@ -359,11 +365,15 @@ bool still_wanted(void* context, const VectorJob& job) {
 // on vectors that are finished in full by some thread, which raises it
 // too, so the flags of the call are those of one thread doing it all.
 void finish_vector(void* context, const VectorJob& job) {
-  const ThreadShare& share = *static_cast<const ThreadShare*>(context);
+  ThreadShare& share = *static_cast<ThreadShare*>(context);
   Workspace& ws = *share.ws;
-  ws.raised.fetch_or(_mm_getcsr() & kMxcsrFlags, std::memory_order_relaxed);
+  const unsigned flags = _mm_getcsr() & kMxcsrFlags;
+  if ((flags & ~share.published_flags) != 0) {
+    ws.raised.fetch_or(flags, std::memory_order_relaxed);
+    share.published_flags |= flags;
+  }
   std::int32_t none = -1;
-  if (ws.winner[job.index].compare_exchange_strong(none, share.thread, std::memory_order_acq_rel,
+  if (ws.state[job.index].winner.compare_exchange_strong(none, share.thread, std::memory_order_acq_rel,
                                                    std::memory_order_relaxed)) {
     ws.finished_count.fetch_add(1, std::memory_order_release);
   }
@@ -376,33 +386,43 @@ VectorSource source_for(ThreadShare& share, VectorJob* (*next)(void*, double*)) 
                       ws.peaks[share.thread].get(), &ws.progress[share.thread].runs};
 }
 
-// After the queue is empty: waits for the vectors other threads are
-// finishing, watching that each of those threads makes progress, and
-// takes over the vectors of any that has made none for kStalled.
+// After the queue is empty: watches that each thread still finishing a
+// vector makes progress, and takes over the vectors of any that has made
+// none for kStalled. The caller stays until every vector is finished. A
+// worker leaves as soon as it has seen every such thread advance: a
+// worker spinning beside a caller that is at work only slows it.
 void finish_the_call(ThreadShare& share) {
   using Clock = std::chrono::steady_clock;
   Workspace& ws = *share.ws;
+  const bool caller = share.thread == 0;
   bool watched[kMaxThreads + 1] = {};
+  bool advanced[kMaxThreads + 1] = {};
   std::uint64_t seen[kMaxThreads + 1];
   Clock::time_point since[kMaxThreads + 1];
   bool stalled[kMaxThreads + 1];
   while (!call_finished(&ws)) {
     const Clock::time_point now = Clock::now();
     bool any_stalled = false;
+    bool all_advancing = true;
     for (bool& s : stalled) s = false;
     for (std::int32_t v = 0; v < ws.vector_count; ++v) {
-      if (ws.winner[v].load(std::memory_order_relaxed) >= 0) continue;
-      const std::int32_t holder = ws.holder[v].load(std::memory_order_relaxed);
+      if (ws.state[v].winner.load(std::memory_order_relaxed) >= 0) continue;
+      const std::int32_t holder = ws.state[v].holder.load(std::memory_order_relaxed);
       if (holder == share.thread || stalled[holder]) continue;
       const std::uint64_t runs = ws.progress[holder].runs.load(std::memory_order_relaxed);
-      if (!watched[holder] || runs != seen[holder]) {
+      if (!watched[holder]) {
         watched[holder] = true;
+        seen[holder] = runs;
+        since[holder] = now;
+      } else if (runs != seen[holder]) {
+        advanced[holder] = true;
         seen[holder] = runs;
         since[holder] = now;
       } else if (now - since[holder] >= kStalled) {
         stalled[holder] = true;
         any_stalled = true;
       }
+      all_advancing = all_advancing && advanced[holder];
     }
     if (any_stalled) {
       share.stalled = stalled;
@@ -410,6 +430,7 @@ void finish_the_call(ThreadShare& share) {
       ws.kernel(source_for(share, take_over), ws.record);
       continue;
     }
+    if (!caller && all_advancing) return;
     for (int i = 0; i < 16; ++i) _mm_pause();
   }
 }
@@ -560,7 +581,7 @@ SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPE
     double worker_cost = 0.0;
     for (std::int32_t v = 0; v < ws.vector_count; ++v) {
       const VectorJob& vector = ws.vectors[v];
-      const std::int32_t winner = ws.winner[v].load(std::memory_order_relaxed);
+      const std::int32_t winner = ws.state[v].winner.load(std::memory_order_relaxed);
       call_cost += ws.vector_cost[v];
       if (winner != 0) worker_cost += ws.vector_cost[v];
       const LanePeaks* peaks = ws.peaks[winner].get();
