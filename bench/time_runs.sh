@@ -87,18 +87,12 @@ executables=("$program" "$program" "$before" "$reference")
 settings=(1 2 "" "")
 
 # One run: its outputs kept under the given name, "wall cpu" printed. The
-# variable is set in a subshell, which bash replaces by the program (its
-# last command), so that no other process is timed with it.
+# program is started and timed by time_one.py, without a shell around it,
+# so that even a run of a few milliseconds is timed alone.
 time_run() {
   local executable="$1" setting="$2" deck="$3" name="$4"
-  local TIMEFORMAT='%R %U %S' timing
-  set +e
-  timing=$( { time (
-      if [ -n "$setting" ]; then export SYNTHOSEIS_THREADS="$setting"; else unset SYNTHOSEIS_THREADS; fi
-      "$executable" < "$deck" > "$scratch/$name.out" 2> "$scratch/$name.err"
-    ); echo $? > "$scratch/$name.status"; } 2>&1 )
-  set -e
-  awk '{ printf "%.4f %.4f\n", $1, $2 + $3 }' <<< "$timing"
+  python3 "$source_dir/bench/time_one.py" "$executable" "$setting" "$deck" \
+    "$scratch/$name.out" "$scratch/$name.err" "$scratch/$name.status"
 }
 
 median() {
