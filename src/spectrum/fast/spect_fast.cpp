@@ -34,9 +34,10 @@ constexpr std::int32_t kOscillatorCapacity = MAX_DAMP_VALS * MAX_SPECT_PTS;
 // Each group of equal sub-step counts is padded to whole vectors.
 constexpr std::int32_t kLaneCapacity = kOscillatorCapacity * kMaxLaneWidth;
 
-// Below this many vector sub-steps a call is done on the calling thread
-// alone: waking a worker would cost more than it saves.
-constexpr double kSmallestSharedCost = 4096.0;
+// Below this many vector sub-steps (some 50 microseconds of work) a call is
+// done on the calling thread alone: a sleeping worker takes tens of
+// microseconds to wake, and would join such a call too late to help.
+constexpr double kSmallestSharedCost = 32768.0;
 
 constexpr int kMaxThreads = SpectWorkers::kMaxThreads;
 // The holder of a vector handed out whose thread has not yet put its
@@ -156,7 +157,9 @@ Workspace& free_workspace(SharedWorkspaces& pool, int threads) {
     found = pool.spaces.back().get();
   }
   for (int t = 0; t < threads; ++t) {
-    if (!found->peaks[t]) found->peaks[t] = std::make_unique_for_overwrite<LanePeaks[]>(kLaneCapacity);
+    if (!found->peaks[t]) {
+      found->peaks[t] = std::make_unique_for_overwrite<LanePeaks[]>(kLaneCapacity);
+    }
   }
   if (found->record_copy.capacity() < static_cast<std::size_t>(MAX_ACC_PTS)) {
     found->record_copy.reserve(MAX_ACC_PTS);
@@ -343,7 +346,8 @@ VectorJob* take_over(void* context, double* rows) {
     if (ws.state[v].winner.load(std::memory_order_relaxed) >= 0) continue;
     std::int32_t holder = ws.state[v].holder.load(std::memory_order_relaxed);
     if (holder == share.thread || !share.stalled[holder]) continue;
-    if (!ws.state[v].holder.compare_exchange_strong(holder, share.thread, std::memory_order_relaxed)) {
+    if (!ws.state[v].holder.compare_exchange_strong(holder, share.thread,
+                                                    std::memory_order_relaxed)) {
       continue;
     }
     ++share.scan;
@@ -373,8 +377,9 @@ void finish_vector(void* context, const VectorJob& job) {
     share.published_flags |= flags;
   }
   std::int32_t none = -1;
-  if (ws.state[job.index].winner.compare_exchange_strong(none, share.thread, std::memory_order_acq_rel,
-                                                   std::memory_order_relaxed)) {
+  if (ws.state[job.index].winner.compare_exchange_strong(none, share.thread,
+                                                         std::memory_order_acq_rel,
+                                                         std::memory_order_relaxed)) {
     ws.finished_count.fetch_add(1, std::memory_order_release);
   }
 }
@@ -492,7 +497,9 @@ void force_spect_threads(int threads) {
 
 int spect_threads_in_use() { return threads_for(kSmallestSharedCost); }
 
-void set_spect_share_hook(SpectShareHook hook) { share_hook.store(hook, std::memory_order_relaxed); }
+void set_spect_share_hook(SpectShareHook hook) {
+  share_hook.store(hook, std::memory_order_relaxed);
+}
 
 SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPECT,
                         std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
