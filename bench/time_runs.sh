@@ -130,7 +130,7 @@ for deck in "${decks[@]}"; do
     for name in "${names[@]}"; do
       wall_median[$name]=$(median < "$scratch/$name.wall")
       cpu_median[$name]=$(median < "$scratch/$name.cpu")
-      printf '  %-10s wall %8.3f s  cpu %8.3f s  (runs: %s)\n' "$name" "${wall_median[$name]}" \
+      printf '  %-10s wall %8.4f s  cpu %8.4f s  (runs: %s)\n' "$name" "${wall_median[$name]}" \
         "${cpu_median[$name]}" "$(tr '\n' ' ' < "$scratch/$name.wall")"
     done
     printf '  threads2/threads1: wall %s, cpu %s\n' \
