@@ -527,12 +527,20 @@ SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPE
     const auto count =
         static_cast<std::int32_t>(std::min<std::int64_t>(kOscillatorCapacity, total - pass_start));
 
+    // The oscillators are laid out in the calling thread's own workspace,
+    // and copied to a shared one if the call turns out to be shared.
+    Workspace& own = own_workspace();
     double cost = 0.0;
     for (std::int32_t o = 0; o < count; ++o) {
-      const auto j = static_cast<std::int32_t>((pass_start + o) % NUM_PERIODS_SPECT);
-      const OscillatorSchedule schedule = oscillator_schedule(PERIODS[j], DT);
-      cost += static_cast<double>(static_cast<std::int64_t>(NUM_ACCG_PTS_SPECT) + schedule.N_FREE) *
-              schedule.N_SUB;
+      const std::int64_t flat = pass_start + o;
+      const auto i = static_cast<std::int32_t>(flat / NUM_PERIODS_SPECT);
+      const auto j = static_cast<std::int32_t>(flat % NUM_PERIODS_SPECT);
+      Oscillator& oscillator = own.oscillators[o];
+      oscillator.xi = DAMP_RATIOS[i];
+      oscillator.schedule = oscillator_schedule(PERIODS[j], DT);
+      oscillator.tail_end =
+          static_cast<std::int64_t>(NUM_ACCG_PTS_SPECT) + oscillator.schedule.N_FREE;
+      cost += static_cast<double>(oscillator.tail_end) * oscillator.schedule.N_SUB;
     }
     const int vectors_at_least = (count + path.lane_width - 1) / path.lane_width;
     int threads = std::min(threads_for(cost / path.lane_width), vectors_at_least);
@@ -551,7 +559,7 @@ SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPE
     }
     if (space == nullptr) {
       threads = 1;
-      space = &own_workspace();
+      space = &own;
     }
     Workspace& ws = *space;
     ws.shared = threads > 1;
@@ -564,16 +572,7 @@ SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPE
     ws.kernel = path.kernel;
     ws.lane_width = path.lane_width;
 
-    for (std::int32_t o = 0; o < count; ++o) {
-      const std::int64_t flat = pass_start + o;
-      const auto i = static_cast<std::int32_t>(flat / NUM_PERIODS_SPECT);
-      const auto j = static_cast<std::int32_t>(flat % NUM_PERIODS_SPECT);
-      Oscillator& oscillator = ws.oscillators[o];
-      oscillator.xi = DAMP_RATIOS[i];
-      oscillator.schedule = oscillator_schedule(PERIODS[j], DT);
-      oscillator.tail_end =
-          static_cast<std::int64_t>(NUM_ACCG_PTS_SPECT) + oscillator.schedule.N_FREE;
-    }
+    if (&ws != &own) std::copy_n(own.oscillators, count, ws.oscillators);
 
     plan_vectors(ws, count, path.lane_width);
     if (ws.shared) {
