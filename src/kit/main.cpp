@@ -6,7 +6,7 @@
 
 #include "kit/commands.h"
 #include "kit/export.h"
-#include "kit/suite_cli.h"
+#include "kit/suite/suite_cli.h"
 
 int main(int argc, char** argv) {
   using namespace synthoseis::kit;

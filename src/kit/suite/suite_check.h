@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/suite_rules.h"
+#include "kit/suite/suite_rules.h"
 
 namespace synthoseis::kit {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "kit/suite_slurm.h"
+#include "kit/suite/suite_slurm.h"
 #include "suite_support.h"
 
 namespace {

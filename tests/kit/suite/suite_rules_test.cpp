@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "kit/suite_rules.h"
-#include "kit/suite_run.h"
+#include "kit/suite/suite_rules.h"
+#include "kit/suite/suite_run.h"
 
 namespace {
 

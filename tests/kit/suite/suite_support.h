@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "kit_runs.h"
+#include "kit/kit_runs.h"
 
 namespace kit_test {
 

@@ -1,4 +1,4 @@
-#include "kit/suite_run.h"
+#include "kit/suite/suite_run.h"
 
 #include <sched.h>
 #include <sys/wait.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/suite_folder.h"
+#include "kit/suite/suite_folder.h"
 
 namespace synthoseis::kit {
 

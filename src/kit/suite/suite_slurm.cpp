@@ -1,10 +1,10 @@
-#include "kit/suite_slurm.h"
+#include "kit/suite/suite_slurm.h"
 
 #include <sstream>
 
 #include "kit/library_calls.h"
 #include "kit/output_files.h"
-#include "kit/suite_folder.h"
+#include "kit/suite/suite_folder.h"
 
 namespace synthoseis::kit {
 

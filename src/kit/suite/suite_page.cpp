@@ -1,4 +1,4 @@
-#include "kit/suite_page.h"
+#include "kit/suite/suite_page.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "kit/suite_check.h"
+#include "kit/suite/suite_check.h"
 
 namespace synthoseis::kit {
 

@@ -1,4 +1,4 @@
-#include "kit/suite_check.h"
+#include "kit/suite/suite_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "kit/library_calls.h"
 #include "kit/output_files.h"
 #include "kit/report_reader.h"
-#include "kit/suite_folder.h"
+#include "kit/suite/suite_folder.h"
 #include "kit/text_fields.h"
 
 namespace synthoseis::kit {

@@ -1,4 +1,4 @@
-#include "kit/suite_folder.h"
+#include "kit/suite/suite_folder.h"
 
 #include <fcntl.h>
 #include <sched.h>

@@ -1,4 +1,4 @@
-#include "kit/suite_rules.h"
+#include "kit/suite/suite_rules.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The suite subcommands of synthoseis-kit: run, member, check, slurm.
-#include "kit/suite_cli.h"
+#include "kit/suite/suite_cli.h"
 
 #include <unistd.h>
 
@@ -7,10 +7,10 @@
 #include <iostream>
 
 #include "kit/commands.h"
-#include "kit/suite_check.h"
-#include "kit/suite_page.h"
-#include "kit/suite_run.h"
-#include "kit/suite_slurm.h"
+#include "kit/suite/suite_check.h"
+#include "kit/suite/suite_page.h"
+#include "kit/suite/suite_run.h"
+#include "kit/suite/suite_slurm.h"
 
 namespace synthoseis::kit {
 
