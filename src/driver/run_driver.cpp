@@ -49,6 +49,12 @@ void LAY_OUT_SPECTRUM_PERIODS(RunState& run) {
                                run.PERIODS_SPECT, run.SV_TARGET_SPECT);
 }
 
+double PRIMARY_DAMPING(const DeckValues& deck) {
+  const double ratio = deck.DAMP_RATIOS[0];
+  if (!(ratio > 0.0)) STOP("ERROR: PRIMARY DAMPING MUST BE > 0");
+  return ratio;
+}
+
 namespace {
 
 void write_psdf_properties(const RunState& run) {
@@ -93,8 +99,7 @@ void write_initial_psdf_table(const RunState& run) {
 void derive_initial_psdf_and_grid(RunState& run) {
   DeckValues& deck = run.deck;
   run.DURATION_STRONG_MOTION = (deck.DURATION_SIGNAL + deck.ENV_PLATEAU_TIME) * 0.5;
-  run.PRIMARY_DAMP_RATIO = deck.DAMP_RATIOS[0];
-  if (!(run.PRIMARY_DAMP_RATIO > 0.0)) STOP("ERROR: PRIMARY DAMPING MUST BE > 0");
+  run.PRIMARY_DAMP_RATIO = PRIMARY_DAMPING(deck);
   COMPUTE_PSDF_FROM_SV(deck.N_PERIODS_SPECT, run.OMEGA_SPECT, run.PSDF_INITIAL, run.SV_TARGET_SPECT,
                        run.DURATION_STRONG_MOTION, run.PRIMARY_DAMP_RATIO, run.VAR_ACC_PSDF, run.WC,
                        run.Q);

@@ -6,6 +6,7 @@
 
 namespace synthoseis {
 
+struct DeckValues;
 struct RunState;
 
 // The storage capacities, tested in their fixed order after the target
@@ -16,6 +17,10 @@ void CHECK_CAPACITIES(const RunState& run);
 // FREQ_SPECT, OMEGA_SPECT and the target pseudo-velocity SV_TARGET_SPECT on
 // them (an extrapolation warning goes to the report).
 void LAY_OUT_SPECTRUM_PERIODS(RunState& run);
+
+// PRIMARY_DAMP_RATIO, the first of the deck's damping ratios, which every
+// spectrum match of the run uses: the run stops when it is not above 0.
+double PRIMARY_DAMPING(const DeckValues& deck);
 
 // The run sequence, from reading the deck to the closing line, with the
 // report going to the calling thread's report stream. A stop leaves it as

@@ -9,14 +9,8 @@ namespace synthoseis {
 
 namespace {
 
-void write_standard_error(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
-
-void report_failure_line(const std::string& reason) {
-  write_standard_error("ERROR: the report could not be written to standard output: " + reason +
-                       "\n");
+std::string report_failure_line(const std::string& reason) {
+  return "ERROR: the report could not be written to standard output: " + reason + "\n";
 }
 
 // Flushes what is left of the report before the run's last words on
@@ -33,12 +27,18 @@ bool flush_before_ending(std::string& reason) {
 
 }  // namespace
 
-int finish_normal_end() {
-  FLUSH_REPORT();
-  return kExitNormal;
+void write_standard_error(std::string_view text) {
+  if (text.empty()) return;
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
-int finish_stop(const RunStop& stop) {
+RunEnding finish_normal_end() {
+  FLUSH_REPORT();
+  return {kExitNormal, ""};
+}
+
+RunEnding finish_stop(const RunStop& stop) {
   // Read before anything else touches the flags.
   const std::string note = floating_point_exception_note();
   std::string reason;
@@ -50,32 +50,29 @@ int finish_stop(const RunStop& stop) {
     reason = failure.what();
   }
   written = written && flush_before_ending(reason);
-  write_standard_error(note + "STOP " + stop.message() + "\n");
-  if (written) return kExitNormal;
-  report_failure_line(reason);
-  return kExitRunFailure;
+  std::string diagnostics = note + "STOP " + stop.message() + "\n";
+  if (written) return {kExitNormal, diagnostics};
+  return {kExitRunFailure, diagnostics + report_failure_line(reason)};
 }
 
-int finish_read_failure(const DeckReadError& failure) {
+RunEnding finish_read_failure(const DeckReadError& failure) {
   std::string reason;
   const bool written = flush_before_ending(reason);
-  write_standard_error(failure.diagnostic() + "\n");
-  if (written) return kExitUnreadableInput;
-  report_failure_line(reason);
-  return kExitRunFailure;
+  std::string diagnostics = failure.diagnostic() + "\n";
+  if (written) return {kExitUnreadableInput, diagnostics};
+  return {kExitRunFailure, diagnostics + report_failure_line(reason)};
 }
 
-int finish_report_failure(const ReportWriteError& failure) {
-  report_failure_line(failure.what());
-  return kExitRunFailure;
+RunEnding finish_report_failure(const ReportWriteError& failure) {
+  return {kExitRunFailure, report_failure_line(failure.what())};
 }
 
-int finish_unexpected_failure(std::string_view reason) {
+RunEnding finish_unexpected_failure(std::string_view reason) {
   std::string write_failure;
   const bool written = flush_before_ending(write_failure);
-  write_standard_error("ERROR: the run could not be completed: " + std::string(reason) + "\n");
-  if (!written) report_failure_line(write_failure);
-  return kExitRunFailure;
+  std::string diagnostics = "ERROR: the run could not be completed: " + std::string(reason) + "\n";
+  if (!written) diagnostics += report_failure_line(write_failure);
+  return {kExitRunFailure, diagnostics};
 }
 
 }  // namespace synthoseis

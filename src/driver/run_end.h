@@ -7,33 +7,47 @@
 
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/stop.h"
 #include "report/report_stream.h"
 
 namespace synthoseis {
 
-// A run that ended normally: flushes the report.
-int finish_normal_end();
+// How a run ended: its exit status and what goes to standard error (the
+// floating-point note and stop line, a reading diagnostic, a failure line;
+// empty for a normal end). The report written so far has been flushed
+// before this is made, so standard error is written after the report.
+struct RunEnding {
+  int status = kExitNormal;
+  std::string standard_error;
+};
 
-// A stopped run: flushes the report, writes the floating-point note and the
-// stop line on standard error.
-int finish_stop(const RunStop& stop);
+// A run that ended normally: flushes the report.
+RunEnding finish_normal_end();
+
+// A stopped run: flushes the report; the floating-point note and the stop
+// line.
+RunEnding finish_stop(const RunStop& stop);
 
 // A run whose deck could not be read.
-int finish_read_failure(const DeckReadError& failure);
+RunEnding finish_read_failure(const DeckReadError& failure);
 
-// A run whose report could not be written: the reason on standard error.
-int finish_report_failure(const ReportWriteError& failure);
+// A run whose report could not be written: the reason.
+RunEnding finish_report_failure(const ReportWriteError& failure);
 
 // A run that could not go on for a reason outside its own checks: the
-// report written so far goes out, then one line on standard error.
-int finish_unexpected_failure(std::string_view reason);
+// report written so far goes out, then one line.
+RunEnding finish_unexpected_failure(std::string_view reason);
 
-// Runs `sequence` and returns the exit status of however it ended.
+// Runs `sequence` with the report going to the calling thread's report
+// stream, and returns how it ended. The companion runs the run sequence in
+// its own process through this, so its report, standard error and exit
+// status are the program's.
 template <typename Sequence>
-int run_to_exit_status(Sequence&& sequence) {
+RunEnding run_to_ending(Sequence&& sequence) {
   try {
     sequence();
     return finish_normal_end();
@@ -50,6 +64,18 @@ int run_to_exit_status(Sequence&& sequence) {
   } catch (...) {
     return finish_unexpected_failure("unknown failure");
   }
+}
+
+// Writes text on the process's standard error at once.
+void write_standard_error(std::string_view text);
+
+// Runs `sequence`, writes its ending on standard error and returns the
+// exit status of however it ended.
+template <typename Sequence>
+int run_to_exit_status(Sequence&& sequence) {
+  const RunEnding ending = run_to_ending(std::forward<Sequence>(sequence));
+  write_standard_error(ending.standard_error);
+  return ending.status;
 }
 
 }  // namespace synthoseis

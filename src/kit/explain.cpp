@@ -6,39 +6,21 @@
 #include <stdexcept>
 
 #include "base/capacities.h"
+#include "driver/deck_warnings.h"
 #include "kit/export.h"
-#include "kit/text_fields.h"
 #include "kit/library_calls.h"
+#include "kit/text_fields.h"
+#include "synthesis/random.h"
 
 namespace synthoseis::kit {
 
 namespace {
 
 
-std::string number_text(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
-  return exact_text(value);
-}
-
 std::string rounded(double value, int digits = 4) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*g", digits, value);
   return text;
-}
-
-std::vector<std::string> deck_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string line(text.substr(start, end - start));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
 }
 
 // One value of the deck: where it stands, what it means and its unit.
@@ -107,23 +89,6 @@ std::string default_note(const std::string& name, const DeckValues& raw, const D
   if (name == "T_TARGET_MIN" || name == "T_TARGET_MAX") return "narrowed to the target points";
   if (name == "ENV_RISE_TIME" || name == "ENV_PLATEAU_TIME") return "set by the program for this envelope";
   return "changed by the program";
-}
-
-// Oscillator sub-steps of one response spectrum at one damping ratio, the
-// cost unit of the run (the sub-step is at most a tenth of the period).
-double spectrum_sub_steps(double dt, double samples, const std::vector<double>& periods) {
-  double steps = 0;
-  for (double period : periods) {
-    const double t = period < 0.001 ? 0.001 : period;
-    const double limit = period < 0.001 ? 1e-4 : t / 10.0;
-    double n_sub = std::floor(dt / limit + 1.0 - 1e-5);
-    if (!(n_sub > 0)) n_sub = 1;
-    const double h = dt / n_sub;
-    const double m = h > t ? 5 * n_sub : std::floor(2 * t / h + 1e-5);
-    const double n_free = m < n_sub ? 1 : std::floor(m / n_sub);
-    steps += (samples + n_free) * n_sub;
-  }
-  return steps;
 }
 
 // The deck value a stop message is about.
@@ -269,7 +234,8 @@ std::size_t values_on_lines(const std::vector<std::string>& lines, int first, in
 Explanation explain_deck(std::string_view deck_text) {
   Explanation result;
   const PreparedDeck prepared = prepare_deck(deck_text);
-  const std::vector<std::string> lines = deck_lines(deck_text);
+  std::vector<std::string> lines;
+  for (std::string_view line : split_lines(deck_text)) lines.emplace_back(line);
   Trace trace;
   bool traced = true;
   try {
@@ -288,7 +254,7 @@ Explanation explain_deck(std::string_view deck_text) {
     }
     return result;
   }
-  const std::vector<ValueInfo> table = value_table(length_unit(prepared.deck));
+  const std::vector<ValueInfo> table = value_table(export_unit(prepared.deck).length);
   auto line_of = [&](const std::string& name) -> int {
     for (const ValueInfo& info : table) {
       if (name == info.name) return trace.groups[info.group].first_line;
@@ -320,23 +286,23 @@ Explanation explain_deck(std::string_view deck_text) {
   auto add_warning = [&result](std::string warning) { result.warnings.push_back(std::move(warning)); };
 
   out += "Title:        " + trimmed(deck.TITLE) + "\n";
-  const std::string unit = length_unit(deck);
+  const std::string unit = export_unit(deck).length;
   out += "Length unit:  " + (unit.empty() ? std::string("(none: unit labels are blank)") : unit) + "\n\n";
   out += "Values as read (deck line, name, value, unit, meaning; what the program makes of it):\n";
   char row[512];
   for (const ValueInfo& info : table) {
     const double given = info.get(raw), used = info.get(deck);
     std::snprintf(row, sizeof row, "  line %-4d %-21s %-14s %-8s %s\n", trace.groups[info.group].first_line,
-                  info.name, number_text(given).c_str(), info.unit.c_str(), info.meaning);
+                  info.name, exact_number_text(given).c_str(), info.unit.c_str(), info.meaning);
     out += row;
     const bool same = given == used || (std::isnan(given) && std::isnan(used));
     if (!same) {
-      out += "            -> " + number_text(used) + " (" + default_note(info.name, raw, deck) + ")\n";
+      out += "            -> " + exact_number_text(used) + " (" + default_note(info.name, raw, deck) + ")\n";
     }
     // Completions the run makes later, when it lays out the envelope.
     const bool trapezoid_or_compound = deck.ENV_TYPE == 2 || deck.ENV_TYPE == 4;
     if (trapezoid_or_compound && std::string(info.name) == "ENV_RISE_TIME" && !(given > 0)) {
-      out += "            -> " + number_text(0.25 * deck.DURATION_SIGNAL) +
+      out += "            -> " + exact_number_text(0.25 * deck.DURATION_SIGNAL) +
              " (0 or less: a quarter of the duration, and the plateau becomes 0)\n";
     }
     if (deck.ENV_TYPE == 4 && std::string(info.name) == "PARAM_POWER_RISE" && given < 1) {
@@ -347,25 +313,25 @@ Explanation explain_deck(std::string_view deck_text) {
     }
   }
   out += "  line " + std::to_string(trace.groups[6].first_line) + "   DAMP_RATIOS           ";
-  for (std::int32_t i = 0; i < deck.N_DAMP_RATIOS; ++i) out += number_text(raw.DAMP_RATIOS[i]) + " ";
+  for (std::int32_t i = 0; i < deck.N_DAMP_RATIOS; ++i) out += exact_number_text(raw.DAMP_RATIOS[i]) + " ";
   out += "  fractions of critical damping; the first is the primary ratio the run matches\n";
   out += "  lines " + std::to_string(trace.groups[9].first_line) + "-" + std::to_string(trace.groups[9].last_line) +
          " target points: " + std::to_string(deck.N_PTS_TARGET_SPECT) + " pairs (period [s], " +
          (deck.ICODE_TARGET_TYPE == 1 ? "pseudo-velocity" : "spectral acceleration") + ")\n\n";
 
-  const double samples = deck.N_PTS_SIGNAL;
-  const double steps = spectrum_sub_steps(deck.DT_SIGNAL, samples, prepared.spectrum_periods);
-  const double spectra = static_cast<double>(deck.N_MOTIONS) * deck.N_ITER_MATCH +
-                         3.0 * deck.MAX_STATES * deck.N_PERIODS_SPECT + deck.N_DAMP_RATIOS;
+  // What the run costs, in oscillator sub-steps and synthesis terms (about
+  // a nanosecond each on today's machines).
+  const RunCostEstimate cost = estimated_run_cost(deck);
   out += "Derived values:\n";
   out += "  N_PTS_SIGNAL          " + std::to_string(deck.N_PTS_SIGNAL) + " samples (DURATION_SIGNAL / DT_SIGNAL + 1)\n";
-  out += "  spectrum periods      " + std::to_string(deck.N_PERIODS_SPECT) + " from " + number_text(deck.T_TARGET_MIN) +
-         " s to " + number_text(deck.T_TARGET_MAX) + " s (the range actually used)\n";
+  out += "  spectrum periods      " + std::to_string(deck.N_PERIODS_SPECT) + " from " + exact_number_text(deck.T_TARGET_MIN) +
+         " s to " + exact_number_text(deck.T_TARGET_MAX) + " s (the range actually used)\n";
   out += "  working target        " + std::to_string(prepared.target_periods.size()) + " points" +
          (deck.N_PTS_TARGET_SPECT <= 189 ? " (the user points densified along their segments)" : " (the user points)") + "\n";
   out += "  content frequencies   " + rounded(deck.OMEGA_CONT_MIN) + " to " + rounded(deck.OMEGA_CONT_MAX) + " rad/s\n";
-  out += "  cost                  " + rounded(steps, 3) + " oscillator sub-steps per spectrum, at least " +
-         rounded(spectra, 3) + " spectra\n";
+  out += "  cost                  about " + rounded(cost.total, 3) + " oscillator sub-steps and synthesis terms (" +
+         rounded(cost.oscillators, 3) + " oscillators of up to " + rounded(cost.substeps_per_oscillator, 3) +
+         " sub-steps each)\n";
 
   // Pitfalls the report does not show.
   for (int g = 0; g < 9; ++g) {
@@ -396,53 +362,59 @@ Explanation explain_deck(std::string_view deck_text) {
     const double sa0 = prepared.target_sa.front();
     const double in_unit = deck.PGA_TARGET * deck.GRAV_ACCEL;
     if (sa0 > 4 * deck.PGA_TARGET && in_unit > 0.25 * sa0 && in_unit < 4 * sa0) {
-      add_warning("PGA_TARGET = " + number_text(deck.PGA_TARGET) + " " + unit + "/s2 looks written in g: the target " +
+      add_warning("PGA_TARGET = " + exact_number_text(deck.PGA_TARGET) + " " + unit + "/s2 looks written in g: the target " +
                   "spectrum starts at " + rounded(sa0) + " " + unit + "/s2 at its shortest period; in " + unit +
                   "/s2 it would probably be " + rounded(in_unit, 6));
     }
   }
   if (2 * deck.DT_SIGNAL > deck.T_TARGET_MIN) {
-    add_warning("DT_SIGNAL = " + number_text(deck.DT_SIGNAL) + " s is too coarse for the shortest target period " +
-                number_text(deck.T_TARGET_MIN) + " s: a record sampled at this step carries no motion at periods below " +
-                number_text(2 * deck.DT_SIGNAL) + " s; use a step of at most " + number_text(deck.T_TARGET_MIN / 2) + " s");
+    add_warning("DT_SIGNAL = " + exact_number_text(deck.DT_SIGNAL) + " s is too coarse for the shortest target period " +
+                exact_number_text(deck.T_TARGET_MIN) + " s: a record sampled at this step carries no motion at periods below " +
+                exact_number_text(2 * deck.DT_SIGNAL) + " s; use a step of at most " + exact_number_text(deck.T_TARGET_MIN / 2) + " s");
   }
   if (deck.T_TARGET_MIN > raw.T_TARGET_MIN || deck.T_TARGET_MAX < raw.T_TARGET_MAX) {
-    add_warning("the target range " + number_text(raw.T_TARGET_MIN) + " to " + number_text(raw.T_TARGET_MAX) +
-                " s is narrowed to the target points given: spectra span " + number_text(deck.T_TARGET_MIN) + " to " +
-                number_text(deck.T_TARGET_MAX) + " s");
+    add_warning("the target range " + exact_number_text(raw.T_TARGET_MIN) + " to " + exact_number_text(raw.T_TARGET_MAX) +
+                " s is narrowed to the target points given: spectra span " + exact_number_text(deck.T_TARGET_MIN) + " to " +
+                exact_number_text(deck.T_TARGET_MAX) + " s");
   }
-  if (raw.RANDOM_SEED == 0) add_warning("RANDOM_SEED = 0 is replaced by the program with 123459876");
-  if (raw.RANDOM_SEED == 2147483647) {
-    add_warning("RANDOM_SEED = 2147483647 leaves the random generator stuck: every phase is the same value");
+  if (raw.RANDOM_SEED == 0) {
+    add_warning("RANDOM_SEED = 0 is replaced by the program with " + std::to_string(ZERO_SEED_REPLACEMENT));
   }
-  for (const ValueInfo& info : table) {
-    const double given = info.get(raw);
-    if (!std::isfinite(given)) {
-      add_warning(std::string(info.name) + " on deck line " + std::to_string(trace.groups[info.group].first_line) +
-                  " is written as " + number_text(given) + "; the program accepts it and its results are not numbers");
-    }
+  if (raw.RANDOM_SEED == STUCK_SEED) {
+    add_warning("RANDOM_SEED = " + std::to_string(STUCK_SEED) +
+                " leaves the random generator stuck: every phase is the same value");
   }
-  for (std::int32_t i = 0; i < deck.N_DAMP_RATIOS; ++i) {
-    if (!std::isfinite(raw.DAMP_RATIOS[i])) {
-      add_warning("DAMP_RATIOS(" + std::to_string(i + 1) + ") on deck line " + std::to_string(trace.groups[6].first_line) +
-                  " is written as " + number_text(raw.DAMP_RATIOS[i]));
-    }
-  }
-  for (std::int32_t i = 0; i < deck.N_PTS_TARGET_SPECT; ++i) {
-    for (const auto& [name, value] : {std::pair{"PERIOD_TARG_USER", raw.PERIOD_TARG_USER[i]},
-                                       std::pair{"VALUE_TARG_USER", raw.VALUE_TARG_USER[i]}}) {
-      if (!std::isfinite(value)) {
-        add_warning(std::string(name) + "(" + std::to_string(i + 1) + ") of the target points is written as " +
-                    number_text(value));
+  for (const std::string& name : non_finite_deck_values(raw)) {
+    const std::size_t open = name.find('(');
+    const std::string base = name.substr(0, open);
+    const auto index = open == std::string::npos ? 0 : static_cast<std::size_t>(std::stoi(name.substr(open + 1)) - 1);
+    double given = 0;
+    if (base == "DAMP_RATIOS") {
+      given = raw.DAMP_RATIOS[index];
+    } else if (base == "PERIOD_TARG_USER") {
+      given = raw.PERIOD_TARG_USER[index];
+    } else if (base == "VALUE_TARG_USER") {
+      given = raw.VALUE_TARG_USER[index];
+    } else {
+      for (const ValueInfo& info : table) {
+        if (base == info.name) given = info.get(raw);
       }
     }
+    if (base == "PERIOD_TARG_USER" || base == "VALUE_TARG_USER") {
+      add_warning(name + " of the target points is written as " + exact_number_text(given));
+    } else {
+      add_warning(name + " on deck line " + std::to_string(line_of(base)) + " is written as " +
+                  exact_number_text(given) + "; the program accepts it and its results are not numbers");
+    }
   }
-  if (steps > 1e9) {
-    add_warning("DT_SIGNAL = " + number_text(deck.DT_SIGNAL) + " s with DURATION_SIGNAL = " +
-                number_text(deck.DURATION_SIGNAL) + " s gives " + std::to_string(deck.N_PTS_SIGNAL) +
-                " sample(s), yet one response spectrum takes " + rounded(steps, 3) +
-                " oscillator sub-steps (each at most a tenth of the period); the run needs at least " +
-                rounded(steps * spectra, 3) + ", about " + rounded(steps * spectra * 1e-9 / 3600.0, 3) +
+  // A run past an hour at a nanosecond a unit: a time step far larger than
+  // the duration leaves a one-sample record whose spectrum still takes
+  // billions of oscillator sub-steps.
+  if (!(cost.total <= 3.6e12)) {
+    add_warning("DT_SIGNAL = " + exact_number_text(deck.DT_SIGNAL) + " s with DURATION_SIGNAL = " +
+                exact_number_text(deck.DURATION_SIGNAL) + " s gives " + std::to_string(deck.N_PTS_SIGNAL) +
+                " sample(s), yet the run takes an estimated " + rounded(cost.total, 3) +
+                " oscillator sub-steps and synthesis terms, about " + rounded(cost.total * 1e-9 / 3600.0, 3) +
                 " hours at 1 ns each");
   }
 

@@ -5,178 +5,197 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "base/capacities.h"
 #include "base/constants.h"
+#include "kit/spectra.h"
 #include "kit/text_fields.h"
 
 namespace synthoseis::kit {
 
 namespace {
 
-// Seven significant digits in exponent form ("-1.249930E-02"), the
-// printed precision of the report and one more. Written by the standard
+// Seven significant digits in exponent form ("-1.249930E-02") right-
+// justified in the 15 columns of an AT2 field. Written by the standard
 // conversion rather than printf: a record has hundreds of thousands.
-std::string value_text(double value) {
+void append_at2_field(std::string& out, double value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, exported_value(value), std::chars_format::scientific, 6);
-  for (char* c = text; c != result.ptr; ++c) {
-    if (*c == 'e') *c = 'E';
-  }
-  return std::string(text, result.ptr);
+  const auto length = static_cast<std::size_t>(result.ptr - text);
+  if (length < 15) out.append(15 - length, ' ');
+  for (char* c = text; c != result.ptr; ++c) out.push_back(*c == 'e' ? 'E' : *c);
 }
 
-// The same right-justified in 15 columns, the field of an AT2 line.
-std::string at2_field(double value) {
-  const std::string text = value_text(value);
-  return std::string(text.size() < 15 ? 15 - text.size() : 0, ' ') + text;
-}
-
-// Time of sample i (0-based) at the deck's exact step, as the report
-// computes it, in ten significant digits.
-std::string time_text(std::size_t i, double dt) {
+// The shortest text that reads back as exactly the value: full precision
+// from an in-process run, the report's own digits from a report.
+void append_exact(std::string& out, double value) {
   char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(i) * dt, std::chars_format::general, 10);
-  return std::string(text, result.ptr);
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
 }
 
-std::string unit_text(const std::string& unit, const char* suffix) {
-  return unit.empty() ? std::string("[-]") : "[" + unit + suffix + "]";
-}
+// Time of sample i (0-based) at the deck's exact step, as the program
+// computes it.
+void append_time(std::string& out, std::size_t i, double dt) { append_exact(out, static_cast<double>(i) * dt); }
 
-std::string at2_file(const DeckValues& deck, const Report& report) {
-  std::string title = trimmed(deck.TITLE);
+std::string at2_file(const FinishedRun& run, bool& fits) {
+  const std::string title = trimmed(run.deck.deck.TITLE);
   std::string event = title;
   for (char& c : event) {
     if (c == ',') c = ' ';
   }
-  std::string out = title + "\n";
-  out += event + ", 0000/00/00, SYNTHOSEIS, H\n";
+  // Line 2 is "event, date, station, component": an artificial motion has
+  // no recording date, so that field says so rather than carry a fake one.
+  // Line 1 is free text: the title and where the numbers came from.
+  std::string out = title + " (" + run.made_by + ", deck SHA-256 " + run.deck_sha256 + ", " +
+                    (run.source == RunSource::in_process ? "full precision" : "from the report's printed digits") +
+                    ")\n";
+  out += event + ", artificial (no date), SYNTHOSEIS, H\n";
   out += "ACCELERATION TIME SERIES IN UNITS OF G\n";
-  out.reserve(out.size() + 64 + report.history.size() * 16);
-  char npts[32];
-  std::snprintf(npts, sizeof npts, "NPTS=%7zu, DT= ", report.history.size());
-  out += npts +
-         exact_text(deck.DT_SIGNAL) + " SEC,\n";
-  for (std::size_t i = 0; i < report.history.size(); ++i) {
-    out += at2_field(report.history[i].acceleration / deck.GRAV_ACCEL);
-    if (i % 5 == 4 || i + 1 == report.history.size()) out += "\n";
+  out += at2_count_line(run.samples(), run.time_step(), fits) + "\n";
+  out.reserve(out.size() + run.samples() * 16);
+  const double g = run.gravity();
+  for (std::size_t i = 0; i < run.samples(); ++i) {
+    append_at2_field(out, run.acceleration[i] / g);
+    if (i % 5 == 4 || i + 1 == run.samples()) out += "\n";
   }
   return out;
 }
 
-std::string opensees_values(const DeckValues& deck, const Report& report) {
+std::string opensees_values(const FinishedRun& run) {
   std::string out;
-  out.reserve(report.history.size() * 15);
-  for (const HistoryRow& row : report.history) {
-    out += value_text(row.acceleration / deck.GRAV_ACCEL) + "\n";
-  }
-  return out;
-}
-
-std::string opensees_tcl(const DeckValues& deck, const Report& report, const std::string& values_name) {
-  const std::string unit = length_unit(deck);
-  std::string out = "# " + trimmed(deck.TITLE) + ": " + std::to_string(report.history.size()) +
-                    " samples of ground acceleration in g; -factor turns them into " +
-                    (unit.empty() ? std::string("the deck's acceleration unit") : unit + "/s2") + "\n";
-  out += "timeSeries Path 1 -dt " + exact_text(deck.DT_SIGNAL) + " -filePath " + values_name +
-         " -factor " + exact_text(deck.GRAV_ACCEL) + "\n";
-  return out;
-}
-
-std::string two_column_file(const DeckValues& deck, const Report& report) {
-  std::string out;
-  out.reserve(report.history.size() * 28);
-  for (std::size_t i = 0; i < report.history.size(); ++i) {
-    out.append(time_text(i, deck.DT_SIGNAL)).append(" ").append(value_text(report.history[i].acceleration)).append("\n");
-  }
-  return out;
-}
-
-std::string csv_file(const DeckValues& deck, const Report& report) {
-  const std::string unit = length_unit(deck);
-  std::string out = "time [s],acceleration " + unit_text(unit, "/s2") + ",velocity " + unit_text(unit, "/s") +
-                    ",displacement " + unit_text(unit, "") + "\n";
-  out.reserve(out.size() + report.history.size() * 56);
-  for (std::size_t i = 0; i < report.history.size(); ++i) {
-    const HistoryRow& row = report.history[i];
-    out.append(time_text(i, deck.DT_SIGNAL)).append(",").append(value_text(row.acceleration)).append(",");
-    out.append(value_text(row.velocity)).append(",").append(value_text(row.displacement)).append("\n");
-  }
-  return out;
-}
-
-std::string damping_name(double ratio) { return formatted("%g", ratio * 100.0) + "%"; }
-
-std::string spectra_file(const DeckValues& deck, const Report& report) {
-  const std::string unit = length_unit(deck);
-  const std::string acc = unit_text(unit, "/s2"), vel = unit_text(unit, "/s");
-  std::string out = "period [s],target PSA " + acc + ",target PSV " + vel;
-  for (const SpectrumTable& table : report.spectra) {
-    const std::string name = damping_name(table.damping);
-    out += ",PSA " + name + " " + acc + ",PSV " + name + " " + vel;
-  }
-  out += "\n";
-  // The table periods unrounded: the report prints them to 5 decimals.
-  const std::vector<PrimarySpectrumRow>& rows = report.spectra.front().primary;
-  const std::vector<double> periods = log_spaced(deck.T_TARGET_MIN, deck.T_TARGET_MAX, N_TABLE_PTS);
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    const PrimarySpectrumRow& row = rows[k];
-    const double period = periods[k] < 0.001 ? 0.001 : periods[k];
-    const double omega = TWO_PI / period;
-    out += formatted("%.8g", period) + "," + value_text(row.target_sv * omega) + "," + value_text(row.target_sv);
-    for (const SpectrumTable& table : report.spectra) {
-      if (!table.primary.empty()) {
-        out += "," + value_text(table.primary[k].psa) + "," + value_text(table.primary[k].sv);
-      } else {
-        out += "," + value_text(table.secondary[k].psa) + "," + value_text(table.secondary[k].sv);
-      }
-    }
+  out.reserve(run.samples() * 24);
+  const double g = run.gravity();
+  for (double value : run.acceleration) {
+    append_exact(out, value / g);
     out += "\n";
   }
   return out;
 }
 
-std::string json_file(const DeckValues& deck, const Report& report) {
-  const std::string unit = length_unit(deck);
+std::string opensees_tcl(const FinishedRun& run, const std::string& unit, const std::string& values_name) {
+  std::string out = provenance_line(run, "OpenSees time series of the final motion") + "\n";
+  out += "# " + trimmed(run.deck.deck.TITLE) + ": " + std::to_string(run.samples()) +
+         " samples of ground acceleration in g; -factor turns them into " +
+         (unit.empty() ? std::string("the deck's acceleration unit") : unit + "/s2") + "\n";
+  out += "timeSeries Path 1 -dt " + exact_text(run.time_step()) + " -filePath " + values_name + " -factor " +
+         exact_text(run.gravity()) + "\n";
+  return out;
+}
+
+std::string two_column_file(const FinishedRun& run, const std::string& unit) {
+  std::string out = provenance_line(run, "time [s] and ground acceleration " + unit_label(unit, "/s2")) + "\n";
+  out.reserve(out.size() + run.samples() * 40);
+  for (std::size_t i = 0; i < run.samples(); ++i) {
+    append_time(out, i, run.time_step());
+    out += ' ';
+    append_exact(out, run.acceleration[i]);
+    out += '\n';
+  }
+  return out;
+}
+
+std::string csv_file(const FinishedRun& run, const std::string& unit) {
+  std::string out = provenance_line(run, "the final motion") + "\n";
+  out += "time [s],acceleration " + unit_label(unit, "/s2") + ",velocity " + unit_label(unit, "/s") +
+         ",displacement " + unit_label(unit, "") + "\n";
+  out.reserve(out.size() + run.samples() * 72);
+  for (std::size_t i = 0; i < run.samples(); ++i) {
+    append_time(out, i, run.time_step());
+    out += ',';
+    append_exact(out, run.acceleration[i]);
+    out += ',';
+    append_exact(out, run.velocity[i]);
+    out += ',';
+    append_exact(out, run.displacement[i]);
+    out += '\n';
+  }
+  return out;
+}
+
+std::string json_file(const FinishedRun& run, const std::string& unit) {
   nlohmann::ordered_json event;
-  event["title"] = trimmed(deck.TITLE);
-  event["time_step"] = deck.DT_SIGNAL;
-  event["samples"] = report.history.size();
+  event["title"] = trimmed(run.deck.deck.TITLE);
+  event["made_by"] = run.made_by;
+  event["deck"] = {{"file", run.deck_name}, {"sha256", run.deck_sha256}};
+  event["source"] = source_name(run.source);
+  event["precision"] = run.source == RunSource::in_process ? "full" : "the report's printed digits";
+  event["time_step"] = run.time_step();
+  event["samples"] = run.samples();
   event["units"] = {{"time", "s"},
                     {"acceleration", unit.empty() ? "" : unit + "/s2"},
                     {"velocity", unit.empty() ? "" : unit + "/s"},
                     {"displacement", unit}};
-  event["gravity"] = deck.GRAV_ACCEL;
+  event["gravity"] = run.gravity();
   // The three series are written straight into the text, each value in the
   // shortest form that reads back exactly: a JSON tree of 300,000 numbers
   // would cost more memory than the whole report.
   std::string text = event.dump(1);
   text.pop_back();  // the closing brace, after a line end
   text.pop_back();
-  text.reserve(text.size() + report.history.size() * 48);
-  auto series = [&](const char* name, double HistoryRow::*field) {
+  text.reserve(text.size() + run.samples() * 72);
+  auto series = [&](const char* name, const std::vector<double>& values) {
     text.append(",\n \"").append(name).append("\": [");
-    for (std::size_t i = 0; i < report.history.size(); ++i) {
-      if (i > 0) text.append(",");
-      text.append(exact_text(exported_value(report.history[i].*field)));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i > 0) text += ',';
+      append_exact(text, values[i]);
     }
-    text.append("]");
+    text += ']';
   };
-  series("acceleration", &HistoryRow::acceleration);
-  series("velocity", &HistoryRow::velocity);
-  series("displacement", &HistoryRow::displacement);
+  series("acceleration", run.acceleration);
+  series("velocity", run.velocity);
+  series("displacement", run.displacement);
   return text + "\n}\n";
+}
+
+bool is_unit_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         c == '-';
 }
 
 }  // namespace
 
-double exported_value(double value) { return std::fabs(value) < 1e-99 ? 0.0 : value; }
-
-std::string exact_text(double value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+ExportUnit export_unit(const DeckValues& deck) {
+  ExportUnit unit;
+  // The unit as the program labels lengths: "[cm]" from "cm" or "[cm]".
+  std::string label = trimmed(deck.UNIT_DISP);
+  if (label.size() >= 2 && label.front() == '[' && label.back() == ']') label = label.substr(1, label.size() - 2);
+  std::string plain;
+  for (char c : label) {
+    if (c != '[' && c != ']' && c != ' ') plain += c;
+  }
+  for (char c : plain) {
+    if (!is_unit_character(c)) {
+      unit.refusal = "the deck's length unit \"" + trimmed(deck.LENGTH_UNIT) +
+                     "\" cannot name the files' units; write a plain unit such as m or cm";
+      return unit;
+    }
+  }
+  if (plain != label) {
+    unit.warning = "the deck's length unit \"" + trimmed(deck.LENGTH_UNIT) + "\" is read by the program as \"" +
+                   label + "\"; the files name it \"" + plain + "\"";
+  }
+  unit.length = plain;
+  return unit;
 }
+
+std::string unit_label(const std::string& length, const char* suffix) {
+  return length.empty() ? std::string("[-]") : "[" + length + suffix + "]";
+}
+
+std::string provenance_line(const FinishedRun& run, const std::string& holds) {
+  std::string line = "# " + holds + "; " + run.made_by + "; deck " + run.deck_name + " SHA-256 " + run.deck_sha256 + "; ";
+  if (run.source == RunSource::in_process) return line + "in-process run, full precision";
+  return line + "from report " + run.report_name + ", the report's printed digits";
+}
+
+std::string at2_count_line(std::size_t samples, double dt, bool& fits) {
+  const std::string step = exact_text(dt);
+  fits = step.size() <= 8;
+  char count[32];
+  std::snprintf(count, sizeof count, "%7zu", samples);
+  return "NPTS=" + std::string(count) + ", DT=" + std::string(fits ? 8 - step.size() : 0, ' ') + step + " SEC,";
+}
+
+double exported_value(double value) { return std::fabs(value) < 1e-99 ? 0.0 : value; }
 
 std::string safe_stem(const std::string& name) {
   std::string stem;
@@ -188,61 +207,11 @@ std::string safe_stem(const std::string& name) {
   return stem.empty() ? std::string("motion") : stem;
 }
 
-std::string length_unit(const DeckValues& deck) {
-  std::string label = trimmed(deck.UNIT_DISP);
-  if (label.size() >= 2 && label.front() == '[' && label.back() == ']') label = label.substr(1, label.size() - 2);
-  return label;
-}
-
-std::string report_refusal(const PreparedDeck& prepared, const Report& report) {
-  if (prepared.status != PreparedDeck::Status::ready) {
-    return "the deck does not run: " + prepared.message;
-  }
-  const DeckValues& deck = prepared.deck;
-  if (!report.complete) {
-    if (!report.stop_line.empty()) return "the run stopped: " + report.stop_line;
-    return "the report is incomplete (no closing line of asterisks): the run was interrupted or stopped";
-  }
-  if (!report.has_results) return "the report holds no final motion (the run generated none)";
-  if (!report.first_non_finite.empty()) return "the report holds a value that is not a number (" + report.first_non_finite + ")";
-  if (report.title != deck.TITLE) {
-    return "the report belongs to another deck: its title is \"" + trimmed(report.title) + "\", the deck's \"" +
-           trimmed(deck.TITLE) + "\"";
-  }
-  if (report.history_points != deck.N_PTS_SIGNAL) {
-    return "the report belongs to another deck: it has " + std::to_string(report.history_points) +
-           " samples, the deck gives " + std::to_string(deck.N_PTS_SIGNAL);
-  }
-  if (static_cast<int>(report.history.size()) != deck.N_PTS_SIGNAL) {
-    return "the report's time history has " + std::to_string(report.history.size()) + " rows of " +
-           std::to_string(deck.N_PTS_SIGNAL) + " samples";
-  }
-  if (!(std::fabs(report.history_time_step - deck.DT_SIGNAL) <= 0.00005000001)) {
-    return "the report belongs to another deck: its time step is " + report.history_time_step_text +
-           " s, the deck's " + exact_text(deck.DT_SIGNAL) + " s";
-  }
-  if (static_cast<int>(report.spectra.size()) != deck.N_DAMP_RATIOS || report.spectra.empty()) {
-    return "the report belongs to another deck: it has " + std::to_string(report.spectra.size()) +
-           " damping ratios, the deck " + std::to_string(deck.N_DAMP_RATIOS);
-  }
-  for (std::size_t d = 0; d < report.spectra.size(); ++d) {
-    const std::string expected = formatted("%6.3f", deck.DAMP_RATIOS[d]);
-    if (report.spectra[d].damping_text != expected) {
-      return "the report belongs to another deck: damping ratio " + std::to_string(d + 1) + " is " +
-             trimmed(report.spectra[d].damping_text) + " in the report, " + trimmed(expected) + " in the deck";
-    }
-    const std::size_t rows = d == 0 ? report.spectra[d].primary.size() : report.spectra[d].secondary.size();
-    if (rows != static_cast<std::size_t>(N_TABLE_PTS) || (d == 0) == report.spectra[d].primary.empty()) {
-      return "the report's spectrum table " + std::to_string(d + 1) + " is incomplete";
-    }
-  }
-  return "";
-}
-
-std::vector<OutputFile> export_files(const PreparedDeck& prepared, const Report& report,
-                                     const std::filesystem::path& folder, const std::string& stem,
-                                     const std::vector<std::string>& formats) {
-  const DeckValues& deck = prepared.deck;
+std::vector<OutputFile> export_files(const FinishedRun& run, const std::filesystem::path& folder,
+                                     const std::string& stem, const std::vector<std::string>& formats,
+                                     std::vector<std::string>& warnings) {
+  const ExportUnit unit = export_unit(run.deck.deck);
+  if (!unit.warning.empty()) warnings.push_back(unit.warning);
   std::vector<OutputFile> files;
   auto wants = [&formats](const char* name) {
     for (const auto& format : formats) {
@@ -250,16 +219,24 @@ std::vector<OutputFile> export_files(const PreparedDeck& prepared, const Report&
     }
     return false;
   };
-  if (wants("at2")) files.push_back({folder / (stem + ".AT2"), at2_file(deck, report)});
+  if (wants("at2")) {
+    bool fits = true;
+    files.push_back({folder / (stem + ".AT2"), at2_file(run, fits)});
+    if (!fits) {
+      warnings.push_back("the time step " + exact_text(run.time_step()) + " s needs more than the 8 columns that " +
+                         "fixed-column AT2 readers take (columns 18-25 of line 4): " + (folder / (stem + ".AT2")).string() +
+                         " carries it whole, and such readers will cut it short");
+    }
+  }
   if (wants("opensees")) {
     const std::string values_name = stem + ".acc.txt";
-    files.push_back({folder / values_name, opensees_values(deck, report)});
-    files.push_back({folder / (stem + ".tcl"), opensees_tcl(deck, report, values_name)});
+    files.push_back({folder / values_name, opensees_values(run)});
+    files.push_back({folder / (stem + ".tcl"), opensees_tcl(run, unit.length, values_name)});
   }
-  if (wants("two-column")) files.push_back({folder / (stem + ".time-acc.txt"), two_column_file(deck, report)});
-  if (wants("csv")) files.push_back({folder / (stem + ".csv"), csv_file(deck, report)});
-  if (wants("spectra")) files.push_back({folder / (stem + ".spectra.csv"), spectra_file(deck, report)});
-  if (wants("json")) files.push_back({folder / (stem + ".json"), json_file(deck, report)});
+  if (wants("two-column")) files.push_back({folder / (stem + ".time-acc.txt"), two_column_file(run, unit.length)});
+  if (wants("csv")) files.push_back({folder / (stem + ".csv"), csv_file(run, unit.length)});
+  if (wants("spectra")) files.push_back({folder / (stem + ".spectra.csv"), spectra_csv(run, run_spectra(run))});
+  if (wants("json")) files.push_back({folder / (stem + ".json"), json_file(run, unit.length)});
   return files;
 }
 

@@ -1,42 +1,59 @@
 // The final motion of a run as the files analysis programs read, with the
-// exact time step, gravity and unit of the deck.
+// deck's exact time step, gravity and unit. Every file names the program
+// that wrote it, the deck's SHA-256 and the source of its numbers: an
+// in-process run (full precision) or a report (its printed digits).
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "kit/library_calls.h"
+#include "kit/finished_run.h"
 #include "kit/output_files.h"
-#include "kit/report_reader.h"
 
 namespace synthoseis::kit {
 
 // The formats, by the names given to --formats.
 inline const std::vector<std::string> kExportFormats = {"at2", "opensees", "two-column", "csv", "spectra", "json"};
 
-// Why the report cannot be used with the deck ("" when it can): an
-// incomplete report, a stopped run, a value that is not a number, a
-// report of another deck (title, sample count, time step, damping ratios).
-std::string report_refusal(const PreparedDeck& deck, const Report& report);
+// The deck's length unit as the files' headers name it ("m", "cm"; "" when
+// the deck gives none). A unit the program reads with a stray bracket
+// ("[cm") is given without it, with a warning; "" in `refusal` unless the
+// unit holds characters no unit name has.
+struct ExportUnit {
+  std::string length;
+  std::string warning;
+  std::string refusal;
+};
+ExportUnit export_unit(const DeckValues& deck);
 
-// The files of the formats asked for, named stem + a suffix per format,
-// in the folder. The report must have passed report_refusal.
-std::vector<OutputFile> export_files(const PreparedDeck& deck, const Report& report,
-                                     const std::filesystem::path& folder, const std::string& stem,
-                                     const std::vector<std::string>& formats);
+// The unit of a quantity for a header: "[m/s2]", or "[-]" without a unit.
+std::string unit_label(const std::string& length, const char* suffix);
+
+// The first line of the text files: what the file holds and where it came
+// from, as a comment ("# " + ...).
+std::string provenance_line(const FinishedRun& run, const std::string& holds);
+
+// The files of the formats asked for, named stem + a suffix per format, in
+// the folder. The run must have a motion (motion_refusal is empty) and a
+// usable unit. Warnings for the user (a time step the AT2's fixed columns
+// cut short, a unit normalised) are added to `warnings`.
+std::vector<OutputFile> export_files(const FinishedRun& run, const std::filesystem::path& folder,
+                                     const std::string& stem, const std::vector<std::string>& formats,
+                                     std::vector<std::string>& warnings);
+
+// The AT2 file's fourth line: the sample count right-justified in the seven
+// columns after "NPTS=", the time step right-justified in the eight columns
+// after "DT=" (columns 18 to 25), as the NGA-West2 records lay them out.
+// `fits` is false when the exact time step needs more than eight columns:
+// the line then carries it whole, and fixed-column readers cut it short.
+std::string at2_count_line(std::size_t samples, double dt, bool& fits);
 
 // A value as an exported field: magnitudes below 1e-99 become 0, so that
 // no exponent needs three digits and no field runs into the next.
 double exported_value(double value);
 
-// The shortest decimal text that reads back as exactly this double.
-std::string exact_text(double value);
-
 // A file-name stem without blanks or shell characters.
 std::string safe_stem(const std::string& name);
-
-// The deck's length unit as used in unit texts ("m", "cm"; "" when blank).
-std::string length_unit(const DeckValues& deck);
 
 }  // namespace synthoseis::kit

@@ -30,14 +30,14 @@ PreparedDeck prepare_deck(std::string_view deck_text) {
     READ_INPUT_DECK(input, run->deck);
     prepared.read_in_full = true;
     ECHO_INPUT(*run);
-    echo.take_text();
+    prepared.echo = echo.take_text();
     PREPARE_TARGET_SPECTRUM(*run);
-    echo.take_text();
+    prepared.echo += echo.take_text();
     CHECK_CAPACITIES(*run);
     LAY_OUT_SPECTRUM_PERIODS(*run);
-    echo.take_text();
+    prepared.echo += echo.take_text();
     // The first check of the run after the spectrum periods are laid out.
-    if (!(run->deck.DAMP_RATIOS[0] > 0.0)) STOP("ERROR: PRIMARY DAMPING MUST BE > 0");
+    PRIMARY_DAMPING(run->deck);
     prepared.status = PreparedDeck::Status::ready;
   } catch (const RunStop& stop) {
     prepared.status = PreparedDeck::Status::stopped;

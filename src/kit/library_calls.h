@@ -29,6 +29,11 @@ struct PreparedDeck {
   // its values rather than a capacity met while reading).
   bool read_in_full = false;
 
+  // The report's first sections as the deck gives them: the banner, the
+  // parameter echo and the target table (complete when the deck is ready).
+  // A report made from this deck begins with exactly this text.
+  std::string echo;
+
   DeckValues deck;  // after defaults, clamps and the narrowing of the range
   std::vector<double> target_periods, target_sa, target_sv;  // working target
   std::vector<double> spectrum_periods, spectrum_target_sv;  // PERIODS_SPECT, SV_TARGET_SPECT

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 #include <unistd.h>
 
@@ -51,27 +50,6 @@ std::string write_all_or_nothing(const std::vector<OutputFile>& files) {
     }
   }
   return "";
-}
-
-bool read_whole_file(const std::filesystem::path& path, std::string& content, std::string& reason) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    reason = "cannot read " + path.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size < 0) {
-    std::ostringstream text;  // not a regular file: read it as a stream
-    text << in.rdbuf();
-    content = text.str();
-    return true;
-  }
-  content.resize(static_cast<std::size_t>(size));
-  in.read(content.data(), size);
-  content.resize(static_cast<std::size_t>(in.gcount()));
-  return true;
 }
 
 }  // namespace synthoseis::kit

@@ -19,7 +19,4 @@ struct OutputFile {
 // success).
 std::string write_all_or_nothing(const std::vector<OutputFile>& files);
 
-// Reads a whole file; false with the reason when it cannot be read.
-bool read_whole_file(const std::filesystem::path& path, std::string& content, std::string& reason);
-
 }  // namespace synthoseis::kit

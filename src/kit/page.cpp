@@ -8,6 +8,7 @@
 #include "base/constants.h"
 #include "kit/export.h"
 #include "kit/page_drawing.h"
+#include "kit/spectra.h"
 #include "kit/text_fields.h"
 
 namespace synthoseis::kit {
@@ -209,25 +210,22 @@ namespace {
 
 using namespace drawing;
 
-std::string spectra_figure(const Report& report, const std::string& unit_acc) {
-  const auto& primary = report.spectra.front().primary;
-  std::vector<double> periods, target;
+// The target and the computed pseudo-accelerations at the run's spectrum
+// periods: computed values only, no interpolated row.
+std::string spectra_figure(const FinishedRun& run, const std::string& unit_acc) {
+  const std::vector<double>& periods = run.periods();
+  std::vector<double> target;
   double y_hi = 0;
-  for (const auto& row : primary) {
-    periods.push_back(row.period);
-    target.push_back(row.target_sv * TWO_PI / row.period);
-    y_hi = std::max({y_hi, target.back(), row.psa});
+  for (std::size_t j = 0; j < periods.size(); ++j) {
+    target.push_back(pseudo_acceleration(run.target_sv()[j], periods[j]));
+    y_hi = std::max(y_hi, target.back());
   }
   std::vector<std::vector<double>> computed;
-  for (const auto& table : report.spectra) {
+  for (const DampedSpectrum& spectrum : run.spectra) {
     std::vector<double> psa;
-    if (!table.primary.empty()) {
-      for (const auto& row : table.primary) psa.push_back(row.psa);
-    } else {
-      for (const auto& row : table.secondary) psa.push_back(row.psa);
-    }
+    for (std::size_t j = 0; j < periods.size(); ++j) psa.push_back(pseudo_acceleration(spectrum.sv[j], periods[j]));
     for (double v : psa) y_hi = std::max(y_hi, v);
-    computed.push_back(psa);
+    computed.push_back(std::move(psa));
   }
   double y_lo = 0;
   round_range(y_lo, y_hi);
@@ -239,34 +237,39 @@ std::string spectra_figure(const Report& report, const std::string& unit_acc) {
   std::vector<std::string> names = {"Target"}, samples;
   const double lx = kLeft + kPlotWidth - 200, ly = 40;
   samples.push_back(sample_line(lx, ly, "#000", 2.6, "", nullptr));
+  // Markers at about 20 places along each curve, staggered between curves.
+  const std::size_t step = std::max<std::size_t>(1, periods.size() / 10);
   for (std::size_t d = 0; d < computed.size(); ++d) {
     const Style& style = kStyles[d % 5];
     svg += polyline(f, periods, computed[d], kColours[d % 5], style.width, style.dash);
-    for (std::size_t k = d * 4; k < periods.size(); k += 20) {
+    for (std::size_t k = d * step / 5; k < periods.size(); k += step) {
       svg += marker(style.marker, f.x.at(periods[k]), f.y.at(computed[d][k]), kColours[d % 5]);
     }
     svg += "\n";
-    names.push_back("Computed, damping " + formatted("%g", report.spectra[d].damping * 100) + "%");
+    names.push_back("Computed, damping " + formatted("%g", run.spectra[d].damping * 100) + "%");
     samples.push_back(sample_line(lx, ly + 18.0 * (d + 1), kColours[d % 5], style.width, style.dash, style.marker));
   }
   svg += legend(lx, ly, names, samples);
-  return svg + "</svg><figcaption>Response spectra: target (primary damping) and computed for every damping ratio, "
-               "pseudo-acceleration against period on a logarithmic axis.</figcaption></figure>\n";
+  return svg + "</svg><figcaption>Response spectra at the run's " + std::to_string(periods.size()) +
+         " spectrum periods: target (primary damping) and computed for every damping ratio, "
+         "pseudo-acceleration against period on a logarithmic axis.</figcaption></figure>\n";
 }
 
-std::string ratio_figure(const Report& report) {
-  const auto& primary = report.spectra.front().primary;
+std::string ratio_figure(const FinishedRun& run) {
+  const std::vector<double>& all = run.periods();
+  const DampedSpectrum& primary = run.spectra.front();
   std::vector<double> periods, ratio;
   double lo = 0.8, hi = 1.4;
-  for (const auto& row : primary) {
-    if (!(std::fabs(row.target_sv) > 1e-9)) continue;
-    periods.push_back(row.period);
-    ratio.push_back(row.sv / row.target_sv);
+  for (std::size_t j = 0; j < all.size(); ++j) {
+    const double target = run.target_sv()[j];
+    if (!(std::fabs(target) > 1e-9)) continue;
+    periods.push_back(all[j]);
+    ratio.push_back(primary.sv[j] / target);
     lo = std::min(lo, ratio.back());
     hi = std::max(hi, ratio.back());
   }
   round_range(lo, hi);
-  Frame f = make_frame(kLeft, 20, kPlotWidth, 220, primary.front().period, primary.back().period, true, lo, hi, false);
+  Frame f = make_frame(kLeft, 20, kPlotWidth, 220, all.front(), all.back(), true, lo, hi, false);
   std::string svg = svg_open("ratio", kWidth, 300, "Ratio of computed to target spectrum");
   draw_axes(svg, f, "Period [s]", "Computed / target [-]");
   for (double level : {0.9, 1.0, 1.3}) {
@@ -278,27 +281,27 @@ std::string ratio_figure(const Report& report) {
   }
   svg += polyline(f, periods, ratio, kColours[0], 1.6, "");
   return svg + "</svg><figcaption>Computed over target pseudo-acceleration at the primary damping ratio "
-               "(damping " + formatted("%g", report.spectra.front().damping * 100) +
+               "(damping " + formatted("%g", primary.damping * 100) +
          "%), with the 0.9 and 1.3 tolerance lines and 1.0 dashed.</figcaption></figure>\n";
 }
 
-std::string histories_figure(const Report& report, const DeckValues& deck, const std::string& unit_disp,
-                             const std::string& unit_vel, const std::string& unit_acc) {
-  const std::size_t n = report.history.size();
+std::string histories_figure(const FinishedRun& run, const std::string& unit_disp, const std::string& unit_vel,
+                             const std::string& unit_acc) {
+  const std::size_t n = run.samples();
+  const double dt = run.time_step();
   const double panel = 150, gap = 22;
   std::string svg = svg_open("histories", kWidth, 3 * (panel + gap) + 40, "Acceleration, velocity and displacement");
   struct Series {
     const char* name;
-    double HistoryRow::*field;
+    const std::vector<double>* values;
     std::string unit;
   };
-  const Series series[] = {{"Acceleration", &HistoryRow::acceleration, unit_acc},
-                           {"Velocity", &HistoryRow::velocity, unit_vel},
-                           {"Displacement", &HistoryRow::displacement, unit_disp}};
-  const double t_end = n > 1 ? report.history.back().time : deck.DT_SIGNAL;
+  const Series series[] = {{"Acceleration", &run.acceleration, unit_acc},
+                           {"Velocity", &run.velocity, unit_vel},
+                           {"Displacement", &run.displacement, unit_disp}};
+  const double t_end = n > 1 ? static_cast<double>(n - 1) * dt : dt;
   for (int s = 0; s < 3; ++s) {
-    std::vector<double> values(n);
-    for (std::size_t i = 0; i < n; ++i) values[i] = report.history[i].*series[s].field;
+    const std::vector<double>& values = *series[s].values;
     std::size_t peak = 0;
     for (std::size_t i = 1; i < n; ++i) {
       if (std::fabs(values[i]) > std::fabs(values[peak])) peak = i;
@@ -310,17 +313,18 @@ std::string histories_figure(const Report& report, const DeckValues& deck, const
     draw_axes(svg, f, "Time [s]", std::string(series[s].name) + " " + series[s].unit, s == 2);
     std::vector<double> xs, ys;
     for (std::size_t i : min_max_columns(values, static_cast<std::size_t>(kPlotWidth))) {
-      xs.push_back(report.history[i].time);
+      xs.push_back(static_cast<double>(i) * dt);
       ys.push_back(values[i]);
     }
     svg += polyline(f, xs, ys, kColours[0], 1.0, "");
     if (n > 0) {
-      const double x = f.x.at(report.history[peak].time), y = f.y.at(values[peak]);
+      const double time = static_cast<double>(peak) * dt;
+      const double x = f.x.at(time), y = f.y.at(values[peak]);
       svg += "<circle cx=\"" + px(x) + "\" cy=\"" + px(y) + "\" r=\"4\" fill=\"none\" stroke=\"#000\" stroke-width=\"1.5\"/>\n";
       const bool right_half = x > f.left + f.width * 0.6;
       svg += "<text x=\"" + px(x + (right_half ? -8 : 8)) + "\" y=\"" + px(values[peak] >= 0 ? y + 14 : y - 6) +
              "\" text-anchor=\"" + (right_half ? "end" : "start") + "\" " + kHalo + " font-weight=\"bold\">peak " +
-             formatted("%#.4g", values[peak]) + " " + escaped(series[s].unit) + " at " + formatted("%.2f", report.history[peak].time) +
+             formatted("%#.4g", values[peak]) + " " + escaped(series[s].unit) + " at " + formatted("%.2f", time) +
              " s</text>\n";
     }
   }
@@ -328,19 +332,16 @@ std::string histories_figure(const Report& report, const DeckValues& deck, const
                "peak is drawn; the largest absolute value of each history is marked.</figcaption></figure>\n";
 }
 
-std::string husid_figure(const Report& report) {
-  std::vector<double> fraction, time;
-  for (const auto& row : report.husid) {
-    fraction.push_back(row.fraction);
-    time.push_back(row.time);
-  }
+std::string husid_figure(const FinishedRun& run) {
+  const std::vector<double>& fraction = run.husid;
+  const double dt = run.time_step();
   std::string svg = svg_open("husid", kWidth, 300, "Husid plot");
-  const double t_end = time.empty() ? 1.0 : std::max(time.back(), 1e-9);
+  const double t_end = fraction.size() > 1 ? static_cast<double>(fraction.size() - 1) * dt : 1.0;
   const Frame f = make_frame(kLeft, 20, kPlotWidth, 220, 0.0, t_end, false, 0.0, 1.0, false);
   draw_axes(svg, f, "Time [s]", "Normalized Arias intensity [-]");
   std::vector<double> xs, ys;
   for (std::size_t i : min_max_columns(fraction, static_cast<std::size_t>(kPlotWidth))) {
-    xs.push_back(time[i]);
+    xs.push_back(static_cast<double>(i) * dt);
     ys.push_back(fraction[i]);
   }
   svg += polyline(f, xs, ys, kColours[0], 1.6, "");
@@ -349,7 +350,7 @@ std::string husid_figure(const Report& report) {
   for (double level : {0.05, 0.75, 0.95}) {
     const auto it = std::find_if(fraction.begin(), fraction.end(), [level](double v) { return v >= level; });
     if (it == fraction.end()) continue;
-    const double t = time[static_cast<std::size_t>(it - fraction.begin())];
+    const double t = static_cast<double>(it - fraction.begin()) * dt;
     const double x = f.x.at(t), y = f.y.at(level);
     svg += marker(shapes[m++], x, y, "#000");
     svg += "<text x=\"" + px(x + 8) + "\" y=\"" + px(y + 14) + "\" " + kHalo + ">" + formatted("%.0f", level * 100) + "% at " +
@@ -359,12 +360,27 @@ std::string husid_figure(const Report& report) {
                "and 95 % of its total.</figcaption></figure>\n";
 }
 
-std::string value_rows(const std::vector<LabelledValue>& values) {
-  std::string rows;
-  for (const LabelledValue& v : values) {
-    rows += "<tr><th>" + escaped(v.label) + "</th><td>" + escaped(v.text) + "</td><td>" + escaped(v.unit) + "</td></tr>\n";
+struct Row {
+  std::string label, value, unit;
+};
+
+std::string value_rows(const std::vector<Row>& rows) {
+  std::string html;
+  for (const Row& row : rows) {
+    html += "<tr><th>" + escaped(row.label) + "</th><td>" + escaped(row.value) + "</td><td>" + escaped(row.unit) +
+            "</td></tr>\n";
   }
-  return rows;
+  return html;
+}
+
+// Values as a person reads them: five significant digits.
+std::string shown(double value) { return std::isfinite(value) ? formatted("%#.5g", value) : exact_number_text(value); }
+
+std::vector<Row> match_rows(const MatchFigures& f) {
+  return {{"Normalized mean difference, overall", shown(f.mean_overall), "%"},
+          {"Normalized mean difference, top 5 %", shown(f.mean_top5), "%"},
+          {"Normalized standard deviation", shown(f.std_dev), "%"},
+          {"Equivalent difference", shown(f.equivalent), "%"}};
 }
 
 }  // namespace
@@ -389,43 +405,59 @@ std::vector<std::size_t> min_max_columns(std::span<const double> values, std::si
   return kept;
 }
 
-std::string report_page(const PreparedDeck& prepared, const Report& report) {
-  const DeckValues& deck = prepared.deck;
+std::string report_page(const FinishedRun& run) {
+  const DeckValues& deck = run.deck.deck;
   const std::string title = trimmed(deck.TITLE);
-  auto unit_of = [](const std::string& label) { return label.empty() ? std::string("[-]") : label; };
-  const std::string unit_acc = unit_of(trimmed(deck.UNIT_ACC)), unit_vel = unit_of(trimmed(deck.UNIT_VEL)),
-                    unit_disp = unit_of(trimmed(deck.UNIT_DISP));
+  const std::string unit = export_unit(deck).length;
+  const std::string unit_acc = unit_label(unit, "/s2"), unit_vel = unit_label(unit, "/s"), unit_disp = unit_label(unit, "");
+  const RunMeasures& m = run.measures;
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(title) +
                      " - SYNTHOSEIS</title><style>" + kStyleSheet + "</style></head><body>\n";
   html += "<h1>" + escaped(title) + "</h1>\n";
-  html += "<p>Artificial accelerogram: " + std::to_string(report.history.size()) + " samples at " +
-          exact_text(deck.DT_SIGNAL) + " s, " + std::to_string(report.spectra.size()) + " damping ratio(s).</p>\n";
+  html += "<p>Artificial accelerogram: " + std::to_string(run.samples()) + " samples at " + exact_text(run.time_step()) +
+          " s, " + std::to_string(run.spectra.size()) + " damping ratio(s); target PGA " + shown(deck.PGA_TARGET) + " " +
+          unit_acc + ", final PGA " + shown(m.pga) + " " + unit_acc + ".</p>\n";
   html += "<h2>Summary</h2>\n<div class=\"columns\"><table>\n";
-  std::vector<LabelledValue> peaks, intensity;
-  for (const LabelledValue& v : report.results) {
-    const bool intensity_line = v.label.find("ARIAS") != std::string::npos || v.label.find("DESTRUCTIVE") != std::string::npos ||
-                                v.label.find("CUMULATIVE") != std::string::npos || v.label.find("HOUSNER") != std::string::npos ||
-                                v.label.find("SIGNIFICANT") != std::string::npos || v.label.find("ENERGY") != std::string::npos ||
-                                v.label.find("VERIFICATION") != std::string::npos;
-    (intensity_line ? intensity : peaks).push_back(v);
-  }
+  const std::vector<Row> peaks = {
+      {"Peak ground acceleration (final)", shown(m.pga), unit_acc},
+      {"at time", shown(m.pga_time), "[s]"},
+      {"Peak ground acceleration (before scaling)", shown(m.pga_before_scaling), unit_acc},
+      {"at time", shown(m.pga_before_scaling_time), "[s]"},
+      {"Peak ground velocity", shown(m.pgv), unit_vel},
+      {"Peak ground displacement", shown(m.pgd), unit_disp},
+      {"Peak floor acceleration (PFA)", shown(m.pfa), unit_acc},
+      {"at period", shown(m.pfa_period), "[s]"},
+      {"Motion kept: number, iteration", std::to_string(run.motion_best) + ", " + std::to_string(run.iteration_best), ""},
+      {"Seed given, seed kept", std::to_string(run.seed_given) + ", " + std::to_string(run.seed_best), ""}};
+  const std::vector<Row> intensity = {{"Arias intensity (IA)", shown(m.arias), unit_vel},
+                                      {"Destructive potential (ID+)", shown(m.id_plus), unit_vel},
+                                      {"Destructive potential (ID-)", shown(m.id_minus), unit_vel},
+                                      {"Cumulative absolute velocity (CAV)", shown(m.cav), unit_vel},
+                                      {"Housner intensity (HI)", shown(m.housner), unit_disp},
+                                      {"Significant duration D5-95", shown(m.d5_95), "[s]"},
+                                      {"Significant duration D5-75", shown(m.d5_75), "[s]"}};
   html += value_rows(peaks) + "</table><table>\n" + value_rows(intensity) + "</table></div>\n";
   html += "<h3>Spectrum match</h3>\n<div class=\"columns\"><table><caption>After Phase 1 (frequency domain)</caption>\n" +
-          value_rows(report.phase1_metrics) + "</table>";
-  if (!report.phase2_metrics.empty()) {
-    html += "<table><caption>After Phase 2 (corrective wavelets)</caption>\n" + value_rows(report.phase2_metrics) + "</table>";
+          value_rows(match_rows(run.after_phase1)) + "</table>";
+  if (run.phase2_ran) {
+    html += "<table><caption>After Phase 2 (corrective wavelets)</caption>\n" + value_rows(match_rows(run.final_match)) +
+            "</table>";
   }
   html += "</div>\n<h3>Warnings of the run</h3>\n";
-  if (report.warnings.empty()) {
+  if (run.warnings.empty()) {
     html += "<p>None.</p>\n";
   } else {
     html += "<ul>\n";
-    for (const std::string& w : report.warnings) html += "<li>" + escaped(w) + "</li>\n";
+    for (const std::string& w : run.warnings) html += "<li>" + escaped(w) + "</li>\n";
     html += "</ul>\n";
   }
-  html += "<h2>Response spectra</h2>\n" + spectra_figure(report, unit_acc) + ratio_figure(report);
-  html += "<h2>Time histories</h2>\n" + histories_figure(report, deck, unit_disp, unit_vel, unit_acc);
-  html += "<h2>Husid plot</h2>\n" + husid_figure(report);
+  html += "<h2>Response spectra</h2>\n" + spectra_figure(run, unit_acc) + ratio_figure(run);
+  html += "<h2>Time histories</h2>\n" + histories_figure(run, unit_disp, unit_vel, unit_acc);
+  if (!run.husid.empty()) html += "<h2>Husid plot</h2>\n" + husid_figure(run);
+  html += "<footer><p>" + escaped(run.made_by) + "; deck " + escaped(run.deck_name) + ", SHA-256 " + run.deck_sha256 +
+          "; " + (run.source == RunSource::in_process ? "in-process run, full precision"
+                                                     : "from report " + escaped(run.report_name) + ", its printed digits") +
+          ".</p></footer>\n";
   html += "</body></html>\n";
   return html;
 }

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/library_calls.h"
-#include "kit/report_reader.h"
+#include "kit/finished_run.h"
 
 namespace synthoseis::kit {
 
@@ -19,6 +18,7 @@ namespace synthoseis::kit {
 // are no more than two per column.
 std::vector<std::size_t> min_max_columns(std::span<const double> values, std::size_t columns);
 
-std::string report_page(const PreparedDeck& deck, const Report& report);
+// The page of a run with a motion (motion_refusal is empty).
+std::string report_page(const FinishedRun& run);
 
 }  // namespace synthoseis::kit

@@ -1,13 +1,14 @@
 #include "kit/report_reader.h"
 
-#include "kit/text_fields.h"
-
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+
+#include "base/capacities.h"
+#include "kit/text_fields.h"
 
 namespace synthoseis::kit {
 
@@ -17,21 +18,6 @@ namespace {
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
-
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 
 bool is_not_finite_word(std::string_view token) {
@@ -291,6 +277,118 @@ Report read_report(std::string_view text) {
     }
   }
   return report;
+}
+
+}  // namespace synthoseis::kit
+
+namespace synthoseis::kit {
+
+namespace {
+
+// The line of the deck's own echo that the report's line differs from,
+// described by its label and the two values.
+std::string echo_difference(std::string_view deck_echo, std::string_view report_text) {
+  const auto expected = split_lines(deck_echo);
+  const auto found = split_lines(report_text);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::string_view mine = expected[i];
+    const std::string_view theirs = i < found.size() ? found[i] : std::string_view();
+    if (mine == theirs) continue;
+    if (i >= found.size()) return "the report ends within the parameter echo";
+    const auto deck_value = labelled(mine), report_value = labelled(theirs);
+    if (deck_value && report_value && deck_value->label == report_value->label) {
+      return deck_value->label + " is " + report_value->text + " " + report_value->unit + " in the report, " +
+             deck_value->text + " " + deck_value->unit + " in the deck";
+    }
+    if (i == 4) return "its title is \"" + trimmed(theirs) + "\", the deck's \"" + trimmed(mine) + "\"";
+    return "report line " + std::to_string(i + 1) + " is \"" + trimmed(theirs) + "\" where the deck gives \"" +
+           trimmed(mine) + "\"";
+  }
+  return "";
+}
+
+// The value of the first results line whose label starts with `label`,
+// and of the line after it (the time of a peak, the period of the PFA).
+struct Pair {
+  double value = 0, next = 0;
+};
+Pair labelled_pair(const std::vector<LabelledValue>& values, std::string_view label) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!values[i].label.starts_with(label)) continue;
+    return {values[i].value, i + 1 < values.size() ? values[i + 1].value : 0.0};
+  }
+  return {};
+}
+
+MatchFigures match_figures(const std::vector<LabelledValue>& values) {
+  MatchFigures figures;
+  if (values.size() >= 4) figures = {values[0].value, values[1].value, values[2].value, values[3].value};
+  return figures;
+}
+
+}  // namespace
+
+std::string report_refusal(const PreparedDeck& prepared, std::string_view report_text, const Report& report) {
+  if (prepared.status != PreparedDeck::Status::ready) return "the deck does not run: " + prepared.message;
+  const DeckValues& deck = prepared.deck;
+  if (!report.complete) {
+    if (!report.stop_line.empty()) return "the run stopped: " + report.stop_line;
+    return "the report is incomplete (no closing line of asterisks): the run was interrupted or stopped";
+  }
+  const std::string difference = echo_difference(prepared.echo, report_text);
+  if (!difference.empty()) return "the report belongs to another deck: " + difference;
+  if (!report.has_results) return "the report holds no final motion (the run generated none)";
+  if (!report.first_non_finite.empty()) return "the report holds a value that is not a number (" + report.first_non_finite + ")";
+  if (report.history_points != deck.N_PTS_SIGNAL || static_cast<int>(report.history.size()) != deck.N_PTS_SIGNAL) {
+    return "the report's time history has " + std::to_string(report.history.size()) + " rows of " +
+           std::to_string(deck.N_PTS_SIGNAL) + " samples";
+  }
+  if (static_cast<int>(report.spectra.size()) != deck.N_DAMP_RATIOS) {
+    return "the report has " + std::to_string(report.spectra.size()) + " spectrum tables for " +
+           std::to_string(deck.N_DAMP_RATIOS) + " damping ratios";
+  }
+  for (std::size_t d = 0; d < report.spectra.size(); ++d) {
+    const std::size_t rows = d == 0 ? report.spectra[d].primary.size() : report.spectra[d].secondary.size();
+    if (rows != static_cast<std::size_t>(N_TABLE_PTS) || (d == 0) == report.spectra[d].primary.empty()) {
+      return "the report's spectrum table " + std::to_string(d + 1) + " is incomplete";
+    }
+  }
+  const std::size_t husid_rows = report.husid.size();
+  if (husid_rows != 0 && husid_rows != report.history.size()) {
+    return "the report's Husid plot has " + std::to_string(husid_rows) + " rows of " +
+           std::to_string(report.history.size());
+  }
+  return "";
+}
+
+ReportFigures report_figures(const Report& report) {
+  ReportFigures figures;
+  const auto& r = report.results;
+  RunMeasures& m = figures.measures;
+  const Pair pga = labelled_pair(r, "PEAK GROUND ACCELERATION (FINAL)");
+  m.pga = pga.value;
+  m.pga_time = pga.next;
+  const Pair before = labelled_pair(r, "PEAK GROUND ACCELERATION (BEFORE SCALE)");
+  m.pga_before_scaling = before.value;
+  m.pga_before_scaling_time = before.next;
+  m.pgv = labelled_pair(r, "MAXIMUM GROUND VELOCITY").value;
+  m.pgd = labelled_pair(r, "MAXIMUM GROUND DISPLACEMENT").value;
+  const Pair pfa = labelled_pair(r, "MAXIMUM PEAK FLOOR ACCELERATION");
+  m.pfa = pfa.value;
+  m.pfa_period = pfa.next;
+  m.arias = labelled_pair(r, "ARIAS INTENSITY").value;
+  m.id_plus = labelled_pair(r, "DESTRUCTIVE POTENTIAL (ID+)").value;
+  m.id_minus = labelled_pair(r, "DESTRUCTIVE POTENTIAL (ID-)").value;
+  m.cav = labelled_pair(r, "CUMULATIVE ABSOLUTE VELOCITY").value;
+  m.housner = labelled_pair(r, "HOUSNER INTENSITY").value;
+  m.d5_95 = labelled_pair(r, "SIGNIFICANT DURATION").value;
+  figures.motion_best = static_cast<std::int32_t>(labelled_pair(r, "RESULTS FOR GENERATED GROUND MOTION NUMBER").value);
+  figures.iteration_best = static_cast<std::int32_t>(labelled_pair(r, "SELECTED FROM FREQUENCY-DOMAIN ITERATION").value);
+  figures.seed_best = static_cast<std::int64_t>(labelled_pair(r, "USING INITIAL RANDOM SEED").value);
+  figures.after_phase1 = match_figures(report.phase1_metrics);
+  figures.phase2_ran = !report.phase2_metrics.empty();
+  figures.final_match = figures.phase2_ran ? match_figures(report.phase2_metrics) : figures.after_phase1;
+  return figures;
 }
 
 }  // namespace synthoseis::kit

@@ -2,10 +2,13 @@
 // and whether it can be trusted (complete, not stopped, all numbers finite).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kit/finished_run.h"
 
 namespace synthoseis::kit {
 
@@ -62,6 +65,23 @@ struct Report {
 };
 
 Report read_report(std::string_view text);
+
+// Why a report cannot be used with the deck ("" when it can): the deck does
+// not run; the report is incomplete, ends with a stop or holds a value that
+// is not a number; or it belongs to another deck: its banner, parameter
+// echo and target table differ from the ones this deck gives (the first
+// value that differs is named), or its tables are not the deck's size.
+std::string report_refusal(const PreparedDeck& deck, std::string_view report_text, const Report& report);
+
+// The figures of the results section, at the report's printed precision.
+struct ReportFigures {
+  RunMeasures measures;
+  MatchFigures after_phase1, final_match;
+  bool phase2_ran = false;
+  std::int32_t motion_best = 0, iteration_best = 0;
+  std::int64_t seed_best = 0;
+};
+ReportFigures report_figures(const Report& report);
 
 // A number as the report prints it: fixed or exponent form, exponents of
 // three digits without their letter ("0.123456-100"), "NaN", "Infinity",

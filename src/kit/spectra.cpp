@@ -1,23 +1,11 @@
 #include "kit/spectra.h"
 
 #include <cmath>
-#include <cstdio>
 
-#include "base/capacities.h"
-#include "base/constants.h"
 #include "kit/export.h"
+#include "kit/text_fields.h"
 
 namespace synthoseis::kit {
-
-namespace {
-
-std::string field(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6E", exported_value(value));
-  return text;
-}
-
-}  // namespace
 
 std::vector<double> fine_periods(const DeckValues& deck, int per_decade, int count) {
   if (count <= 0) {
@@ -28,43 +16,53 @@ std::vector<double> fine_periods(const DeckValues& deck, int per_decade, int cou
   return log_spaced(deck.T_TARGET_MIN, deck.T_TARGET_MAX, count);
 }
 
-FineSpectra fine_spectra(const PreparedDeck& deck, const Report& report, const std::vector<double>& periods,
+FineSpectra fine_spectra(const FinishedRun& run, const std::vector<double>& periods,
                          const std::vector<double>& damping) {
   FineSpectra spectra;
   spectra.periods = periods;
   spectra.damping = damping;
-  std::vector<double> acc;
-  acc.reserve(report.history.size());
-  for (const HistoryRow& row : report.history) acc.push_back(row.acceleration);
-  SpectrumResult result = response_spectrum(acc, deck.deck.DT_SIGNAL, periods, damping);
+  spectra.grid = std::to_string(periods.size()) + " periods spaced evenly in the logarithm; SPECT of the motion";
+  SpectrumResult result = response_spectrum(run.acceleration, run.time_step(), periods, damping);
   spectra.sv = std::move(result.sv);
   spectra.warnings = result.report_lines;
-  spectra.target_sv = interpolate_log_log(deck.target_periods, deck.target_sv, periods, nullptr);
+  spectra.target_sv = interpolate_log_log(run.deck.target_periods, run.deck.target_sv, periods, nullptr);
   return spectra;
 }
 
-std::string spectra_csv(const PreparedDeck& deck, const FineSpectra& spectra) {
-  const std::string unit = length_unit(deck.deck);
-  const std::string acc = unit.empty() ? "[-]" : "[" + unit + "/s2]";
-  const std::string vel = unit.empty() ? "[-]" : "[" + unit + "/s]";
-  std::string out = "period [s],frequency [Hz],target PSA " + acc + ",target PSV " + vel;
+FineSpectra run_spectra(const FinishedRun& run) {
+  FineSpectra spectra;
+  spectra.periods = run.periods();
+  spectra.target_sv = run.target_sv();
+  spectra.grid = "the run's " + std::to_string(spectra.periods.size()) + " spectrum periods";
+  const std::size_t nd = run.spectra.size();
+  for (const DampedSpectrum& one : run.spectra) spectra.damping.push_back(one.damping);
+  spectra.sv.resize(nd * spectra.periods.size());
+  for (std::size_t d = 0; d < nd; ++d) {
+    for (std::size_t j = 0; j < spectra.periods.size(); ++j) spectra.sv[j * nd + d] = run.spectra[d].sv[j];
+  }
+  return spectra;
+}
+
+std::string spectra_csv(const FinishedRun& run, const FineSpectra& spectra) {
+  const std::string unit = export_unit(run.deck.deck).length;
+  const std::string acc = unit_label(unit, "/s2"), vel = unit_label(unit, "/s");
+  std::string out = provenance_line(run, "response spectra at " + spectra.grid) + "\n";
+  out += "period [s],frequency [Hz],target PSA " + acc + ",target PSV " + vel;
   for (double ratio : spectra.damping) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%g%%", ratio * 100.0);
-    out += std::string(",PSA ") + name + " " + acc + ",PSV " + name + " " + vel + ",computed/target " + name;
+    const std::string name = formatted("%g", ratio * 100.0) + "%";
+    out += ",PSA " + name + " " + acc + ",PSV " + name + " " + vel + ",computed/target " + name;
   }
   out += "\n";
-  const std::size_t ndamp = spectra.damping.size();
+  const std::size_t nd = spectra.damping.size();
   for (std::size_t j = 0; j < spectra.periods.size(); ++j) {
     const double period = spectra.periods[j];
-    const double omega = TWO_PI / period;
     const double target = spectra.target_sv[j];
-    char head[64];
-    std::snprintf(head, sizeof head, "%.8g,%.8g", period, 1.0 / period);
-    out += std::string(head) + "," + field(target * omega) + "," + field(target);
-    for (std::size_t d = 0; d < ndamp; ++d) {
-      const double sv = spectra.sv[j * ndamp + d];
-      out += "," + field(sv * omega) + "," + field(sv) + "," + field(std::fabs(target) > 1e-9 ? sv / target : 0.0);
+    out += exact_text(period) + "," + exact_text(1.0 / period) + "," +
+           exact_text(pseudo_acceleration(target, period)) + "," + exact_text(target);
+    for (std::size_t d = 0; d < nd; ++d) {
+      const double sv = spectra.sv[j * nd + d];
+      out += "," + exact_text(pseudo_acceleration(sv, period)) + "," + exact_text(sv) + "," +
+             exact_text(std::fabs(target) > 1e-9 ? sv / target : 0.0);
     }
     out += "\n";
   }

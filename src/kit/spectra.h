@@ -1,19 +1,24 @@
-// Response spectra of a run's final motion on a fine period grid, with the
-// working target on the same grid.
+// Response spectra of a run's final motion with the working target on the
+// same periods: the run's own spectra at the periods it computed, or the
+// program's SPECT of the motion on a fine period grid.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "kit/library_calls.h"
-#include "kit/report_reader.h"
+#include "base/constants.h"
+#include "kit/finished_run.h"
 
 namespace synthoseis::kit {
+
+// Pseudo-acceleration from pseudo-velocity at a period: ω × SV.
+inline double pseudo_acceleration(double sv, double period) { return sv * (TWO_PI / period); }
 
 struct FineSpectra {
   std::vector<double> periods, target_sv;
   std::vector<double> damping;
   std::vector<double> sv;  // damping.size() values per period, damping fastest
+  std::string grid;        // what the periods are, for the header
   std::string warnings;    // what SPECT or the interpolation had to say
 };
 
@@ -21,9 +26,16 @@ struct FineSpectra {
 // decade (at least 11 periods), or exactly `count` when count > 0.
 std::vector<double> fine_periods(const DeckValues& deck, int per_decade, int count);
 
-FineSpectra fine_spectra(const PreparedDeck& deck, const Report& report, const std::vector<double>& periods,
+// SPECT of the run's final motion at the periods and damping ratios.
+FineSpectra fine_spectra(const FinishedRun& run, const std::vector<double>& periods,
                          const std::vector<double>& damping);
 
-std::string spectra_csv(const PreparedDeck& deck, const FineSpectra& spectra);
+// The run's own spectra, at the spectrum periods it computed.
+FineSpectra run_spectra(const FinishedRun& run);
+
+// The spectra as CSV: a comment line naming the run and the source of the
+// values, then period, frequency, target PSA and PSV, and PSA, PSV and
+// computed/target for every damping ratio. Every value is written exactly.
+std::string spectra_csv(const FinishedRun& run, const FineSpectra& spectra);
 
 }  // namespace synthoseis::kit

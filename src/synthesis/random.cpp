@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::uint64_t MULTIPLIER = 16807;
 constexpr std::uint64_t MODULUS = 2147483647;  // 2^31 - 1
-constexpr std::int32_t ZERO_SEED_REPLACEMENT = 123459876;
 // Seeds of later motions lie in 1 .. SEED_RANGE.
 constexpr std::int32_t SEED_RANGE = 99999;
 

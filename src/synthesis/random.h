@@ -7,9 +7,14 @@
 
 namespace synthoseis {
 
+// The seed a seed of 0 is replaced with (a zero state would stay zero).
+inline constexpr std::int32_t ZERO_SEED_REPLACEMENT = 123459876;
+// The seed that leaves the generator stuck on one value (the modulus).
+inline constexpr std::int32_t STUCK_SEED = 2147483647;
+
 class RandomGenerator {
  public:
-  // A seed of 0 selects 123459876.
+  // A seed of 0 selects ZERO_SEED_REPLACEMENT.
   void SET_RANDOM_SEED(std::int32_t seed);
   // Single-precision value in [0, 1) (just under 2 for the degenerate seed
   // 2^31 - 1).

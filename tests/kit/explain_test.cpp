@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExplainCase{"not_a_number", example_with({{11, "0.01 NaN"}, {25, "0.5 Inf"}}), 1,
                     {"PGA_TARGET on deck line 11 is written as NaN", "VALUE_TARG_USER(3) of the target points is written as Inf"}},
         ExplainCase{"unbounded_cost", example_with({{7, "2 2.0 10.0 1.0"}, {11, "1e6 3.0"}}), 1,
-                    {"DT_SIGNAL = 1e+06 s with DURATION_SIGNAL = 1 s gives 1 sample(s), yet one response spectrum takes"}},
+                    {"DT_SIGNAL = 1e+06 s with DURATION_SIGNAL = 1 s gives 1 sample(s), yet the run takes an estimated"}},
         ExplainCase{"envelope_completions", example_with({{7, "4 0 10.0 20.0"}, {9, "0.5 1.0 0.5 0.1"}}), 0,
                     {"            -> 5 (0 or less: a quarter of the duration, and the plateau becomes 0)",
                      "            -> 1 (a power below 1 becomes 1)"}},

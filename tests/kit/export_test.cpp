@@ -115,7 +115,7 @@ TEST_P(ExportRoundTrip, FilesCarryTheDecksStepAndEveryValue) {
   const double dt = std::strtod(c.dt.c_str(), nullptr);
   const double gravity = std::strtod(c.gravity.c_str(), nullptr);
   const At2 at2 = read_at2(read_file(scratch / "out" / "motion.AT2"));
-  EXPECT_EQ(at2.title, "KIT TEST DECK");
+  EXPECT_TRUE(at2.title.starts_with("KIT TEST DECK (synthoseis-kit ")) << at2.title;
   EXPECT_EQ(at2.dt, dt);  // exactly the deck's step, not the report's 4 decimals
   EXPECT_EQ(at2.npts, c.samples);
   ASSERT_EQ(static_cast<long>(at2.values.size()), c.samples);
@@ -137,9 +137,11 @@ TEST_P(ExportRoundTrip, FilesCarryTheDecksStepAndEveryValue) {
       << tcl;
 
   const std::string csv = read_file(scratch / "out" / "motion.csv");
-  EXPECT_EQ(csv.substr(0, csv.find('\n')), "time [s],acceleration [" + c.unit + "/s2],velocity [" + c.unit +
-                                               "/s],displacement [" + c.unit + "]");
-  EXPECT_EQ(count_like_one_column_readers(read_file(scratch / "out" / "motion.time-acc.txt")), 2 * c.samples);
+  const std::size_t header = csv.find('\n') + 1;
+  EXPECT_EQ(csv.substr(header, csv.find('\n', header) - header),
+            "time [s],acceleration [" + c.unit + "/s2],velocity [" + c.unit + "/s],displacement [" + c.unit + "]");
+  const std::string two_column = read_file(scratch / "out" / "motion.time-acc.txt");
+  EXPECT_EQ(count_like_one_column_readers(two_column.substr(two_column.find('\n') + 1)), 2 * c.samples);
   const std::string json = read_file(scratch / "out" / "motion.json");
   EXPECT_NE(json.find("\"time_step\": " + c.dt), std::string::npos);
   // No exported field carries an exponent of three digits.
@@ -226,13 +228,14 @@ INSTANTIATE_TEST_SUITE_P(
                       deck.title = "ANOTHER SITE";
                       run_to_report(s, deck);
                     }},
-        RefusalCase{"another_sample_count", "another deck: it has 201 samples",
+        RefusalCase{"another_sample_count",
+                    "another deck: TIME INCREMENT FOR SIGNAL is 0.0050 [s] in the report, 0.0100 [s] in the deck",
                     [](const Scratch& s) {
                       SmallDeck deck;
                       deck.dt = "0.005";
                       run_to_report(s, deck);
                     }},
-        RefusalCase{"another_damping", "another deck: damping ratio 1 is 0.020",
+        RefusalCase{"another_damping", "where the deck gives \"DAMP1=0.05\"",
                     [](const Scratch& s) {
                       SmallDeck deck;
                       deck.damping = "0.02";
@@ -266,7 +269,7 @@ TEST(ExportFiles, NameTakenByAFolderWritesNothing) {
   const Outcome outcome = kit("export '" + (scratch / "motion.deck").string() + "' '" +
                                   (scratch / "report.txt").string() + "' --to '" + (scratch / "out").string() + "'",
                               scratch);
-  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.status, 1);  // a write that failed
   EXPECT_NE(outcome.err.find("motion.json: it is a folder"), std::string::npos) << outcome.err;
   std::size_t entries = 0;
   for (const auto& entry : fs::directory_iterator(scratch / "out")) {

@@ -6,10 +6,13 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "kit/exit_status.h"
 #include "kit/export.h"
+#include "kit/input_files.h"
 #include "kit/library_calls.h"
 #include "kit/output_files.h"
-#include "kit/report_reader.h"
+#include "kit/run_json.h"
+#include "kit/spectra.h"
 #include "kit/suite/suite_folder.h"
 #include "kit/text_fields.h"
 
@@ -18,8 +21,6 @@ namespace synthoseis::kit {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 // Seconds of the envelope during which the motion is stationary: the
 // whole record without an envelope, the plateau of the trapezoidal and
@@ -101,6 +102,18 @@ std::vector<double> check_periods(const DeckValues& deck, const RuleSettings& ru
 
 }  // namespace
 
+std::string load_member_run(const SuiteFolder& folder, std::int64_t index, FinishedRun& run) {
+  const fs::path place = folder.member_folder(index);
+  if (is_run_folder(place)) return load_run_folder(place, run);
+  // A member of a suite run before members kept their run: its report, read
+  // back with its deck, at the report's printed digits.
+  std::string deck, report, reason;
+  if (!read_input_file(place / "member.deck", deck, reason)) return reason;
+  if (!read_input_file(place / "report.txt", report, reason)) return reason;
+  run = run_from_report("member.deck", std::move(deck), "report.txt", std::move(report), reason);
+  return reason;
+}
+
 std::string CheckRequest::arguments() const {
   std::ostringstream text;
   text << "--rule " << rule;
@@ -143,7 +156,7 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   }
   if (!incomplete.empty()) return "members not complete: " + incomplete;
 
-  check.unit = length_unit(deck);
+  check.unit = export_unit(deck).length;
   check.title = deck.TITLE;
   check.base_seed = suite.base_seed;
   check.damping.assign(deck.DAMP_RATIOS.begin(), deck.DAMP_RATIOS.begin() + deck.N_DAMP_RATIOS);
@@ -153,7 +166,7 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
       interpolate_log_log(prepared.target_periods, prepared.target_sv, check.periods, &warnings);
   const std::size_t np = check.periods.size(), nd = check.damping.size();
   check.target.resize(np);
-  for (std::size_t p = 0; p < np; ++p) check.target[p] = target_sv[p] * (kTwoPi / check.periods[p]);
+  for (std::size_t p = 0; p < np; ++p) check.target[p] = pseudo_acceleration(target_sv[p], check.periods[p]);
   check.members.assign(nd, {});
 
   SuiteSpectra& primary = check.primary;
@@ -164,28 +177,20 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   primary.damping = check.damping[0];
   for (std::int64_t i = 0; i < suite.members; ++i) {
     const std::string name = folder.member_name(i);
-    std::string text;
-    if (!read_whole_file(folder.member_folder(i) / "report.txt", text, reason)) return reason;
-    const Report report = read_report(text);
-    std::vector<double> acc;
-    double pga = 0.0;
-    for (const HistoryRow& row : report.history) {
-      acc.push_back(row.acceleration);
-      pga = std::max(pga, std::fabs(row.acceleration));
-    }
-    const SpectrumResult spectrum = response_spectrum(acc, deck.DT_SIGNAL, check.periods, check.damping);
+    FinishedRun run;
+    reason = load_member_run(folder, i, run);
+    if (!reason.empty()) return name + ": " + reason;
+    const SpectrumResult spectrum = response_spectrum(run.acceleration, deck.DT_SIGNAL, check.periods, check.damping);
     if (!spectrum.stop_message.empty()) return name + ": the response spectrum stops: " + spectrum.stop_message;
     for (std::size_t d = 0; d < nd; ++d) {
       std::vector<double> sa(np);
-      for (std::size_t p = 0; p < np; ++p) sa[p] = spectrum.sv[p * nd + d] * (kTwoPi / check.periods[p]);
+      for (std::size_t p = 0; p < np; ++p) sa[p] = pseudo_acceleration(spectrum.sv[p * nd + d], check.periods[p]);
       check.members[d].push_back(std::move(sa));
     }
-    std::vector<double> husid;
-    for (const HusidRow& row : report.husid) husid.push_back(row.fraction);
     check.member_names.push_back(name);
     primary.member_names.push_back(name);
-    primary.member_pga.push_back(pga);
-    primary.member_d5_75.push_back(d5_75(husid, deck.DT_SIGNAL));
+    primary.member_pga.push_back(run.measures.pga);
+    primary.member_d5_75.push_back(run.measures.d5_75);
   }
   primary.members = check.members[0];
   check.verdicts = evaluate_rule(check.rule, primary);
@@ -283,7 +288,7 @@ int run_check(const fs::path& folder, const CheckRequest& request, std::ostream&
   const std::string reason = check_suite(folder, request, check);
   if (!reason.empty()) {
     err << "synthoseis-kit suite check: " << reason << "\n";
-    return 2;
+    return kExitUnusable;
   }
   const std::string verdict = check_verdict_text(check);
   const fs::path place = folder / "check";
@@ -296,10 +301,10 @@ int run_check(const fs::path& folder, const CheckRequest& request, std::ostream&
                                                     {place / "last.json", check_json(check)}});
   if (!failure.empty()) {
     err << "synthoseis-kit suite check: " << failure << "\n";
-    return 2;
+    return kExitWarnings;
   }
   out << verdict;
-  return check.passed ? 0 : 1;
+  return check.passed ? kExitDone : kExitWarnings;
 }
 
 }  // namespace synthoseis::kit

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/finished_run.h"
+#include "kit/suite/suite_folder.h"
 #include "kit/suite/suite_rules.h"
 
 namespace synthoseis::kit {
@@ -40,6 +42,11 @@ struct SuiteCheck {
   std::vector<CriterionVerdict> verdicts;
   bool passed = false;
 };
+
+// The run of a complete member: its run folder, or for a member of a suite
+// made before members kept their run, its report read back with its deck.
+// "" or the reason.
+std::string load_member_run(const SuiteFolder& folder, std::int64_t index, FinishedRun& run);
 
 // Computes the check of a suite folder; returns "" or why the suite cannot
 // be checked (no suite, members not complete, a band outside the target's

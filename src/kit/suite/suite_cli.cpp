@@ -149,31 +149,6 @@ void add_suite_commands(CLI::App& app, int& status) {
     options.check = slurm_rule->request();
     status = run_slurm(options, std::cout, std::cerr);
   });
-
-  // `page` also takes a suite folder: the run's page is drawn as before
-  // for a deck and a report.
-  CLI::App* page = nullptr;
-  try {
-    page = app.get_subcommand("page");
-  } catch (const CLI::OptionNotFound&) {
-    return;
-  }
-  CLI::Option* page_deck = page->get_option("DECK");
-  CLI::Option* page_report = page->get_option("REPORT");
-  CLI::Option* page_output = page->get_option("--output");
-  page_report->required(false);
-  page->footer(page->get_footer() + "\nA suite folder, after suite check:\n  synthoseis-kit page site-suite -o site-suite.html");
-  page->callback([page_deck, page_report, page_output, &status] {
-    const std::string deck = page_deck->as<std::string>(), output = page_output->as<std::string>();
-    if (std::filesystem::is_directory(deck)) {
-      status = run_suite_page(deck, output, std::cerr);
-    } else if (page_report->count() == 0) {
-      std::cerr << "synthoseis-kit page: give DECK REPORT, or a suite folder\n";
-      status = 2;
-    } else {
-      status = run_page(deck, page_report->as<std::string>(), output, std::cerr);
-    }
-  });
 }
 
 }  // namespace synthoseis::kit

@@ -15,10 +15,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "kit/export.h"
+#include "kit/input_files.h"
 #include "kit/library_calls.h"
 #include "kit/output_files.h"
-#include "kit/report_reader.h"
+#include "kit/run_json.h"
+#include "kit/text_fields.h"
 
 namespace synthoseis::kit {
 
@@ -50,8 +51,18 @@ std::string partial_prefix(const std::string& member) { return "." + member + ".
 
 std::string file_or_empty(const fs::path& path) {
   std::string text, reason;
-  read_whole_file(path, text, reason);
+  read_input_file(path, text, reason);
   return text;
+}
+
+// How a report ends: "closing line" when its last lines are the empty line
+// and the row of asterisks the program closes every finished report with;
+// "" otherwise (cut short, or ended by a stop).
+std::string report_ending(const std::string& report) {
+  const std::string closing = "\n" + std::string(80, '*') + "\n";
+  return report.size() > closing.size() && report.ends_with(closing) && report[report.size() - closing.size() - 1] == '\n'
+             ? "closing line"
+             : "";
 }
 
 bool write_file(const fs::path& path, const std::string& text) {
@@ -64,7 +75,8 @@ bool write_file(const fs::path& path, const std::string& text) {
 json status_json(const MemberStatus& status) {
   json j = {{"outcome", outcome_name(status.outcome)}, {"exit_status", status.exit_status},
             {"message", status.message},              {"seed", status.seed},
-            {"report_bytes", status.report_bytes},    {"report_checksum", status.report_checksum}};
+            {"report_bytes", status.report_bytes},    {"report_checksum", status.report_checksum},
+            {"report_ending", status.outcome == MemberStatus::Outcome::done ? "closing line" : ""}};
   j["best_seed"] = status.best_seed ? json(*status.best_seed) : json(nullptr);
   return j;
 }
@@ -96,13 +108,6 @@ std::optional<MemberStatus> status_from_json(const std::string& text) {
   }
 }
 
-// The first line of the child's standard error without its "STOP " or
-// trailing blanks: the program's own message.
-std::string first_line(const std::string& text) {
-  std::string line = text.substr(0, text.find('\n'));
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-  return line;
-}
 
 }  // namespace
 
@@ -201,7 +206,7 @@ std::string checksum(const std::string& text) {
 
 std::string SuiteFolder::load(SuiteDescription& suite) const {
   std::string description, reason;
-  if (!read_whole_file(root_ / "suite.json", description, reason)) return "not a suite folder: " + reason;
+  if (!read_input_file(root_ / "suite.json", description, reason)) return "not a suite folder: " + reason;
   const json j = json::parse(description, nullptr, false);
   if (j.is_discarded() || !j.contains("members") || !j.contains("base_seed")) {
     return (root_ / "suite.json").string() + " is not a suite description";
@@ -212,7 +217,7 @@ std::string SuiteFolder::load(SuiteDescription& suite) const {
   } catch (const json::exception&) {
     return (root_ / "suite.json").string() + " is not a suite description";
   }
-  if (!read_whole_file(root_ / "suite.deck", suite.deck_text, reason)) return reason;
+  if (!read_input_file(root_ / "suite.deck", suite.deck_text, reason)) return reason;
   return seed_range_refusal(suite.base_seed, suite.members);
 }
 
@@ -244,15 +249,25 @@ std::string SuiteFolder::member_name(std::int64_t index) const {
 
 fs::path SuiteFolder::member_folder(std::int64_t index) const { return root_ / "members" / member_name(index); }
 
-std::optional<MemberStatus> SuiteFolder::complete_member(std::int64_t index) const {
+std::optional<MemberStatus> SuiteFolder::recorded_member(std::int64_t index) const {
   const fs::path folder = member_folder(index);
   std::string text, reason;
-  if (!read_whole_file(folder / "status.json", text, reason)) return std::nullopt;
+  if (!read_input_file(folder / "status.json", text, reason)) return std::nullopt;
   auto status = status_from_json(text);
   if (!status) return std::nullopt;
+  // A failed member may have no report at all: its status names the cause.
+  if (status->outcome == MemberStatus::Outcome::failed) return status;
   std::string report;
-  if (!read_whole_file(folder / "report.txt", report, reason)) return std::nullopt;
+  if (!read_input_file(folder / "report.txt", report, reason)) return std::nullopt;
   if (report.size() != status->report_bytes || checksum(report) != status->report_checksum) return std::nullopt;
+  // A member recorded as done must hold a finished report.
+  if (status->outcome == MemberStatus::Outcome::done && report_ending(report).empty()) return std::nullopt;
+  return status;
+}
+
+std::optional<MemberStatus> SuiteFolder::complete_member(std::int64_t index) const {
+  auto status = recorded_member(index);
+  if (status && status->outcome == MemberStatus::Outcome::failed) return std::nullopt;
   return status;
 }
 
@@ -295,19 +310,20 @@ SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int6
   cpu_set_t own_cores;
   CPU_ZERO(&own_cores);
   for (int core : cores) CPU_SET(core, &own_cores);
+  const std::string work = started.work.string(), deck_path = deck.string(), name = member;
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
-    started.failure = std::string("cannot start synthoseis: ") + std::strerror(errno);
+    started.failure = std::string("cannot start a member: ") + std::strerror(errno);
     return started;
   }
   if (pid == 0) {
     // The child ends with the suite: an interrupted suite leaves no
-    // program running on.
+    // member running on.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(127);
-    const int in = ::open(deck.c_str(), O_RDONLY);
-    const int out = ::open((started.work / "report.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open("/dev/null", O_WRONLY);
     const int err = ::open((started.work / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) ::_exit(126);
     ::dup2(in, 0);
@@ -320,8 +336,9 @@ SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int6
       ::sched_setaffinity(0, sizeof own_cores, &own_cores);
       ::setenv("SYNTHOSEIS_THREADS", threads_text.c_str(), 1);
     }
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    const char* message = "cannot run synthoseis\n";
+    ::execl(program.c_str(), program.c_str(), "run", deck_path.c_str(), "--out", work.c_str(), "--name", name.c_str(),
+            static_cast<char*>(nullptr));
+    const char* message = "cannot run synthoseis-kit\n";
     (void)!::write(2, message, std::strlen(message));
     ::_exit(127);
   }
@@ -332,50 +349,56 @@ SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int6
 MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const {
   MemberStatus status;
   status.seed = started.seed;
-  const std::string report = file_or_empty(started.work / "report.txt");
   const std::string errors = file_or_empty(started.work / "stderr.txt");
-  status.report_bytes = report.size();
-  status.report_checksum = checksum(report);
-  if (WIFEXITED(wait_status)) {
-    status.exit_status = WEXITSTATUS(wait_status);
-    const std::string line = first_line(errors);
-    if (status.exit_status == 0 && line.starts_with("STOP")) {
-      status.outcome = MemberStatus::Outcome::stopped;
-      status.message = line.size() > 5 ? line.substr(5) : "";
-    } else if (status.exit_status == 2) {
-      status.outcome = MemberStatus::Outcome::unreadable;
-      status.message = line;
-    } else if (status.exit_status != 0) {
-      status.message = "exit status " + std::to_string(status.exit_status) + (line.empty() ? "" : ": " + line);
-    } else {
-      status.outcome = MemberStatus::Outcome::done;
-    }
-  } else if (WIFSIGNALED(wait_status)) {
+  FinishedRun run;
+  const std::string unreadable = load_run_folder(started.work, run);
+  status.report_bytes = run.report.size();
+  status.report_checksum = checksum(run.report);
+  if (WIFSIGNALED(wait_status)) {
     status.message = std::string("ended by signal ") + std::to_string(WTERMSIG(wait_status)) + " (" +
                      strsignal(WTERMSIG(wait_status)) + ")";
-  }
-
-  const fs::path deck_path = started.work / "member.deck";
-  if (status.outcome == MemberStatus::Outcome::done) {
-    const Report read = read_report(report);
-    const PreparedDeck prepared = prepare_deck(file_or_empty(deck_path));
-    const std::string refusal = report_refusal(prepared, read);
-    if (!refusal.empty()) {
+  } else if (!WIFEXITED(wait_status)) {
+    status.message = "ended without an exit status";
+  } else if (!unreadable.empty()) {
+    status.exit_status = WEXITSTATUS(wait_status);
+    const std::string line = first_line(errors);
+    status.message = "exit status " + std::to_string(status.exit_status) + ", no run recorded" +
+                     (line.empty() ? ": " + unreadable : ": " + line);
+  } else {
+    status.exit_status = WEXITSTATUS(wait_status);
+    const bool same_status = status.exit_status == run.exit_status;
+    switch (run.end) {
+      case RunEnd::complete:
+        if (!same_status || report_ending(run.report).empty()) {
+          status.message = "the report is cut short (no closing line) or the run's status differs";
+        } else {
+          status.outcome = MemberStatus::Outcome::done;
+          if (run.has_motion) status.best_seed = run.seed_best;
+        }
+        break;
+      case RunEnd::stopped:
+        status.outcome = same_status ? MemberStatus::Outcome::stopped : MemberStatus::Outcome::failed;
+        status.message = run.stop_message;
+        break;
+      case RunEnd::unreadable:
+        status.outcome = same_status ? MemberStatus::Outcome::unreadable : MemberStatus::Outcome::failed;
+        status.message = first_line(run.standard_error);
+        break;
+      case RunEnd::failed:
+        status.message = "exit status " + std::to_string(status.exit_status) + ": " + first_line(run.standard_error);
+        break;
+    }
+    // The files of the run, beside the report, must have been written too.
+    if (status.outcome == MemberStatus::Outcome::done && status.exit_status != 0) {
       status.outcome = MemberStatus::Outcome::failed;
-      status.message = "the report cannot be used: " + refusal;
-    } else {
-      if (const LabelledValue* best = read.find("USING INITIAL RANDOM SEED")) {
-        status.best_seed = static_cast<std::int64_t>(best->value);
-      }
-      const std::string failure =
-          write_all_or_nothing(export_files(prepared, read, started.work, member_name(started.index), kExportFormats));
-      if (!failure.empty()) {
-        status.outcome = MemberStatus::Outcome::failed;
-        status.message = failure;
-      }
+      status.message = "exit status " + std::to_string(status.exit_status) + ": " + first_line(errors);
     }
   }
-  write_file(started.work / "status.json", status_json(status).dump(2) + "\n");
+
+  if (!write_file(started.work / "status.json", status_json(status).dump(2) + "\n")) {
+    status.outcome = MemberStatus::Outcome::failed;
+    status.message = "cannot write " + (started.work / "status.json").string() + ": " + std::strerror(errno);
+  }
 
   // Into place: a member that is already complete (another process ran it
   // meanwhile, or a requeued task) is kept and this work discarded; an
@@ -402,7 +425,7 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
 std::string open_suite(const std::string& deck_path, std::int64_t members, std::optional<std::int64_t> base_seed,
                        const fs::path& folder, SuiteDescription& suite) {
   std::string reason;
-  if (!read_whole_file(deck_path, suite.deck_text, reason)) return reason;
+  if (!read_input_file(deck_path, suite.deck_text, reason)) return reason;
   const PreparedDeck prepared = prepare_deck(suite.deck_text);
   if (prepared.status == PreparedDeck::Status::unreadable) return deck_path + ": " + prepared.message;
   if (prepared.status == PreparedDeck::Status::stopped) {
@@ -415,10 +438,14 @@ std::string open_suite(const std::string& deck_path, std::int64_t members, std::
   return SuiteFolder(folder).create_or_extend(suite);
 }
 
-fs::path synthoseis_beside_kit() {
+fs::path kit_program() {
   std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  return self.parent_path() / "synthoseis";
+  return fs::read_symlink("/proc/self/exe", error);
+}
+
+bool is_suite_folder(const fs::path& folder) {
+  std::error_code error;
+  return fs::is_regular_file(folder / "suite.json", error);
 }
 
 }  // namespace synthoseis::kit

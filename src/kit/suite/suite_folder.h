@@ -4,14 +4,21 @@
 //   DIR/suite.deck            the deck the suite was made from
 //   DIR/suite.json            its members and base seed
 //   DIR/members/member-0000/  member 0: member.deck (the deck with
-//                             RANDOM_SEED = base seed), report.txt,
-//                             stderr.txt, status.json and the exports
+//                             RANDOM_SEED = base seed), and what
+//                             `synthoseis-kit run` writes for it
+//                             (report.txt, run.json, the exports, the
+//                             page), its standard error (stderr.txt) and
+//                             status.json
 //   DIR/check/                what the last check wrote
 //
-// A member folder appears under its name only once everything in it is
-// written (it is built under a hidden temporary name and then renamed), and
-// its status records the length and checksum of the report, so a report
-// deleted or cut short afterwards makes the member incomplete again.
+// Each member runs as a child process of its own (`synthoseis-kit run`), so
+// a member that crashes or is killed is that member alone. A member folder
+// appears under its name only once everything in it is written (it is built
+// under a hidden temporary name and then renamed). A member counts as
+// complete only on evidence: its status records the child's exit status,
+// how the report ends (its closing line, or the stop) and the report's
+// length and checksum, so a member killed by a signal, ended by a failure,
+// or whose report was cut short or changed afterwards, is run again.
 #pragma once
 
 #include <cstdint>
@@ -37,12 +44,14 @@ std::string seed_range_refusal(std::int64_t base_seed, std::int64_t members);
 // The deck must be readable up to its counts line.
 std::string member_deck_text(const std::string& deck_text, std::int32_t seed);
 
-// The outcome of one member's run of synthoseis.
+// The outcome of one member's run. done, stopped and unreadable are what
+// any new run of the member would give again; failed (killed, a failure of
+// the system, a report cut short) is not, and the member is run again.
 struct MemberStatus {
   enum class Outcome { done, stopped, unreadable, failed };
   Outcome outcome = Outcome::failed;
   int exit_status = -1;       // -1 when killed by a signal
-  std::string message;        // the program's stop message or diagnostic
+  std::string message;        // the program's stop message or diagnostic, or the cause of a failure
   std::int64_t seed = 0;
   std::optional<std::int64_t> best_seed;  // Phase 1's best seed, from the report
   std::uint64_t report_bytes = 0;
@@ -64,19 +73,21 @@ class SuiteFolder {
 
   std::string member_name(std::int64_t index) const;
   std::filesystem::path member_folder(std::int64_t index) const;
-  // The member's status when its folder is complete and its report is the
-  // one it recorded; nothing otherwise.
+  // The member's recorded status when its folder is in place and its report
+  // is the one it recorded and ends as recorded; nothing otherwise.
+  std::optional<MemberStatus> recorded_member(std::int64_t index) const;
+  // The same, when its outcome is final (not failed): the members a resumed
+  // suite leaves alone and a check may count.
   std::optional<MemberStatus> complete_member(std::int64_t index) const;
 
   // Removes what interrupted runs on this machine left behind: temporary
   // member folders whose process is gone.
   void remove_abandoned_work() const;
 
-  // Runs synthoseis on member index (the member deck is written first),
-  // keeps its report, standard error, status and exports, and renames the
-  // member folder into place. Does nothing when the member is complete.
-  // Returns the member's status. `start` only starts the child and returns
-  // its process id; `finish` completes the member once it has ended.
+  // Runs member index as a child `synthoseis-kit run` (the member deck is
+  // written first), keeps its files, standard error and status, and renames
+  // the member folder into place. `start` only starts the child and returns
+  // its process id; `finish` judges the member once the child has ended.
   struct Started {
     std::int64_t index = 0;
     int pid = -1;
@@ -88,8 +99,9 @@ class SuiteFolder {
   //
   // The program's response spectrum spreads over the cores the process may
   // run on: `cores`, when not empty, are the only ones the member's
-  // program is given (and their count is its SYNTHOSEIS_THREADS), so that
-  // members run side by side do not crowd each other's cores.
+  // process is given (and their count is its SYNTHOSEIS_THREADS), so that
+  // members run side by side do not crowd each other's cores. `program` is
+  // the synthoseis-kit to run (kit_program()).
   Started start(const SuiteDescription& suite, std::int64_t index, const std::filesystem::path& program,
                 const std::vector<int>& cores) const;
   MemberStatus finish(const Started& started, int wait_status) const;
@@ -104,8 +116,11 @@ class SuiteFolder {
 std::string open_suite(const std::string& deck_path, std::int64_t members, std::optional<std::int64_t> base_seed,
                        const std::filesystem::path& folder, SuiteDescription& suite);
 
-// The synthoseis beside the running synthoseis-kit.
-std::filesystem::path synthoseis_beside_kit();
+// The running synthoseis-kit, which runs the members.
+std::filesystem::path kit_program();
+
+// True when the folder holds a suite (suite.json).
+bool is_suite_folder(const std::filesystem::path& folder);
 
 // FNV-1a checksum of a text, as 16 hexadecimal digits.
 std::string checksum(const std::string& text);

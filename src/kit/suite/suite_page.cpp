@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "kit/input_files.h"
 #include "kit/output_files.h"
 #include "kit/page_drawing.h"
 #include "kit/text_fields.h"
@@ -180,7 +181,7 @@ std::string suite_page(const std::string& check_json) {
 int run_suite_page(const fs::path& folder, const std::string& output, std::ostream& err) {
   const fs::path last = folder / "check" / "last.json";
   std::string text, reason;
-  if (!read_whole_file(last, text, reason)) {
+  if (!read_input_file(last, text, reason)) {
     err << "synthoseis-kit page: " << folder.string()
         << " has no check yet: run synthoseis-kit suite check " << folder.string() << " --rule ... first\n";
     return 2;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 
+#include "kit/exit_status.h"
 #include "kit/library_calls.h"
 #include "kit/output_files.h"
 
@@ -19,9 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kMemberTrouble = 1;
-constexpr int kUnusable = 2;
+constexpr int kDone = kExitDone;
+constexpr int kMemberTrouble = kExitWarnings;
+constexpr int kUnusable = kExitUnusable;
 
 std::string duration_text(double seconds) {
   const long s = static_cast<long>(seconds + 0.5);
@@ -111,7 +112,7 @@ int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suit
   std::int64_t done = 0, stopped = 0, failed = 0, missing = 0;
   std::vector<std::optional<std::int64_t>> best_seeds;
   for (std::int64_t i = 0; i < suite.members; ++i) {
-    const auto status = folder.complete_member(i);
+    const auto status = folder.recorded_member(i);
     const std::string name = folder.member_name(i);
     const std::int64_t seed = suite.base_seed + i;
     best_seeds.push_back(status ? status->best_seed : std::nullopt);
@@ -151,10 +152,10 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
     err << command << reason << "\n";
     return kUnusable;
   }
-  const fs::path program = synthoseis_beside_kit();
+  const fs::path program = kit_program();
   if (!executable(program)) {
-    err << command << "synthoseis is not beside synthoseis-kit (" << program.string() << ")\n";
-    return kUnusable;
+    err << command << "cannot find the running synthoseis-kit to run the members (" << program.string() << ")\n";
+    return kExitWarnings;
   }
   const SuiteFolder folder(options.folder);
   folder.remove_abandoned_work();
@@ -235,10 +236,10 @@ int run_one_member(const fs::path& root, std::int64_t index, std::ostream& out, 
     err << command << "index " << index << " is not a member of the suite (0 .. " << suite.members - 1 << ")\n";
     return kUnusable;
   }
-  const fs::path program = synthoseis_beside_kit();
+  const fs::path program = kit_program();
   if (!executable(program)) {
-    err << command << "synthoseis is not beside synthoseis-kit (" << program.string() << ")\n";
-    return kUnusable;
+    err << command << "cannot find the running synthoseis-kit to run the member (" << program.string() << ")\n";
+    return kExitWarnings;
   }
   auto status = folder.complete_member(index);
   const bool already = status.has_value();

@@ -167,10 +167,11 @@ TEST(SuitePage, AFolderWithoutACheckHasNoPage) {
   EXPECT_EQ(page.status, 2);
   EXPECT_NE(page.err.find("has no check yet"), std::string::npos) << page.err;
   EXPECT_FALSE(fs::exists(scratch / "s.html"));
-  const Outcome no_report = kit("page '" + (scratch / "site.deck").string() + "' -o '" + (scratch / "x.html").string() + "'",
-                                scratch);
-  EXPECT_EQ(no_report.status, 2);
-  EXPECT_NE(no_report.err.find("give DECK REPORT, or a suite folder"), std::string::npos) << no_report.err;
+  const Outcome plain_folder = kit("page '" + (scratch / "s" / "members").string() + "' -o '" + (scratch / "x.html").string() + "'",
+                                   scratch);
+  EXPECT_EQ(plain_folder.status, 2);
+  EXPECT_NE(plain_folder.err.find("is a folder without a run.json"), std::string::npos) << plain_folder.err;
+  EXPECT_FALSE(fs::exists(scratch / "x.html"));
 }
 
 }  // namespace

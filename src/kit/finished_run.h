@@ -1,0 +1,119 @@
+// A finished run of the program as one value: the deck as read, how the
+// run ended, the report, the final motion at full precision, its response
+// spectra at the periods the run computed, its measures and match figures,
+// the run's warnings and seeds, and where it all came from. Every command
+// of the companion that works on a run (export, spectra, page, the suite's
+// members and checks) takes this value and nothing else; where it came from
+// is decided once, at the edge:
+//   - an in-process run: the companion runs the program's own run sequence
+//     on the deck and keeps its arrays (run_in_process);
+//   - a report made elsewhere, read back with the deck it was made from
+//     (run_from_report): the motion then carries the report's printed
+//     digits, and its spectra are computed from that motion;
+//   - a run folder written by `synthoseis-kit run` (run_json.h), which holds
+//     the value of either source at its own precision.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/library_calls.h"
+
+namespace synthoseis::kit {
+
+enum class RunSource { in_process, report };
+const char* source_name(RunSource source);
+
+// How the run ended, with the program's own exit status and standard error
+// (the floating-point note and stop line, or the reading diagnostic).
+enum class RunEnd { complete, stopped, unreadable, failed };
+const char* end_name(RunEnd end);
+
+// Peak values and intensity measures of the final motion, in the deck's
+// units (lengths in its unit, times in s, periods in s).
+struct RunMeasures {
+  double pga = 0, pga_time = 0;                        // final PGA and its time
+  double pga_before_scaling = 0, pga_before_scaling_time = 0;  // Phase 1's motion before scaling
+  double pgv = 0, pgd = 0;
+  double pfa = 0, pfa_period = 0;                      // peak floor acceleration, primary damping
+  double arias = 0, id_plus = 0, id_minus = 0;         // Arias intensity, destructive potentials
+  double cav = 0, housner = 0;                         // CAV, Housner intensity
+  double d5_95 = 0, d5_75 = 0;                         // significant durations [s]
+};
+
+// The spectrum-match figures, in percent of the largest target value.
+struct MatchFigures {
+  double mean_overall = 0, mean_top5 = 0, std_dev = 0, equivalent = 0;
+};
+
+// The response spectrum at one damping ratio, at the run's spectrum periods.
+struct DampedSpectrum {
+  double damping = 0;
+  std::vector<double> sv;        // pseudo-velocity
+  std::vector<double> time_max;  // time of the peak relative displacement [s]
+};
+
+struct FinishedRun {
+  // Provenance.
+  RunSource source = RunSource::in_process;
+  std::string made_by;        // "synthoseis-kit VERSION", the program that made this value
+  std::string deck_name;      // the deck's file name as given
+  std::string deck_text;      // byte for byte
+  std::string deck_sha256;
+  std::string report_name;    // report source: the report's file name
+
+  // The deck as read, checked and completed, with its working target and
+  // spectrum periods (as the run lays them out).
+  PreparedDeck deck;
+
+  // How the run ended.
+  RunEnd end = RunEnd::failed;
+  int exit_status = 2;
+  std::string standard_error;  // exactly what the program writes there
+  std::string stop_message;    // stopped: the message after "STOP "
+  std::string report;          // the report text
+
+  // The final motion: present when the run completed and generated one.
+  bool has_motion = false;
+  std::vector<double> acceleration, velocity, displacement;
+  std::vector<double> husid;  // normalised Arias intensity at every sample
+  // At deck.spectrum_periods, one per damping ratio of the deck, primary first.
+  std::vector<DampedSpectrum> spectra;
+  RunMeasures measures;
+  MatchFigures after_phase1, final_match;
+  bool phase2_ran = false;
+  std::int32_t motion_best = 0, iteration_best = 0;
+  std::int64_t seed_given = 0;  // RANDOM_SEED of the deck
+  std::int64_t seed_best = 0;   // the seed of the motion Phase 1 kept
+  std::vector<std::string> warnings;  // the run's WARNING lines, as the report words them
+
+  double time_step() const { return deck.deck.DT_SIGNAL; }
+  double gravity() const { return deck.deck.GRAV_ACCEL; }
+  std::size_t samples() const { return acceleration.size(); }
+  // The periods of `spectra` and the target pseudo-velocity on them.
+  const std::vector<double>& periods() const { return deck.spectrum_periods; }
+  const std::vector<double>& target_sv() const { return deck.spectrum_target_sv; }
+};
+
+// Runs the program's run sequence on the deck in this process: the report,
+// standard error and exit status are the program's for the same deck, and
+// the arrays are kept at full precision. The floating-point exception flags
+// are lowered first, as in a fresh process. One run per thread at a time.
+FinishedRun run_in_process(std::string deck_name, std::string deck_text);
+
+// A report made elsewhere, with the deck it was made from. "" in `refusal`
+// when the report can be used; otherwise why not (an incomplete or stopped
+// report, a value that is not a number, a report of another deck: its echo
+// differs from the one the deck gives, naming the first value that differs)
+// and the value holds only the deck.
+FinishedRun run_from_report(std::string deck_name, std::string deck_text, std::string report_name,
+                            std::string report_text, std::string& refusal);
+
+// Why the run's motion cannot be exported or drawn ("" when it can): a run
+// that stopped or generated no motion, a time step or gravity that is not
+// a positive finite number.
+std::string motion_refusal(const FinishedRun& run);
+
+}  // namespace synthoseis::kit

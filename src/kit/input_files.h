@@ -1,0 +1,23 @@
+// Reading the companion's inputs (decks, reports, run and suite files):
+// each is checked before it is read, so that a folder, a file the user may
+// not read or one far larger than any run's file ends in one line naming
+// it rather than an abort.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace synthoseis::kit {
+
+// The largest input the companion reads: 256 MiB. The largest report the
+// program writes (100,001 samples, five damping ratios) is about 9 MB and
+// its run.json about 10 MB.
+inline constexpr std::uintmax_t kLargestInput = 256ull << 20;
+
+// Reads a whole file (a regular file, or a pipe or device such as
+// /dev/stdin, read up to the limit); false with the reason, which names the
+// file, when it is a folder, cannot be read or is larger than kLargestInput.
+bool read_input_file(const std::filesystem::path& path, std::string& content, std::string& reason);
+
+}  // namespace synthoseis::kit
