@@ -1,0 +1,277 @@
+// `synthoseis-kit run` and the run value: the in-process run gives the
+// program's report, standard error and exit status on every deck case; its
+// files hold the motion and spectra the run computed, at full precision; a
+// report read back gives the same files to the report's digits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "kit/export.h"
+#include "kit/finished_run.h"
+#include "kit/library_calls.h"
+#include "kit/report_reader.h"
+#include "kit/run_json.h"
+#include "kit/sha256.h"
+#include "kit_runs.h"
+#include "support/program_run.h"
+
+namespace {
+
+using namespace kit_test;
+using synthoseis::testing_support::first_difference;
+
+const fs::path kCases = fs::path(SYNTHOSEIS_TEST_DATA_DIR) / "decks";
+
+std::vector<std::string> case_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(kCases)) {
+    if (fs::exists(entry.path() / "input.deck")) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class RunDeckCase : public ::testing::TestWithParam<std::string> {};
+
+// The companion's in-process run is the program: the same report bytes,
+// the same stop line and floating-point note, the same exit status.
+TEST_P(RunDeckCase, ReportStandardErrorAndStatusAreThePrograms) {
+  const fs::path dir = kCases / GetParam();
+  Scratch scratch("run-case-" + GetParam());
+  const Outcome outcome = kit("run '" + (dir / "input.deck").string() + "' --out '" + (scratch / "out").string() + "'", scratch);
+  const int expected_status = fs::exists(dir / "status") ? std::stoi(read_file(dir / "status")) : 0;
+  EXPECT_EQ(outcome.status, expected_status) << outcome.err;
+  const std::string report = read_file(scratch / "out" / "report.txt");
+  if (fs::exists(dir / "report.txt")) {
+    const std::string expected = read_file(dir / "report.txt");
+    EXPECT_TRUE(report == expected) << first_difference(expected, report);
+  } else {
+    const std::string head = read_file(dir / "report.head");
+    EXPECT_TRUE(report.substr(0, head.size()) == head) << first_difference(head, report.substr(0, head.size()));
+  }
+  // The program's standard error first, exactly; the companion may add
+  // its own warnings about the files after it.
+  const std::string expected_err = fs::exists(dir / "stderr.txt") ? read_file(dir / "stderr.txt") : "";
+  EXPECT_EQ(outcome.err.substr(0, expected_err.size()), expected_err);
+  std::istringstream extra(outcome.err.substr(expected_err.size()));
+  for (std::string line; std::getline(extra, line);) {
+    EXPECT_TRUE(line.starts_with("synthoseis-kit run: warning: ")) << line;
+  }
+  EXPECT_TRUE(fs::exists(scratch / "out" / "run.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, RunDeckCase, ::testing::ValuesIn(case_names()), [](const auto& info) {
+  std::string name = info.param;
+  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  return name;
+});
+
+std::vector<std::vector<std::string>> csv_fields(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("#")) continue;
+    std::vector<std::string> row;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) row.push_back(field);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// Half a unit in the sixth significant digit: how far a G15.6 field of the
+// report may lie from the value it prints.
+double half_unit_of_six_digits(double printed) {
+  if (printed == 0) return 1e-300;
+  return 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(printed))) - 5) * (1 + 1e-9);
+}
+
+struct PrecisionCase {
+  const char* name;
+  int periods;
+};
+void PrintTo(const PrecisionCase& c, std::ostream* os) { *os << c.name; }
+
+class RunFiles : public ::testing::TestWithParam<PrecisionCase> {};
+
+// The motion files carry the run's own numbers, which the report prints
+// rounded; the spectra file holds the spectra at the periods the run
+// computed, equal to SPECT of the motion there, never the report's table
+// rows interpolated between them.
+TEST_P(RunFiles, HoldTheRunsOwnValuesAtFullPrecision) {
+  const PrecisionCase& c = GetParam();
+  Scratch scratch(c.name);
+  SmallDeck deck;
+  deck.n_periods = c.periods;
+  deck.n_damping = 2;
+  deck.damping = "0.05 0.02";
+  write_file(scratch / "site.deck", deck.text());
+  const Outcome run = kit("run '" + (scratch / "site.deck").string() + "' --out '" + (scratch / "r").string() + "'", scratch);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto report = synthoseis::kit::read_report(read_file(scratch / "r" / "report.txt"));
+
+  const auto motion = csv_fields(read_file(scratch / "r" / "site.csv"));
+  ASSERT_EQ(motion.size(), report.history.size() + 1);  // and the column names
+  int more_digits = 0;
+  for (std::size_t i = 0; i < report.history.size(); ++i) {
+    const double exact = number(motion[i + 1][1]), printed = report.history[i].acceleration;
+    ASSERT_LE(std::fabs(exact - printed), half_unit_of_six_digits(printed)) << "sample " << i + 1;
+    if (exact != printed) ++more_digits;
+  }
+  EXPECT_GT(more_digits, 0) << "the values are the run's, not the report's";
+
+  // The spectra file at the run's periods equals `spectra` at the same
+  // number of periods: the same SPECT on the same motion, bit for bit.
+  const auto spectra = csv_fields(read_file(scratch / "r" / "site.spectra.csv"));
+  ASSERT_EQ(spectra.size(), static_cast<std::size_t>(c.periods) + 1);
+  const auto periods = synthoseis::kit::log_spaced(0.05, 2.0, c.periods);
+  const Outcome fine = kit("spectra '" + (scratch / "r").string() + "' --periods " + std::to_string(c.periods), scratch);
+  ASSERT_EQ(fine.status, 0) << fine.err;
+  const auto recomputed = csv_fields(fine.out);
+  ASSERT_EQ(recomputed.size(), spectra.size());
+  for (std::size_t j = 1; j < spectra.size(); ++j) {
+    EXPECT_EQ(number(spectra[j][0]), periods[j - 1]) << "row " << j;
+    EXPECT_EQ(spectra[j], recomputed[j]) << "row " << j;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunFiles,
+                         ::testing::Values(PrecisionCase{"eleven_periods", 11}, PrecisionCase{"forty_periods", 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A report read back with its deck gives the files of the in-process run
+// with the report's digits, and each file says which source it holds.
+TEST(RunSources, ReportAndInProcessRunGiveTheSameFilesToTheReportsDigits) {
+  Scratch scratch("sources");
+  write_file(scratch / "site.deck", SmallDeck().text());
+  ASSERT_EQ(run_synthoseis(scratch / "site.deck", scratch / "site.txt", scratch).status, 0);
+  const std::string deck = "'" + (scratch / "site.deck").string() + "'";
+  ASSERT_EQ(kit("export " + deck + " --to '" + (scratch / "a").string() + "'", scratch).status, 0);
+  ASSERT_EQ(kit("export " + deck + " '" + (scratch / "site.txt").string() + "' --to '" + (scratch / "b").string() + "'",
+                scratch)
+                .status,
+            0);
+  for (const char* name : {"site.csv", "site.spectra.csv", "site.time-acc.txt"}) {
+    const std::string a = read_file(scratch / "a" / name), b = read_file(scratch / "b" / name);
+    EXPECT_NE(a.find("in-process run, full precision"), std::string::npos) << name;
+    EXPECT_NE(b.find("from report site.txt, the report's printed digits"), std::string::npos) << name;
+    const auto rows_a = csv_fields(a), rows_b = csv_fields(b);
+    ASSERT_EQ(rows_a.size(), rows_b.size()) << name;
+    for (std::size_t r = 0; r < rows_a.size(); ++r) {
+      ASSERT_EQ(rows_a[r].size(), rows_b[r].size()) << name << " row " << r;
+      for (std::size_t k = 0; k < rows_a[r].size(); ++k) {
+        if (r == 0 && std::string(name) != "site.time-acc.txt") {
+          EXPECT_EQ(rows_a[r][k], rows_b[r][k]);  // the column names
+          continue;
+        }
+        const double x = number(rows_a[r][k]), y = number(rows_b[r][k]);
+        // The motion is printed to six digits; its spectra follow it.
+        EXPECT_NEAR(x, y, 1e-4 * std::max(std::fabs(x), 1e-3)) << name << " row " << r << " field " << k;
+      }
+    }
+  }
+  const std::string json = read_file(scratch / "b" / "site.json");
+  EXPECT_NE(json.find("\"source\": \"report\""), std::string::npos);
+  EXPECT_NE(json.find("\"sha256\": \"" + synthoseis::kit::sha256_hex(read_file(scratch / "site.deck")) + "\""),
+            std::string::npos);
+}
+
+// The AT2's fourth line in the NGA-West2 columns: a reader that splits on
+// the keywords and one that slices columns 18-25 read the same time step,
+// exactly, whenever the step fits those eight columns.
+TEST(At2CountLine, KeywordAndFixedColumnReadersReadTheStep) {
+  struct Case {
+    double dt;
+    bool fits;
+  };
+  const Case cases[] = {{0.01, true}, {0.005, true}, {0.02, true}, {0.00075, true}, {1.0 / 300.0, false}};
+  for (const Case& c : cases) {
+    bool fits = true;
+    const std::string line = synthoseis::kit::at2_count_line(2001, c.dt, fits);
+    EXPECT_EQ(fits, c.fits) << line;
+    EXPECT_EQ(line.substr(0, 12), "NPTS=   2001") << line;
+    EXPECT_EQ(std::strtol(line.substr(5, 7).c_str(), nullptr, 10), 2001);
+    const double keyword = std::strtod(line.c_str() + line.find("DT=") + 3, nullptr);
+    EXPECT_EQ(keyword, c.dt) << line;  // the exact step, whatever its length
+    if (c.fits) {
+      EXPECT_EQ(line.substr(12, 5), ", DT=") << line;
+      EXPECT_EQ(std::strtod(line.substr(17, 8).c_str(), nullptr), c.dt) << line;  // float(line[17:25])
+      EXPECT_EQ(line.substr(25), " SEC,") << line;
+    }
+  }
+}
+
+TEST(At2CountLine, AStepTooLongForItsColumnsIsWrittenWholeWithAWarning) {
+  Scratch scratch("at2-third");
+  SmallDeck deck;
+  deck.dt = "0.0033333333333333335";  // 1/300
+  write_file(scratch / "site.deck", deck.text());
+  const Outcome outcome = kit("export '" + (scratch / "site.deck").string() + "' --to '" + (scratch / "x").string() +
+                                  "' --formats at2",
+                              scratch);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("fixed-column AT2 readers take (columns 18-25 of line 4)"), std::string::npos) << outcome.err;
+  const std::string at2 = read_file(scratch / "x" / "site.AT2");
+  EXPECT_NE(at2.find("NPTS=    301, DT=0.0033333333333333335 SEC,\n"), std::string::npos) << at2.substr(0, 400);
+}
+
+// A unit the program reads with a stray bracket never reaches a header
+// broken; a unit with characters no unit has is refused.
+TEST(ExportUnit, StrayBracketIsDroppedWithAWarningAndOddCharactersAreRefused) {
+  struct Case {
+    const char* line;
+    const char* length;
+    bool warned, refused;
+  };
+  const Case cases[] = {{"m", "m", false, false},        {" [cm]", "cm", false, false}, {"[cm", "cm", true, false},
+                        {"cm]", "cm", true, false},       {"", "", false, false},        {"m/s", "", false, true},
+                        {"[m\"<b>]", "", false, true}};
+  for (const Case& c : cases) {
+    std::string deck = SmallDeck().text();
+    deck.replace(deck.find("unit\nm\n") + 5, 1, c.line);
+    const auto prepared = synthoseis::kit::prepare_deck(deck);
+    const auto unit = synthoseis::kit::export_unit(prepared.deck);
+    EXPECT_EQ(unit.refusal.empty(), !c.refused) << c.line;
+    if (c.refused) continue;
+    EXPECT_EQ(unit.length, c.length) << c.line;
+    EXPECT_EQ(unit.warning.empty(), !c.warned) << c.line;
+  }
+}
+
+// run.json holds the run value whole: read back, it gives the same files.
+TEST(RunFolder, ReadBackGivesTheSameValue) {
+  const std::string deck = SmallDeck().text();
+  const auto run = synthoseis::kit::run_in_process("site.deck", deck);
+  ASSERT_TRUE(run.has_motion);
+  const std::string json = synthoseis::kit::run_json(run, {});
+  synthoseis::kit::FinishedRun back;
+  ASSERT_EQ(synthoseis::kit::read_run_json(json, run.report, back), "");
+  EXPECT_EQ(back.acceleration, run.acceleration);
+  EXPECT_EQ(back.velocity, run.velocity);
+  EXPECT_EQ(back.displacement, run.displacement);
+  EXPECT_EQ(back.husid, run.husid);
+  ASSERT_EQ(back.spectra.size(), run.spectra.size());
+  EXPECT_EQ(back.spectra[0].sv, run.spectra[0].sv);
+  EXPECT_EQ(back.measures.pga, run.measures.pga);
+  EXPECT_EQ(back.measures.d5_75, run.measures.d5_75);
+  EXPECT_EQ(synthoseis::kit::run_json(back, {}), json);
+  // A report changed after the run is not the run's.
+  EXPECT_NE(synthoseis::kit::read_run_json(json, run.report + " ", back), "");
+}
+
+TEST(Sha256, KnownDigests) {
+  using synthoseis::kit::sha256_hex;
+  EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(sha256_hex(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+}  // namespace
