@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Whole-process timing of the companion's commands on the largest record
-# (100,001 samples, 5 damping ratios): explain, export of every format,
-# spectra at 100 periods per decade and the page, each run RUNS times in
-# turn; prints every time, the median of each command and the page size.
-# The report is made once with synthoseis and kept in the build directory.
+# (100,001 samples, 5 damping ratios): synthoseis alone beside
+# `synthoseis-kit run` (the same run in process, plus its report, exports,
+# page and run.json), then explain, export of every format, spectra at 100
+# periods per decade and the page, from the report and from the run folder,
+# each RUNS times in turn; prints every time, the median of each command,
+# the companion's extra work for the files (run less synthoseis alone) and
+# the page size. The report is made once with synthoseis and kept in the
+# build directory.
 #
 #   bench/time_kit.sh [BUILD_DIR] [RUNS]
 #
 # Targets: the page under 1.5 MB; every command but the fine spectra under
-# 0.3 s. Other work on the machine skews the figures (the load average is
-# printed first).
+# 0.3 s; `run` at most 0.3 s longer than synthoseis alone. Other work on
+# the machine skews the figures (the load average is printed first).
 set -euo pipefail
 
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,10 +33,14 @@ fi
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 commands=(
+  "synthoseis alone|$build_dir/synthoseis < $deck > $work/alone.txt"
+  "run (all files)|$kit run $deck --out $work/run"
   "explain|$kit explain $deck"
   "export (all formats)|$kit export $deck $report --to $work/export"
   "spectra 100/decade|$kit spectra $deck $report -o $work/fine.csv"
   "page|$kit page $deck $report -o $work/page.html"
+  "export from run folder|$kit export $work/run --to $work/export-run"
+  "page from run folder|$kit page $work/run -o $work/page-run.html"
 )
 declare -A times
 for ((run = 1; run <= runs; run++)); do
@@ -40,7 +48,7 @@ for ((run = 1; run <= runs; run++)); do
     name="${entry%%|*}"
     command="${entry#*|}"
     start=$(date +%s%N)
-    $command > /dev/null || true
+    bash -c "$command" > /dev/null || true
     end=$(date +%s%N)
     times[$name]+="$(( (end - start) / 1000000 )) "
   done
@@ -53,3 +61,6 @@ for entry in "${commands[@]}"; do
   printf '%-22s %10s   %s\n' "$name" "$(echo "${times[$name]}" | median)" "${times[$name]}"
 done
 echo "page size: $(stat -c %s "$work/page.html") bytes"
+alone=$(echo "${times[synthoseis alone]}" | median)
+with_files=$(echo "${times[run (all files)]}" | median)
+echo "run less synthoseis alone: $((with_files - alone)) ms (medians)"

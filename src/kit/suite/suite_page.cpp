@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "kit/exit_status.h"
 #include "kit/input_files.h"
 #include "kit/output_files.h"
 #include "kit/page_drawing.h"
@@ -184,21 +185,21 @@ int run_suite_page(const fs::path& folder, const std::string& output, std::ostre
   if (!read_input_file(last, text, reason)) {
     err << "synthoseis-kit page: " << folder.string()
         << " has no check yet: run synthoseis-kit suite check " << folder.string() << " --rule ... first\n";
-    return 2;
+    return kExitUnusable;
   }
   std::string html;
   try {
     html = suite_page(text);
   } catch (const nlohmann::json::exception& error) {
     err << "synthoseis-kit page: " << last.string() << " cannot be read: " << error.what() << "\n";
-    return 2;
+    return kExitUnusable;
   }
   const std::string failure = write_all_or_nothing({{output, html}});
   if (!failure.empty()) {
     err << "synthoseis-kit page: " << failure << "\n";
-    return 2;
+    return kExitWarnings;
   }
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace synthoseis::kit

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "kit/exit_status.h"
 #include "kit/library_calls.h"
 #include "kit/output_files.h"
 #include "kit/suite/suite_folder.h"
@@ -63,24 +64,24 @@ int run_slurm(const SlurmOptions& options, std::ostream& out, std::ostream& err)
   const std::string reason = open_suite(options.deck_path, options.members, options.base_seed, folder, suite);
   if (!reason.empty()) {
     err << command << reason << "\n";
-    return 2;
+    return kExitUnusable;
   }
   fs::create_directories(folder / "slurm" / "logs", error);
   if (error) {
     err << command << "cannot create " << (folder / "slurm" / "logs").string() << ": " << error.message() << "\n";
-    return 2;
+    return kExitUnusable;
   }
-  const fs::path kit = fs::read_symlink("/proc/self/exe", error);
+  const fs::path kit = kit_program();
   const SlurmScripts scripts = slurm_scripts(options, suite.members, folder, kit);
   const fs::path members_script = folder / "slurm" / "members.sbatch", check_script = folder / "slurm" / "check.sbatch";
   const std::string failure = write_all_or_nothing({{members_script, scripts.members}, {check_script, scripts.check}});
   if (!failure.empty()) {
     err << command << failure << "\n";
-    return 2;
+    return kExitWarnings;
   }
   out << "jobid=$(sbatch --parsable " << quoted(members_script.string())
       << ") && sbatch --dependency=afterok:${jobid%%;*} " << quoted(check_script.string()) << "\n";
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace synthoseis::kit
