@@ -1,6 +1,7 @@
 #include "kit/command_line.h"
 
 #include <algorithm>
+#include <charconv>
 #include <numeric>
 
 namespace synthoseis::kit {
@@ -35,6 +36,22 @@ std::string nearest_word(std::string_view word, const std::vector<std::string>& 
     }
   }
   return best;
+}
+
+std::string integer_in_range(const std::string& option, const std::string& text, long long low, long long high,
+                             long long& value) {
+  const std::string range = option + " must be a whole number between " + std::to_string(low) + " and " +
+                            std::to_string(high);
+  long long parsed = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  const auto result = std::from_chars(first, last, parsed);
+  if (result.ec == std::errc::result_out_of_range) return range + ", not " + text;
+  if (result.ec != std::errc() || result.ptr != last || first == last) return range + ", not \"" + text + "\"";
+  if (parsed < low || parsed > high) return range + ", not " + text;
+  value = parsed;
+  return "";
 }
 
 std::string unknown_command_message(CLI::App& app, int argc, char** argv) {

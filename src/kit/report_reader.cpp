@@ -301,6 +301,9 @@ std::string echo_difference(std::string_view deck_echo, std::string_view report_
              deck_value->text + " " + deck_value->unit + " in the deck";
     }
     if (i == 4) return "its title is \"" + trimmed(theirs) + "\", the deck's \"" + trimmed(mine) + "\"";
+    if (trim(mine).starts_with("DAMP1=")) {
+      return "its damping ratios are " + trimmed(theirs) + " in the report, " + trimmed(mine) + " in the deck";
+    }
     return "report line " + std::to_string(i + 1) + " is \"" + trimmed(theirs) + "\" where the deck gives \"" +
            trimmed(mine) + "\"";
   }

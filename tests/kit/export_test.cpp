@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                       deck.dt = "0.005";
                       run_to_report(s, deck);
                     }},
-        RefusalCase{"another_damping", "where the deck gives \"DAMP1=0.05\"",
+        RefusalCase{"another_damping", "its damping ratios are DAMP1=0.02 in the report, DAMP1=0.05 in the deck",
                     [](const Scratch& s) {
                       SmallDeck deck;
                       deck.damping = "0.02";

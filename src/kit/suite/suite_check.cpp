@@ -147,7 +147,7 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   std::string incomplete;
   std::vector<MemberStatus> statuses;
   for (std::int64_t i = 0; i < suite.members; ++i) {
-    const auto status = folder.complete_member(i);
+    const auto status = folder.recorded_member(i);
     if (status && status->outcome == MemberStatus::Outcome::done) continue;
     incomplete += (incomplete.empty() ? "" : ", ") + folder.member_name(i) + " (" +
                   (status ? std::string(outcome_name(status->outcome)) + ": " + status->message

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "kit/command_line.h"
 #include "kit/commands.h"
+#include "kit/exit_status.h"
 #include "kit/suite/suite_check.h"
 #include "kit/suite/suite_page.h"
 #include "kit/suite/suite_run.h"
@@ -67,6 +69,42 @@ struct RuleOptions {
   }
 };
 
+// The most members one suite holds: far beyond any design code's count,
+// and small enough that member names and seeds never overflow.
+constexpr long long kMostMembers = 1000000;
+constexpr long long kLowestSeed = -2147483648LL, kHighestSeed = 2147483647LL;
+
+// Whole-number options, read as text and checked into their ranges when
+// the command runs, so that every wrong value gets the same plain message.
+struct WholeOption {
+  const char* name;
+  long long low, high;
+  std::string text;
+  CLI::Option* option = nullptr;
+  long long value = 0;
+
+  CLI::Option* add_to(CLI::App* command, const std::string& help) {
+    option = command->add_option(name, text, help);
+    return option;
+  }
+  bool given() const { return option != nullptr && option->count() > 0; }
+};
+
+// Reads every given option; false after the first message on standard
+// error (and the status set to unusable input).
+bool read_whole_options(const char* command, std::initializer_list<WholeOption*> options, int& status) {
+  for (WholeOption* option : options) {
+    if (!option->given()) continue;
+    const std::string message = integer_in_range(option->name, option->text, option->low, option->high, option->value);
+    if (!message.empty()) {
+      std::cerr << "synthoseis-kit " << command << ": " << message << "\n";
+      status = kExitUnusable;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void add_suite_commands(CLI::App& app, int& status) {
@@ -75,29 +113,32 @@ void add_suite_commands(CLI::App& app, int& status) {
 
   struct RunArguments {
     std::string deck, folder;
-    std::int64_t members = 0, base_seed = 0, index = 0;
-    int jobs = 0;
+    WholeOption members{"--members", 1, kMostMembers};
+    WholeOption base_seed{"--base-seed", kLowestSeed, kHighestSeed};
+    WholeOption jobs{"--jobs", 1, 4096};
+    WholeOption index{"--index", 0, kMostMembers - 1};
   };
   auto args = std::make_shared<RunArguments>();
 
   auto* run = suite->add_subcommand("run", "Run one member per seed (the deck with RANDOM_SEED = S + i), J at a time")
                   ->footer("Example:\n  synthoseis-kit suite run site.deck --members 11 --out site-suite --base-seed 1000\n"
-                           "A second run of the same command does only what is missing.\n"
+                           "A second run of the same command does only what is missing, and runs again every\n"
+                           "member that failed (killed, or its report cut short).\n"
                            "Exit status: 0 every member done, 1 a member stopped or failed (named in the summary)\n"
                            "or two members kept the same Phase 1 best seed, 2 unusable deck, seeds or folder.");
   run->add_option("DECK", args->deck, "input deck")->required();
-  auto* base_seed = run->add_option("--base-seed", args->base_seed, "seed of member 0 (default: the deck's seed)");
-  run->add_option("--members", args->members, "number of members N")->required()->check(CLI::PositiveNumber);
+  args->base_seed.add_to(run, "seed of member 0 (default: the deck's seed)");
+  args->members.add_to(run, "number of members N, 1 .. 1000000")->required();
   run->add_option("--out", args->folder, "suite folder (created when missing)")->required();
-  run->add_option("--jobs", args->jobs, "members run at a time (default: one per core, each on one thread)")
-      ->check(CLI::Range(1, 4096));
-  run->callback([args, base_seed, &status] {
+  args->jobs.add_to(run, "members run at a time, 1 .. 4096 (default: one per core, each on one thread)");
+  run->callback([args, &status] {
+    if (!read_whole_options("suite run", {&args->members, &args->base_seed, &args->jobs}, status)) return;
     SuiteRunOptions options;
     options.deck_path = args->deck;
     options.folder = args->folder;
-    options.members = args->members;
-    if (base_seed->count() > 0) options.base_seed = args->base_seed;
-    options.jobs = args->jobs;
+    options.members = args->members.value;
+    if (args->base_seed.given()) options.base_seed = args->base_seed.value;
+    options.jobs = args->jobs.given() ? static_cast<int>(args->jobs.value) : 0;
     options.progress = ::isatty(2) == 1;
     status = run_suite(options, std::cout, std::cerr);
   });
@@ -107,8 +148,11 @@ void add_suite_commands(CLI::App& app, int& status) {
                               "  synthoseis-kit suite member site-suite --index $SLURM_ARRAY_TASK_ID\n"
                               "Exit status: 0 member done, 1 it stopped or failed, 2 no such suite or member.");
   member->add_option("DIR", args->folder, "suite folder")->required();
-  member->add_option("--index", args->index, "member index, 0 .. N-1")->required();
-  member->callback([args, &status] { status = run_one_member(args->folder, args->index, std::cout, std::cerr); });
+  args->index.add_to(member, "member index, 0 .. N-1")->required();
+  member->callback([args, &status] {
+    if (!read_whole_options("suite member", {&args->index}, status)) return;
+    status = run_one_member(args->folder, args->index.value, std::cout, std::cerr);
+  });
 
   auto check_rule = std::make_shared<RuleOptions>();
   auto* check = suite->add_subcommand("check", "The suite's mean, least and greatest spectra against the target, by a rule")
@@ -133,19 +177,27 @@ void add_suite_commands(CLI::App& app, int& status) {
                    "(without --rule: the mean spectrum at least 0.9 x target over the target's periods).\n"
                    "Exit status: 0 written, 2 unusable deck, seeds or folder.");
   slurm_command->add_option("DECK", slurm->deck_path, "input deck")->required();
-  slurm_command->add_option("--members", slurm->members, "number of members N")->required()->check(CLI::PositiveNumber);
+  auto slurm_numbers = std::make_shared<RunArguments>();
+  auto max_running = std::make_shared<WholeOption>(WholeOption{"--max-running", 1, kMostMembers});
+  auto cpus = std::make_shared<WholeOption>(WholeOption{"--cpus-per-task", 1, 4096});
+  slurm_numbers->members.add_to(slurm_command, "number of members N, 1 .. 1000000")->required();
   slurm_command->add_option("--out", args->folder, "suite folder (shared by the cluster's nodes)")->required();
-  auto* slurm_seed = slurm_command->add_option("--base-seed", args->base_seed, "seed of member 0 (default: the deck's)");
-  auto* max_running = slurm_command->add_option("--max-running", args->jobs, "most array tasks running at once")
-                          ->check(CLI::PositiveNumber);
+  slurm_numbers->base_seed.add_to(slurm_command, "seed of member 0 (default: the deck's)");
+  max_running->add_to(slurm_command, "most array tasks running at once");
   slurm_command->add_option("--partition", slurm->partition, "partition of the jobs");
-  slurm_command->add_option("--cpus-per-task", slurm->cpus_per_task, "cores per member (1)")->check(CLI::Range(1, 4096));
+  cpus->add_to(slurm_command, "cores per member (1)");
   slurm_rule->add_to(slurm_command, false);
-  slurm_command->callback([args, slurm, slurm_rule, slurm_seed, max_running, &status] {
+  slurm_command->callback([args, slurm, slurm_rule, slurm_numbers, max_running, cpus, &status] {
+    if (!read_whole_options("suite slurm",
+                            {&slurm_numbers->members, &slurm_numbers->base_seed, max_running.get(), cpus.get()}, status)) {
+      return;
+    }
     SlurmOptions options = *slurm;
     options.folder = args->folder;
-    if (slurm_seed->count() > 0) options.base_seed = args->base_seed;
-    if (max_running->count() > 0) options.max_running = args->jobs;
+    options.members = slurm_numbers->members.value;
+    if (slurm_numbers->base_seed.given()) options.base_seed = slurm_numbers->base_seed.value;
+    if (max_running->given()) options.max_running = static_cast<int>(max_running->value);
+    if (cpus->given()) options.cpus_per_task = static_cast<int>(cpus->value);
     options.check = slurm_rule->request();
     status = run_slurm(options, std::cout, std::cerr);
   });

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "kit/library_calls.h"
@@ -348,12 +350,113 @@ TEST_F(SuiteRun, OneMemberAtATimeIsIdempotent) {
   EXPECT_EQ(second.out, "member-0002  seed 902  done  (already complete)\n");
   EXPECT_EQ(inode(member_folder(suite(), 2) / "report.txt"), written);
 
-  for (const char* index : {"3", "-1"}) {
+  for (const auto& [index, message] : {std::pair{"3", "is not a member"}, std::pair{"-1", "--index must be"}}) {
     const Outcome outside = kit("suite member '" + suite().string() + "' --index " + index, scratch_);
     EXPECT_EQ(outside.status, 2) << index;
-    EXPECT_NE(outside.err.find("is not a member"), std::string::npos) << outside.err;
+    EXPECT_NE(outside.err.find(message), std::string::npos) << outside.err;
   }
   EXPECT_EQ(kit("suite member '" + (scratch_ / "nothing").string() + "' --index 0", scratch_).status, 2);
+}
+
+// The process of a running member: the companion's `run` on the member's
+// temporary folder.
+pid_t running_member(const std::string& member) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (line.find(std::string("run") + '\0') != std::string::npos && line.find("." + member + ".partial.") != std::string::npos) {
+      return static_cast<pid_t>(std::stol(name));
+    }
+  }
+  return -1;
+}
+
+// A member killed while it runs (the out-of-memory killer, scancel, a lost
+// node) is failed, named with its cause, never counted, and run again by a
+// resumed suite: the suite ends as if nothing had happened.
+TEST_F(SuiteRun, AMemberKilledMidRunIsFailedNamedAndRunAgain) {
+  SuiteDeck deck;
+  deck.duration = "20.0";
+  deck.seed_line = "12345 1 2 1 40 3";
+  const fs::path deck_path = write_deck(deck);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const std::string out = (scratch_ / "killed.out").string();
+    std::freopen(out.c_str(), "w", stdout);
+    std::freopen((scratch_ / "killed.err").c_str(), "w", stderr);
+    ::execl(SYNTHOSEIS_KIT_PROGRAM, SYNTHOSEIS_KIT_PROGRAM, "suite", "run", deck_path.c_str(), "--members", "3",
+            "--jobs", "1", "--base-seed", "70", "--out", suite().c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  pid_t member = -1;
+  while ((member = running_member("member-0001")) < 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(member, 0) << "member-0001 never seen running";
+  ::kill(member, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string summary = read_file(scratch_ / "killed.out");
+  EXPECT_NE(summary.find("member-0001  seed 71  failed: ended by signal 9"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("2 done, 0 stopped, 1 failed, 0 not run"), std::string::npos) << summary;
+  EXPECT_FALSE(SuiteFolder(suite()).complete_member(1).has_value());
+  const Outcome check = kit("suite check '" + suite().string() + "' --rule mean", scratch_);
+  EXPECT_EQ(check.status, 2);
+  EXPECT_NE(check.err.find("member-0001 (failed: ended by signal 9"), std::string::npos) << check.err;
+
+  // A finished report cut short afterwards is not complete either.
+  const fs::path cut = member_folder(suite(), 2) / "report.txt";
+  fs::resize_file(cut, fs::file_size(cut) - 100);
+
+  const Outcome resumed = suite_run(deck_path, "--members 3 --jobs 1 --base-seed 70");
+  ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+  EXPECT_NE(resumed.out.find("2 members run now, 1 already complete"), std::string::npos) << resumed.out;
+
+  // The same suite, undisturbed, elsewhere: every report the same bytes.
+  const Outcome undisturbed = kit("suite run '" + deck_path.string() + "' --members 3 --jobs 2 --base-seed 70 --out '" +
+                                      (scratch_ / "undisturbed").string() + "'",
+                                  scratch_);
+  ASSERT_EQ(undisturbed.status, 0) << undisturbed.out << undisturbed.err;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(read_file(member_folder(suite(), i) / "report.txt"),
+              read_file(member_folder(scratch_ / "undisturbed", i) / "report.txt"))
+        << i;
+  }
+}
+
+// Counts and seeds are read into their ranges without overflow; a wrong
+// value is named in the domain's words and nothing is written.
+TEST_F(SuiteRun, CountsAndSeedsOutsideTheirRangesAreRefusedBeforeAnythingIsWritten) {
+  const fs::path deck = write_deck(SuiteDeck{});
+  struct Case {
+    const char* command;
+    const char* message;
+  } cases[] = {
+      {"suite run DECK --out OUT --members 0", "--members must be a whole number between 1 and 1000000, not 0"},
+      {"suite run DECK --out OUT --members=-1", "--members must be a whole number between 1 and 1000000, not -1"},
+      {"suite run DECK --out OUT --members 99999999999999999999", "not 99999999999999999999"},
+      {"suite run DECK --out OUT --members 3 --jobs 0", "--jobs must be a whole number between 1 and 4096, not 0"},
+      {"suite run DECK --out OUT --members 3 --base-seed 4294967296", "--base-seed must be a whole number between"},
+      {"suite run DECK --out OUT --members 3 --base-seed 2147483646", "leave the 32-bit seeds"},
+      {"suite slurm DECK --out OUT --members 99999999999999999999", "--members must be"},
+      {"suite slurm DECK --out OUT --members 1000000 --base-seed 2147000000", "leave the 32-bit seeds"},
+      {"suite slurm DECK --out OUT --members 3 --max-running 0", "--max-running must be"},
+  };
+  for (const Case& c : cases) {
+    std::string command = c.command;
+    command.replace(command.find("DECK"), 4, "'" + deck.string() + "'");
+    command.replace(command.find("OUT"), 3, "'" + suite().string() + "'");
+    const Outcome outcome = kit(command, scratch_);
+    EXPECT_EQ(outcome.status, 2) << c.command;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.command << ": " << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_FALSE(fs::exists(suite())) << c.command;
+  }
 }
 
 }  // namespace
