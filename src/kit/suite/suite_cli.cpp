@@ -112,7 +112,8 @@ void add_suite_commands(CLI::App& app, int& status) {
                     ->require_subcommand(1);
 
   struct RunArguments {
-    std::string deck, folder;
+    std::string deck, folder, vertical_deck;
+    WholeOption components{"--components", 1, 3};
     WholeOption members{"--members", 1, kMostMembers};
     WholeOption base_seed{"--base-seed", kLowestSeed, kHighestSeed};
     WholeOption jobs{"--jobs", 1, 4096};
@@ -126,18 +127,24 @@ void add_suite_commands(CLI::App& app, int& status) {
                            "member that failed (killed, or its report cut short).\n"
                            "Exit status: 0 every member done, 1 a member stopped or failed (named in the summary)\n"
                            "or two members kept the same Phase 1 best seed, 2 unusable deck, seeds or folder.");
-  run->add_option("DECK", args->deck, "input deck")->required();
+  run->add_option("DECK", args->deck, "input deck (of the horizontal components of sets)")->required();
+  args->components.add_to(run, "components per set: 1 (default), 2 (H1, H2 from DECK) or 3 (and V)");
+  run->add_option("--vertical-deck", args->vertical_deck, "deck of the vertical component V of sets of 3");
   args->base_seed.add_to(run, "seed of member 0 (default: the deck's seed)");
   args->members.add_to(run, "number of members N, 1 .. 1000000")->required();
   run->add_option("--out", args->folder, "suite folder (created when missing)")->required();
   args->jobs.add_to(run, "members run at a time, 1 .. 4096 (default: one per core, each on one thread)");
   run->callback([args, &status] {
-    if (!read_whole_options("suite run", {&args->members, &args->base_seed, &args->jobs}, status)) return;
+    if (!read_whole_options("suite run", {&args->members, &args->components, &args->base_seed, &args->jobs}, status)) {
+      return;
+    }
     SuiteRunOptions options;
-    options.deck_path = args->deck;
+    options.request.deck_path = args->deck;
+    options.request.vertical_deck_path = args->vertical_deck;
+    options.request.members = args->members.value;
+    options.request.components = args->components.given() ? static_cast<int>(args->components.value) : 1;
+    if (args->base_seed.given()) options.request.base_seed = args->base_seed.value;
     options.folder = args->folder;
-    options.members = args->members.value;
-    if (args->base_seed.given()) options.base_seed = args->base_seed.value;
     options.jobs = args->jobs.given() ? static_cast<int>(args->jobs.value) : 0;
     options.progress = ::isatty(2) == 1;
     status = run_suite(options, std::cout, std::cerr);
@@ -176,26 +183,48 @@ void add_suite_commands(CLI::App& app, int& status) {
                    "prints the sbatch command that submits both; the check runs when every member succeeded\n"
                    "(without --rule: the mean spectrum at least 0.9 x target over the target's periods).\n"
                    "Exit status: 0 written, 2 unusable deck, seeds or folder.");
-  slurm_command->add_option("DECK", slurm->deck_path, "input deck")->required();
+  slurm_command->add_option("DECK", slurm->request.deck_path, "input deck")->required();
   auto slurm_numbers = std::make_shared<RunArguments>();
   auto max_running = std::make_shared<WholeOption>(WholeOption{"--max-running", 1, kMostMembers});
   auto cpus = std::make_shared<WholeOption>(WholeOption{"--cpus-per-task", 1, 4096});
   slurm_numbers->members.add_to(slurm_command, "number of members N, 1 .. 1000000")->required();
+  slurm_numbers->components.add_to(slurm_command, "components per set: 1 (default), 2 or 3");
+  slurm_command->add_option("--vertical-deck", slurm->request.vertical_deck_path, "deck of the vertical component V");
   slurm_command->add_option("--out", args->folder, "suite folder (shared by the cluster's nodes)")->required();
   slurm_numbers->base_seed.add_to(slurm_command, "seed of member 0 (default: the deck's)");
   max_running->add_to(slurm_command, "most array tasks running at once");
+  cpus->add_to(slurm_command, "cores per motion (1)");
+  slurm_command->add_option("--programs", slurm->programs,
+                            "folder of the synthoseis-kit the jobs run (default: the one on PATH)");
   slurm_command->add_option("--partition", slurm->partition, "partition of the jobs");
-  cpus->add_to(slurm_command, "cores per member (1)");
+  slurm_command->add_option("--account", slurm->account, "account the jobs are charged to");
+  slurm_command->add_option("--time", slurm->time, "time limit of each job, as sbatch takes it (e.g. 0:30:00)");
+  slurm_command->add_option("--mem", slurm->memory, "memory of each job, as sbatch takes it (e.g. 2G)");
+  slurm_command->add_option("--sbatch", slurm->sbatch_options, "further sbatch options, e.g. --sbatch=--qos=high");
   slurm_rule->add_to(slurm_command, false);
   slurm_command->callback([args, slurm, slurm_rule, slurm_numbers, max_running, cpus, &status] {
     if (!read_whole_options("suite slurm",
-                            {&slurm_numbers->members, &slurm_numbers->base_seed, max_running.get(), cpus.get()}, status)) {
+                            {&slurm_numbers->members, &slurm_numbers->components, &slurm_numbers->base_seed,
+                             max_running.get(), cpus.get()},
+                            status)) {
       return;
     }
     SlurmOptions options = *slurm;
+    // A directive is one line: a value that would end it is refused.
+    std::vector<std::string> words = {options.partition, options.account, options.time, options.memory};
+    words.insert(words.end(), options.sbatch_options.begin(), options.sbatch_options.end());
+    for (const std::string& word : words) {
+      if (word.find_first_of("\n\r\"") != std::string::npos) {
+        std::cerr << "synthoseis-kit suite slurm: an sbatch value may hold no line break or double quote\n";
+        status = kExitUnusable;
+        return;
+      }
+    }
     options.folder = args->folder;
-    options.members = slurm_numbers->members.value;
-    if (slurm_numbers->base_seed.given()) options.base_seed = slurm_numbers->base_seed.value;
+    options.request.members = slurm_numbers->members.value;
+    options.request.components =
+        slurm_numbers->components.given() ? static_cast<int>(slurm_numbers->components.value) : 1;
+    if (slurm_numbers->base_seed.given()) options.request.base_seed = slurm_numbers->base_seed.value;
     if (max_running->given()) options.max_running = static_cast<int>(max_running->value);
     if (cpus->given()) options.cpus_per_task = static_cast<int>(cpus->value);
     options.check = slurm_rule->request();

@@ -24,7 +24,7 @@ TEST(SuiteSlurmScripts, ArrayOfMembersAndACheckWithTheRequestedRule) {
   options.check.rule = "ec8";
   options.check.t1 = 0.75;
   const SlurmScripts scripts = slurm_scripts(options, 1000, "/scratch/site suite", "/opt/bin/synthoseis-kit");
-  for (const char* line : {"#SBATCH --array=0-999%20\n", "#SBATCH --cpus-per-task=2\n", "#SBATCH --partition=batch\n",
+  for (const char* line : {"#SBATCH --array=0-999%20\n", "#SBATCH --cpus-per-task=2\n", "#SBATCH --partition=\"batch\"\n",
                            "#SBATCH --output=\"/scratch/site suite/slurm/logs/member_%A_%a.out\"\n",
                            "exec '/opt/bin/synthoseis-kit' suite member '/scratch/site suite' --index \"$SLURM_ARRAY_TASK_ID\"\n"}) {
     EXPECT_NE(scripts.members.find(line), std::string::npos) << line << "\n" << scripts.members;
