@@ -7,6 +7,7 @@
 #include "kit/commands.h"
 #include "kit/export.h"
 #include "kit/suite/suite_cli.h"
+#include "kit/target_command.h"
 
 int main(int argc, char** argv) {
   using namespace synthoseis::kit;
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   page->callback([&] { status = run_page(deck, report, output, std::cerr); });
 
   add_suite_commands(app, status);
+  add_target_command(app, status);
 
   try {
     app.parse(argc, argv);
