@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "base/capacities.h"
+#include "kit/basis_checks.h"
 #include "kit/export.h"
 #include "kit/text_fields.h"
 #include "kit/library_calls.h"
@@ -401,6 +402,7 @@ Explanation explain_deck(std::string_view deck_text) {
                   "/s2 it would probably be " + rounded(in_unit, 6));
     }
   }
+  for (std::string& warning : basis_warnings(deck_text, prepared)) add_warning(std::move(warning));
   if (2 * deck.DT_SIGNAL > deck.T_TARGET_MIN) {
     add_warning("DT_SIGNAL = " + number_text(deck.DT_SIGNAL) + " s is too coarse for the shortest target period " +
                 number_text(deck.T_TARGET_MIN) + " s: a record sampled at this step carries no motion at periods below " +
