@@ -23,7 +23,7 @@ namespace {
 using codes::CodeSpectrum;
 
 // The written deck's defaults: the companion's own choices, none of them
-// a number of a standard. The example deck's run settings, a record of
+// a number of a standard. They follow the example deck: a record of
 // 20 s at 0.01 s (2,001 samples) and a target from 0.02 s, where a 0.01 s
 // step still carries motion.
 constexpr double kGravityInMetres = 9.81;  // m/s2
@@ -594,6 +594,10 @@ std::vector<double> deck_periods(const CodeSpectrum& spectrum, double t_min, dou
       }
     }
     if (!refined || round == 8) {
+      if (*std::max_element(worst.begin(), worst.end()) > 10 * kPointTolerance) {
+        refuse("t-min", "points 0.0002 s apart or more cannot follow the spectrum within 0.5 % from " +
+                            exact_text(t_min) + " s");
+      }
       if (periods.size() > static_cast<std::size_t>(MAX_USER_TARG_PTS)) {
         refuse("t-min", "the spectrum from " + exact_text(t_min) + " to " + exact_text(t_max) + " s needs " +
                             std::to_string(periods.size()) + " points, more than the " +
