@@ -182,6 +182,7 @@ struct Basis {
   double factor = 1;  // from the spectrum's unit to the deck's acceleration unit
   NamedTexts record;  // the parameters, written back as the deck records them
   std::string title;
+  std::string scale_option;  // the option that sets the spectrum's level
   // A table keeps its own rows as the deck's points.
   bool table = false;
   codes::TableRows rows;
@@ -237,6 +238,7 @@ Basis ec8_basis(const Texts& p, const DeckUnits& units) {
   if (!made.ok()) refuse(made.parameter == "ag" ? ag_option : made.parameter, made.reason);
   basis.spectrum = made.spectrum;
   basis.factor = units.factor(*a.unit);
+  basis.scale_option = ag_option;
 
   basis.record = {{"type", std::to_string(e.type)}};
   if (!vertical) basis.record.push_back({"ground", std::string(1, e.ground)});
@@ -281,6 +283,7 @@ Basis asce_basis(const Texts& p, const DeckUnits& units) {
   if (!made.ok()) refuse(made.parameter, made.reason);
   basis.spectrum = made.spectrum;
   basis.factor = units.factor(g);
+  basis.scale_option = "sds";
   basis.record = {{"sds", exact_text(a.SDS)}, {"sd1", exact_text(a.SD1)}, {"tl", exact_text(a.TL)}};
   if (a.mce) basis.record.push_back({"mce", "true"});
   basis.title = std::string("ASCE 7-16 ") + (a.mce ? "MCER spectrum (1.5 x design)" : "design spectrum") +
@@ -345,6 +348,7 @@ Basis table_basis(const Texts& p, const DeckUnits& units, const std::string& tab
   if (!made.ok()) refuse(made.parameter, (made.parameter == "csv" ? *csv + ": " : std::string()) + made.reason);
   basis.spectrum = made.spectrum;
   basis.factor = units.factor(acceleration);
+  basis.scale_option = "csv";
   basis.rows = read.rows;
   basis.velocity = t.kind == codes::TableKind::pseudo_velocity;
   basis.row_factor = units.factor(*t.unit);
@@ -651,6 +655,17 @@ Target make_target(const TargetRequest& request) {
   if (t.basis.table) t.periods = table_periods(t.basis, *Texts(request.parameters).find("csv"));
   t.settings = deck_settings(options, t.basis, t.periods, t.warnings);
   t.pga = t.basis.factor * t.basis.spectrum.zero_period;
+  // Values the deck can hold and the program's logarithms can take: an
+  // absurd level gives infinities or values that vanish.
+  std::vector<double> probes{0.0, t.settings.t_min, t.settings.t_max};
+  probes.insert(probes.end(), t.basis.spectrum.corner_periods.begin(), t.basis.spectrum.corner_periods.end());
+  for (double period : probes) {
+    const double value = t.basis.factor * codes::spectral_value(t.basis.spectrum, period);
+    if (!std::isnormal(value) || value > 1e30 || value < 1e-30) {
+      refuse(t.basis.scale_option, "gives a spectral value of " + exact_text(value) + " at " + exact_text(period) +
+                                       " s, beyond what a deck can hold");
+    }
+  }
   if (t.basis.table) {
     for (std::size_t i = 0; i < t.basis.rows.periods.size(); ++i) {
       if (t.basis.rows.periods[i] > 0) t.values.push_back(t.basis.row_factor * t.basis.rows.values[i]);

@@ -319,6 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptions{"unknown_option", "ec8 --type 1 --ground C --ag 0.25g --magnitude 7", "--magnitude: unknown option"},
         BadOptions{"missing_ground", "ec8 --type 1 --ag 0.25g", "--ground: required"},
         BadOptions{"ag_and_importance", "ec8 --type 1 --ground C --ag 0.25g --importance 1.2", "--importance: applies to --agr"},
+        BadOptions{"ag_beyond_any_deck", "ec8 --type 1 --ground C --ag 1e308g",
+                   "--ag: gives a spectral value of"},
         BadOptions{"ag_unit", "ec8 --type 1 --ground C --ag 0.25gal", "--ag: unknown unit \"gal\""},
         BadOptions{"damping_in_percent_without_sign", "ec8 --type 1 --ground C --ag 0.25g --damping 5",
                    "--damping: give the damping ratio as a fraction of critical"},
