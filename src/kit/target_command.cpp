@@ -22,7 +22,7 @@ struct OptionHelp {
 constexpr OptionHelp kCodeOptions[] = {
     {"type", "ec8: spectrum type, 1 or 2"},
     {"ground", "ec8: ground type, A to E (not used by --vertical)"},
-    {"ag", "ec8: design ground acceleration on type A ground, 0.25g or in m/s2 (2.45)"},
+    {"ag", "ec8: design ground acceleration on type A ground: 0.25g, 245cm/s2, or a number in m/s2"},
     {"agr", "ec8: reference peak ground acceleration, with --importance (ag = gamma_I * agR)"},
     {"importance", "ec8: importance factor gamma_I, with --agr (1)"},
     {"vertical", "ec8: the vertical spectrum (EN 1998-1:2004 3.2.2.3)"},
