@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "base/version.h"
 #include "kit/commands.h"
 #include "kit/export.h"
 #include "kit/suite/suite_cli.h"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
   using namespace synthoseis::kit;
   CLI::App app{"synthoseis-kit: explain a deck, export and inspect the motion of a finished run"};
+  app.set_version_flag("--version", "synthoseis-kit " + std::string(synthoseis::program_version()));
   app.require_subcommand(1);
   int status = 0;
 
