@@ -4,24 +4,28 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test bench asan clang compare-compilers fuzz clean
+.PHONY: all build run test package bench asan clang compare-compilers fuzz clean
 
 all: build
 
 build:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DSYNTHOSEIS_BUILD_TESTS=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Builds only the two programs (not the tests), runs the example deck and
-# writes the report, the exported motion and the report page under
-# $(BUILD_DIR)/example/.
+# Builds only the two programs (not the tests, so GoogleTest is not
+# needed), runs the example deck and writes the report, the exported motion
+# and the report page under $(BUILD_DIR)/example/.
 run:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DSYNTHOSEIS_BUILD_TESTS=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target synthoseis synthoseis-kit
 	tools/run-example.sh $(BUILD_DIR)
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The Debian package, $(BUILD_DIR)/synthoseis_VERSION_ARCH.deb (needs dpkg-dev).
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build
 	./$(BUILD_DIR)/bench/synthoseis_bench
