@@ -43,6 +43,13 @@ FineSpectra fine_spectra(const PreparedDeck& deck, const Report& report, const s
   return spectra;
 }
 
+// GCC 12 warns -Wrestrict ("accessing 9223372036854775810 or more bytes")
+// on a one-character literal joined to a std::string: a false positive of
+// its std::string inlining (GCC bug 105329), silenced here only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::string spectra_csv(const PreparedDeck& deck, const FineSpectra& spectra) {
   const std::string unit = length_unit(deck.deck);
   const std::string acc = unit.empty() ? "[-]" : "[" + unit + "/s2]";
@@ -70,5 +77,8 @@ std::string spectra_csv(const PreparedDeck& deck, const FineSpectra& spectra) {
   }
   return out;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace synthoseis::kit
