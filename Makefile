@@ -4,7 +4,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test package bench asan clang compare-compilers fuzz clean
+.PHONY: all build run test bench asan clang compare-compilers fuzz clean
 
 all: build
 
@@ -22,10 +22,6 @@ run:
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
-
-# The Debian package, $(BUILD_DIR)/synthoseis_VERSION_ARCH.deb (needs dpkg-dev).
-package: build
-	cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build
 	./$(BUILD_DIR)/bench/synthoseis_bench
