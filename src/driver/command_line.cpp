@@ -114,7 +114,7 @@ int answer_on_standard_output(std::string_view what, std::string_view text) {
 
 // A person at the terminal, not a script: standard input is the terminal
 // and this process is its foreground job. A background job could not read
-// the terminal anyway, and its failure to read is reported as today.
+// the terminal anyway; its failure to read is reported like any other.
 bool deck_awaited_from_terminal() {
   return ::isatty(STDIN_FILENO) == 1 && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
 }
