@@ -80,6 +80,13 @@ std::string criterion_lines(const Frame& f, const std::vector<double>& periods, 
   return svg;
 }
 
+// GCC 12 warns -Wrestrict ("accessing 9223372036854775810 or more bytes")
+// on a one-character literal joined to a std::string: a false positive of
+// its std::string inlining (GCC bug 105329), silenced here only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::string spectra_figure(const nlohmann::json& check, const Plot& plot) {
   const auto& [periods, target, mean, members, member_names, lines] = plot;
   double y_lo = 0, y_hi = 0;
@@ -113,6 +120,9 @@ std::string spectra_figure(const nlohmann::json& check, const Plot& plot) {
          (check.value("mean_lower_ratio", 0.0) > 0 ? " over the shaded period band" : "") +
          ".</figcaption></figure>\n";
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 std::string ratio_figure(const nlohmann::json& check, const Plot& plot) {
   const auto& [periods, target, mean, members, member_names, lines] = plot;
