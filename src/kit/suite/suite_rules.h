@@ -75,10 +75,10 @@ struct RuleSettings {
 // own, its target (a vertical component, say). An empty spectrum or a zero
 // reference means the suite's.
 struct ComponentTarget {
-  std::string name;                 // "H1", "H2", "V"
-  std::vector<double> spectrum;     // per period
+  std::string name = {};              // "H1", "H2", "V"
+  std::vector<double> spectrum = {};  // per period
   double zero_period_target = 0;
-  std::string zero_period_source;
+  std::string zero_period_source = {};
 };
 
 // One member of a suite of sets: the pseudo-accelerations of each of its
