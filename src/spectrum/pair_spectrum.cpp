@@ -66,7 +66,14 @@ struct PairPeaks {
   double first = 0.0, second = 0.0;  // each component's largest |x|
   double vector = 0.0;               // largest sqrt(x1^2 + x2^2)
   alignas(16) std::array<double, kRotationAngles> rotated{};  // largest |x1 cos + x2 sin| per angle
+  double least_rotated = 0.0;        // the smallest of `rotated`
 };
+
+// A rotated response is at most its vector length, and computed, at most
+// that length computed times 1 + 8 units in the last place (two products,
+// a sum, cos and sin to an ulp, hypot to an ulp): below this margin under
+// every rotated peak, an instant changes none of them.
+constexpr double kRotatedMargin = 1.0 + 1.0e-12;
 
 // Peaks are replaced only by strictly larger values, as in SPECT (a
 // not-a-number response never replaces one).
@@ -79,11 +86,19 @@ inline void record_peaks(const RotationTable& table, double x1, double x2, PairP
   // vector peak is the first component's own.
   const double r = std::hypot(x1, x2);
   if (r > peaks.vector) peaks.vector = r;
+  // An instant whose vector is shorter than every rotated peak leaves them
+  // all as they are: skipping it gives the same bits and saves the 180
+  // angles of most instants once the strong motion has passed.
+  if (r * kRotatedMargin < peaks.least_rotated) return;
+  double least = peaks.rotated[0];
   for (int k = 0; k < kRotationAngles; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const double rotated = std::fabs(table.cosine[i] * x1 + table.sine[i] * x2);
-    peaks.rotated[i] = rotated > peaks.rotated[i] ? rotated : peaks.rotated[i];
+    const double peak = rotated > peaks.rotated[i] ? rotated : peaks.rotated[i];
+    peaks.rotated[i] = peak;
+    least = peak < least ? peak : least;
   }
+  peaks.least_rotated = least;
 }
 
 // The two oscillators of one period stepped side by side through the

@@ -237,6 +237,53 @@ TEST(PairSpectra, AgreesWithTheExactResponseOfBothOscillatorsInLongDouble) {
   }
 }
 
+TEST(PairSpectra, RotD50SkipsNoInstantThatCouldRaiseAPeak) {
+  // The definition step by step in double precision, every angle at every
+  // sub-step (the oscillator's sums as SPECT takes them): the pair spectra,
+  // which leave out the instants whose vector is under every rotated peak,
+  // give the same bits.
+  const std::vector<double> one = band_limited_motion(15, 1201);
+  const std::vector<double> two = band_limited_motion(16, 1201);
+  const std::vector<double> periods{0.02, 0.07, 0.3, 1.0, 2.5};
+  const double xi = 0.05;
+  const PairSpectraValues pair = pair_spectra(one, two, kDT, periods, xi, 1);
+  for (std::size_t j = 0; j < periods.size(); ++j) {
+    SCOPED_TRACE(periods[j]);
+    const OscillatorSchedule s = oscillator_schedule(periods[j], kDT);
+    const SdofCoefficients c = COMPUTE_SDOF_COEFFICIENTS(xi, s.omega, s.h);
+    double x1 = 0, v1 = 0, x2 = 0, v2 = 0;
+    std::vector<double> rotated(kRotationAngles, 0.0);
+    auto step = [&c](double& x, double& v, double a_s, double a_e) {
+      const double x_next = c.A11 * x + c.A12 * v + c.B11 * a_s + c.B12 * a_e;
+      const double v_next = c.A21 * x + c.A22 * v + c.B21 * a_s + c.B22 * a_e;
+      x = x_next;
+      v = v_next;
+    };
+    const auto n = static_cast<std::int64_t>(one.size());
+    for (std::int64_t k = 0; k < n + s.N_FREE; ++k) {
+      const bool forced = k < n;
+      const double s1 = forced ? one[k] : 0.0, e1 = k + 1 < n ? one[k + 1] : 0.0;
+      const double s2 = forced ? two[k] : 0.0, e2 = k + 1 < n ? two[k + 1] : 0.0;
+      const double d1 = (e1 - s1) / s.N_SUB, d2 = (e2 - s2) / s.N_SUB;
+      for (std::int32_t sub = 0; sub < s.N_SUB; ++sub) {
+        if (forced) {
+          step(x1, v1, s1 + static_cast<double>(sub) * d1, s1 + static_cast<double>(sub + 1) * d1);
+          step(x2, v2, s2 + static_cast<double>(sub) * d2, s2 + static_cast<double>(sub + 1) * d2);
+        } else {
+          step(x1, v1, 0.0, 0.0);
+          step(x2, v2, 0.0, 0.0);
+        }
+        for (int a = 0; a < kRotationAngles; ++a) {
+          const double theta = static_cast<double>(a) * PI / 180.0;
+          rotated[a] = std::max(rotated[a], std::fabs(std::cos(theta) * x1 + std::sin(theta) * x2));
+        }
+      }
+    }
+    std::sort(rotated.begin(), rotated.end());
+    EXPECT_EQ(pair.rotd50[j], s.omega * (s.omega * ((rotated[89] + rotated[90]) / 2.0)));
+  }
+}
+
 // ------------------------------------------ what the definitions require
 
 struct MotionPair {
