@@ -104,6 +104,12 @@ std::string significant_apart(double value, double other, int digits) {
   return formatted("%.17g", value);
 }
 
+// The name of member (or set) m; a member the caller left unnamed gets
+// its number.
+std::string member_name(const SuiteSpectra& spectra, std::size_t m) {
+  return m < spectra.member_names.size() ? spectra.member_names[m] : "member " + std::to_string(m + 1);
+}
+
 // A note, never a failure: the envelope's stationary part against the
 // rule's least duration.
 CriterionVerdict stationary_note(const RuleNumbers& n, double seconds) {
@@ -196,7 +202,7 @@ void component_criteria(const RuleSettings& rule, const SuiteSpectra& spectra, c
         longest = member_longest;
         v.worst_ratio = lowest;
         v.worst_period = lowest_period;
-        v.worst = spectra.member_names[m] + ": " + std::to_string(member_longest) +
+        v.worst = member_name(spectra, m) + ": " + std::to_string(member_longest) +
                   " adjacent periods below, lowest at " + formatted("%.4g", lowest_period) + " s: ratio " +
                   decimals_apart(lowest, n.single_lower, 4);
       }
@@ -224,7 +230,7 @@ void component_criteria(const RuleSettings& rule, const SuiteSpectra& spectra, c
       }
     }
     if (any) {
-      v.worst = spectra.member_names[worst_member] + ": highest " +
+      v.worst = member_name(spectra, worst_member) + ": highest " +
                 at_period(v.worst_period, v.worst_ratio, v.limit, v.passed, true);
     }
     verdicts.push_back(v);
@@ -239,7 +245,7 @@ void component_criteria(const RuleSettings& rule, const SuiteSpectra& spectra, c
       if (!(duration >= n.min_d5_75_seconds)) v.passed = false;
       if (m == 0 || duration < v.worst_ratio) {
         v.worst_ratio = duration;
-        v.worst = spectra.member_names[m] + ": D5-75 " + decimals_apart(duration, n.min_d5_75_seconds, 4) + " s";
+        v.worst = member_name(spectra, m) + ": D5-75 " + decimals_apart(duration, n.min_d5_75_seconds, 4) + " s";
       }
     }
     verdicts.push_back(v);
@@ -274,7 +280,7 @@ CriterionVerdict set_criterion(const RuleSettings& rule, const SuiteSpectra& spe
   for (std::size_t s = 0; s < spectra.sets.size(); ++s) {
     if (pair_spectrum_of(spectra.sets[s], n.set_spectrum).size() != spectra.periods.size()) {
       v.passed = false;
-      v.worst = spectra.member_names[s] + " has no pair of horizontal components";
+      v.worst = member_name(spectra, s) + " has no pair of horizontal components";
       return v;
     }
   }
@@ -304,6 +310,13 @@ CriterionVerdict correlation_criterion(const RuleNumbers& n, const SuiteSpectra&
   v.limit = n.max_correlation;
   v.clause = n.correlation_clause;
   v.criterion = "|correlation| of every two components of a set <= " + formatted("%g", n.max_correlation);
+  auto name = [&spectra](std::size_t c) {
+    return c < spectra.components.size() ? spectra.components[c].name : "component " + std::to_string(c + 1);
+  };
+  // An undefined coefficient (a component without variation) is the worst.
+  auto badness = [](double magnitude) {
+    return std::isnan(magnitude) ? std::numeric_limits<double>::infinity() : magnitude;
+  };
   bool any = false;
   for (std::size_t s = 0; s < spectra.sets.size(); ++s) {
     const ComponentSet& set = spectra.sets[s];
@@ -312,23 +325,18 @@ CriterionVerdict correlation_criterion(const RuleNumbers& n, const SuiteSpectra&
         const double magnitude = std::fabs(set.correlation[i][j]);
         const bool within = magnitude <= n.max_correlation;
         if (!within) v.passed = false;
-        if (!any || magnitude > v.worst_ratio || std::isnan(magnitude)) {
-          if (any && std::isnan(v.worst_ratio)) continue;
-          v.worst_ratio = magnitude;
-          auto name = [&](std::size_t c) {
-            return c < spectra.components.size() ? spectra.components[c].name : "component " + std::to_string(c + 1);
-          };
-          std::string strong;
-          if (i < set.correlation_strong.size() && j < set.correlation_strong[i].size()) {
-            strong = " (D5-95: " + formatted("%.4f", set.correlation_strong[i][j]) + ")";
-          }
-          v.worst = spectra.member_names[s] + " " + name(i) + "-" + name(j) + ": |rho| " +
-                    (std::isnan(magnitude) ? std::string("undefined (a component without variation)")
-                                           : decimals_apart(magnitude, n.max_correlation, 4) +
-                                                 (within ? "" : " > " + formatted("%g", n.max_correlation))) +
-                    strong;
-        }
+        if (any && !(badness(magnitude) > badness(v.worst_ratio))) continue;
         any = true;
+        v.worst_ratio = magnitude;
+        std::string strong;
+        if (i < set.correlation_strong.size() && j < set.correlation_strong[i].size()) {
+          strong = " (D5-95: " + formatted("%.4f", set.correlation_strong[i][j]) + ")";
+        }
+        v.worst = member_name(spectra, s) + " " + name(i) + "-" + name(j) + ": |rho| " +
+                  (std::isnan(magnitude) ? std::string("undefined (a component without variation)")
+                                         : decimals_apart(magnitude, n.max_correlation, 4) +
+                                               (within ? "" : " > " + formatted("%g", n.max_correlation))) +
+                  strong;
       }
     }
   }
@@ -432,7 +440,7 @@ SuiteSpectra component_suite(const SuiteSpectra& spectra, std::size_t component)
     const ComponentSet& set = spectra.sets[s];
     if (component >= set.components.size()) continue;
     one.members.push_back(set.components[component]);
-    one.member_names.push_back(s < spectra.member_names.size() ? spectra.member_names[s] : "set " + std::to_string(s));
+    one.member_names.push_back(member_name(spectra, s));
     one.member_pga.push_back(component < set.pga.size() ? set.pga[component] : 0.0);
     one.member_d5_75.push_back(component < set.d5_75.size() ? set.d5_75[component] : 0.0);
   }
@@ -445,6 +453,24 @@ std::vector<CriterionVerdict> evaluate_rule(const RuleSettings& rule, const Suit
   const bool sets = !spectra.sets.empty();
   const char* unit = sets ? "set" : "member";
   const auto count = static_cast<std::int64_t>(sets ? spectra.sets.size() : spectra.members.size());
+
+  // Every spectrum on the grid of the periods, or nothing is judged.
+  const std::size_t np = spectra.periods.size();
+  bool on_grid = spectra.target.size() == np;
+  for (const auto& member : spectra.members) on_grid = on_grid && member.size() == np;
+  for (const ComponentSet& set : spectra.sets) {
+    for (const auto& component : set.components) on_grid = on_grid && component.size() == np;
+  }
+  for (const ComponentTarget& component : spectra.components) {
+    on_grid = on_grid && (component.spectrum.empty() || component.spectrum.size() == np);
+  }
+  if (!on_grid) {
+    CriterionVerdict v;
+    v.criterion = "spectra on the check's period grid";
+    v.passed = false;
+    v.worst = "a spectrum has another number of periods than the grid's " + std::to_string(np);
+    return {v};
+  }
 
   {
     CriterionVerdict v;

@@ -586,6 +586,19 @@ TEST(SuiteRules, TheScaleFactorWhenScalingChangesNothingOrCannotHelp) {
   EXPECT_EQ(passing.text.rfind("the amplitude criteria pass unscaled (least factor 0.75", 0), 0u) << passing.text;
 }
 
+TEST(SuiteRules, SpectraOffTheGridAreNotJudged) {
+  SuiteSpectra short_member = flat_suite({constant(1.0), constant(1.0), constant(1.0)});
+  short_member.members[1].pop_back();
+  SuiteSpectra short_component = pairs(11, 1.0, 1.2, 1.4);
+  short_component.sets[4].components[1].resize(7);
+  for (const SuiteSpectra& spectra : {short_member, short_component}) {
+    const auto verdicts = evaluate_rule(rule("ec8"), spectra);
+    ASSERT_EQ(verdicts.size(), 1u);
+    EXPECT_FALSE(verdicts[0].passed);
+    EXPECT_EQ(verdicts[0].worst, "a spectrum has another number of periods than the grid's 20");
+  }
+}
+
 TEST(SuiteRules, SharedBestSeedsArePaired) {
   const std::vector<std::optional<std::int64_t>> seeds = {101, 102, std::nullopt, 101, 103, 102, 101};
   const auto shared = shared_best_seeds(seeds);
