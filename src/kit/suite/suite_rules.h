@@ -66,9 +66,9 @@ const RuleNumbers* find_rule(std::string_view name);
 // A rule with the user's values in place of the table's defaults.
 struct RuleSettings {
   RuleNumbers numbers;
-  double t1 = 0;                 // ec8
-  double band_from = 0, band_to = 0;  // the band in seconds (ec8: from T1)
-  bool matched = true;           // spectrally matched motions (this program's), not amplitude-scaled
+  double t1 = 0;                      // ec8's T1, tbec-2018's Tp
+  double band_from = 0, band_to = 0;  // the band in seconds (ec8, tbec-2018: from T1)
+  bool matched = true;                // asce7-16: spectrally matched motions (this program's), not scaled ones
 };
 
 // One component of the sets of a suite: its name and, when it has its
@@ -125,7 +125,7 @@ struct SuiteSpectra {
 std::vector<double> mean_spectrum(const SuiteSpectra& spectra);
 
 // The mean over the sets of one of their pair spectra at each period
-// (summed in set order); zeros where a set has no pair.
+// (summed in set order); all zeros when a set has no pair.
 std::vector<double> mean_set_spectrum(const SuiteSpectra& spectra, SetSpectrum which);
 
 // The suite of one component of the sets, as a suite of single motions
