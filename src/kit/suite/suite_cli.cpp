@@ -77,6 +77,8 @@ constexpr long long kLowestSeed = -2147483648LL, kHighestSeed = 2147483647LL;
 // Whole-number options, read as text and checked into their ranges when
 // the command runs, so that every wrong value gets the same plain message.
 struct WholeOption {
+  WholeOption(const char* option_name, long long lowest, long long highest)
+      : name(option_name), low(lowest), high(highest) {}
   const char* name;
   long long low, high;
   std::string text;
