@@ -23,13 +23,19 @@ namespace {
 struct RuleOptions {
   std::string rule;
   double t1 = 0, ratio = 0, from = 0, to = 0, lower = 0, upper = 0, min_d5_75 = 0;
+  double pga_target = 0, max_correlation = 0;
+  std::vector<double> period_range;
+  bool matched = false, scaled = false;
   std::int64_t min_members = 0, max_adjacent = 0;
   int per_decade = 0;
   std::vector<std::pair<CLI::Option*, int>> given;
 
   void add_to(CLI::App* command, bool rule_required) {
-    auto* rule_option = command->add_option("--rule", rule, "ec8, mean or single")
-                            ->check(CLI::IsMember({"ec8", "mean", "single"}));
+    std::vector<std::string> names;
+    for (const RuleNumbers& numbers : rule_table()) names.emplace_back(numbers.name);
+    std::string listed;
+    for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
+    auto* rule_option = command->add_option("--rule", rule, listed)->check(CLI::IsMember(names));
     if (rule_required) rule_option->required();
     given = {
         {command->add_option("--T1", t1, "ec8: the structure's fundamental period [s]"), 0},
@@ -44,6 +50,16 @@ struct RuleOptions {
         {command->add_option("--min-d5-75", min_d5_75, "single: least strong-motion duration D5-75 [s] (6)"), 8},
         {command->add_option("--per-decade", per_decade, "periods per decade of the check grid (100)")
              ->check(CLI::Range(1, 10000)), 9},
+        {command->add_option("--pga-target", pga_target,
+                             "ec8: ag*S the mean zero-period value must reach (default: the deck's design basis, else its PGA)"),
+         10},
+        {command->add_option("--max-correlation", max_correlation,
+                             "sets: the most |correlation| of two components (independence: 0.3, ASCE 4-98)"),
+         11},
+        {command->add_option("--period-range", period_range, "asce7-16, mean: the period band TLOW THIGH [s]")->expected(2),
+         12},
+        {command->add_flag("--matched", matched, "asce7-16: the motions are spectrally matched (the default)"), 13},
+        {command->add_flag("--scaled", scaled, "asce7-16: the motions are amplitude-scaled records"), 14},
     };
   }
 
@@ -63,6 +79,14 @@ struct RuleOptions {
         case 7: request.max_adjacent = max_adjacent; break;
         case 8: request.min_d5_75 = min_d5_75; break;
         case 9: request.per_decade = per_decade; break;
+        case 10: request.pga_target = pga_target; break;
+        case 11: request.max_correlation = max_correlation; break;
+        case 12:
+          request.from = period_range[0];
+          request.to = period_range[1];
+          break;
+        case 13: request.matched = true; break;
+        case 14: request.matched = false; break;
       }
     }
     return request;
@@ -168,13 +192,29 @@ void add_suite_commands(CLI::App& app, int& status) {
                     ->footer("Examples:\n  synthoseis-kit suite check site-suite --rule ec8 --T1 0.8\n"
                              "  synthoseis-kit suite check site-suite --rule mean --ratio 0.9 --from 0.1 --to 2 --min-members 11\n"
                              "  synthoseis-kit suite check site-suite --rule single --lower 0.9 --upper 1.3 --per-decade 100\n"
-                             "Writes DIR/check/RULE.csv (spectra and ratios), RULE.txt (the verdict, also printed).\n"
+                             "  synthoseis-kit suite check pairs --rule asce7-16 --period-range 0.2 3.0\n"
+                             "  synthoseis-kit suite check pairs --rule tbec-2018 --T1 0.8\n"
+                             "  synthoseis-kit suite check pairs --rule independence --max-correlation 0.16\n"
+                             "Writes DIR/check/RULE.csv (spectra and ratios), RULE.txt (the verdict, also printed),\n"
+                             "records.csv (every motion's seeds and measures); a failed amplitude criterion gets the\n"
+                             "least uniform scale factor that meets it (see suite scale).\n"
                              "Exit status: 0 pass, 1 fail, 2 the suite cannot be checked (members missing, band outside the target).");
   check->add_option("DIR", args->folder, "suite folder")->required();
   check_rule->add_to(check, true);
   check->callback([args, check_rule, &status] {
     status = run_check(args->folder, check_rule->request(), std::cout, std::cerr);
   });
+
+  auto factor = std::make_shared<double>(0.0);
+  auto* scale = suite->add_subcommand("scale", "Scale every member's motion by one factor: exports beside each member")
+                    ->footer("Example:\n  synthoseis-kit suite scale site-suite --factor 1.00002\n"
+                             "writes members/NAME/scaled/ (every export, the factor in each file's header) and records\n"
+                             "the factor in suite.json; suite check then judges the scaled motions. The reports stay\n"
+                             "as the program wrote them.\n"
+                             "Exit status: 0 written, 1 a file could not be written, 2 unusable suite or factor.");
+  scale->add_option("DIR", args->folder, "suite folder")->required();
+  scale->add_option("--factor", *factor, "the uniform factor (the one suite check names)")->required();
+  scale->callback([args, factor, &status] { status = run_scale(args->folder, *factor, std::cout, std::cerr); });
 
   auto slurm_rule = std::make_shared<RuleOptions>();
   auto slurm = std::make_shared<SlurmOptions>();

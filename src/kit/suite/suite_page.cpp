@@ -125,7 +125,13 @@ std::string spectra_figure(const nlohmann::json& check, const Plot& plot) {
 #endif
 
 std::string ratio_figure(const nlohmann::json& check, const Plot& plot) {
-  const auto& [periods, target, mean, members, member_names, lines] = plot;
+  // Named one by one: the lambdas below use them (clang 14 captures no
+  // structured binding).
+  const std::vector<double>& periods = plot.periods;
+  const std::vector<double>& target = plot.target;
+  const std::vector<double>& mean = plot.mean;
+  const std::vector<std::vector<double>>& members = plot.members;
+  const std::vector<BandLine>& lines = plot.lines;
   const std::vector<double> ones(periods.size(), 1.0);
   auto ratio_of = [&](const std::vector<double>& values) {
     std::vector<double> ratio(values.size());
