@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/version.h"
 #include "kit/exit_status.h"
 #include "kit/export.h"
 #include "kit/input_files.h"
@@ -570,6 +571,7 @@ std::string check_json(const SuiteCheck& check) {
   const RuleNumbers& n = check.rule.numbers;
   const Drawn drawn = drawn_spectra(check);
   j["title"] = check.title;
+  j["made_by"] = "synthoseis-kit " + std::string(program_version());
   j["base_seed"] = check.base_seed;
   j["rule"] = std::string(n.name);
   j["source"] = std::string(n.source);
