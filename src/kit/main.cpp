@@ -99,9 +99,16 @@ int companion(int argc, char** argv) {
   }
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForAllHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
   } catch (const CLI::ParseError& error) {
-    const int code = app.exit(error);
-    return code == 0 ? kExitDone : kExitUnusable;
+    // One line, as every other failure of the companion.
+    std::cerr << "synthoseis-kit: " << error.what() << " (see synthoseis-kit --help)\n";
+    return kExitUnusable;
   }
   return status;
 }

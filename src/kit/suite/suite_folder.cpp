@@ -263,12 +263,12 @@ std::string SuiteFolder::create_or_extend(const SuiteDescription& suite) const {
     SuiteDescription existing;
     const std::string reason = load(existing);
     if (!reason.empty()) return reason;
-    if (existing.deck_text != suite.deck_text || existing.vertical_deck_text != suite.vertical_deck_text) {
-      return root_.string() + " holds a suite of another deck; choose another folder";
-    }
     if (existing.components != suite.components) {
       return root_.string() + " holds a suite of " + std::to_string(existing.components) +
              " component(s) per set; choose another folder or --components " + std::to_string(existing.components);
+    }
+    if (existing.deck_text != suite.deck_text || existing.vertical_deck_text != suite.vertical_deck_text) {
+      return root_.string() + " holds a suite of another deck; choose another folder";
     }
     if (existing.base_seed != suite.base_seed) {
       return root_.string() + " holds a suite with base seed " + std::to_string(existing.base_seed) +
