@@ -9,6 +9,7 @@
 #include "kit/export.h"
 #include "kit/page_drawing.h"
 #include "kit/spectra.h"
+#include "kit/target_deck.h"
 #include "kit/text_fields.h"
 
 namespace synthoseis::kit {
@@ -201,6 +202,7 @@ const char* kStyleSheet =
     "td{text-align:right;padding:1px 6px;font-variant-numeric:tabular-nums}td+td{text-align:left}"
     "figure{margin:.6em 0;break-inside:avoid}figcaption{font-size:.85em;color:#333}"
     ".columns{display:flex;gap:2em;flex-wrap:wrap}"
+    "footer{font-size:.8em;color:#333;margin-top:2em;overflow-wrap:anywhere}"
     "@media print{body{margin:0;max-width:none}h2{break-after:avoid}}";
 
 }  // namespace drawing
@@ -416,6 +418,14 @@ std::string report_page(const FinishedRun& run) {
   html += "<p>Artificial accelerogram: " + std::to_string(run.samples()) + " samples at " + exact_text(run.time_step()) +
           " s, " + std::to_string(run.spectra.size()) + " damping ratio(s); target PGA " + shown(deck.PGA_TARGET) + " " +
           unit_acc + ", final PGA " + shown(m.pga) + " " + unit_acc + ".</p>\n";
+  if (const auto basis = recorded_basis(run.deck_text)) {
+    html += "<p>Design basis: " + escaped(basis->description) + "; " + escaped(basis->zero_period_symbol) + " = " +
+            shown(basis->zero_period) + " " + unit_acc + ".</p>\n";
+  }
+  if (run.scale_factor != 1) {
+    html += "<p>The motion is scaled by " + exact_text(run.scale_factor) +
+            " after the run; the report is as the program wrote it.</p>\n";
+  }
   html += "<h2>Summary</h2>\n<div class=\"columns\"><table>\n";
   const std::vector<Row> peaks = {
       {"Peak ground acceleration (final)", shown(m.pga), unit_acc},

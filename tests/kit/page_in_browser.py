@@ -7,6 +7,7 @@ beyond Python and the browser.
 
 Usage: page_in_browser.py KIT DECK REPORT WORKDIR [PICTURE]
        page_in_browser.py KIT SUITE_FOLDER - WORKDIR   (the page of a suite)
+       page_in_browser.py KIT RUN_FOLDER - WORKDIR     (a folder written by `run`)
 PICTURE, when given, receives a small PNG of the spectra and histories
 (the picture of the README).
 Exit status 0 pass, 1 fail, 77 skipped (no browser, and CI is not set).
@@ -135,8 +136,8 @@ def png_pixels_vary(png):
 
 def main():
     kit, deck, report, workdir = sys.argv[1:5]
-    suite = os.path.isdir(deck)
-    inputs = [deck] if suite else [deck, report]
+    suite = os.path.isdir(deck) and os.path.exists(os.path.join(deck, "suite.json"))
+    inputs = [deck] if os.path.isdir(deck) else [deck, report]
     os.makedirs(workdir, exist_ok=True)
     page = os.path.join(workdir, "page.html")
     again = os.path.join(workdir, "page-again.html")

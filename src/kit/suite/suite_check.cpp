@@ -180,7 +180,7 @@ struct Drawn {
   std::vector<std::vector<double>> curves;
   std::vector<std::string> names;
   std::vector<double> mean;
-  std::string words;  // what the curves are
+  std::string words;  // what each curve is: "member", "set's RotD100"
 };
 
 Drawn drawn_spectra(const SuiteCheck& check) {
@@ -190,7 +190,7 @@ Drawn drawn_spectra(const SuiteCheck& check) {
     drawn.curves = s.members;
     drawn.names = s.member_names;
     drawn.mean = mean_spectrum(s);
-    drawn.words = "members";
+    drawn.words = "member";
     return drawn;
   }
   const SetSpectrum which = check.rule.numbers.set_spectrum;
@@ -200,7 +200,7 @@ Drawn drawn_spectra(const SuiteCheck& check) {
       drawn.names.push_back(s.member_names[m]);
     }
     drawn.mean = mean_set_spectrum(s, which);
-    drawn.words = which == SetSpectrum::rotd100 ? "RotD100 of each set" : "SRSS of each set";
+    drawn.words = which == SetSpectrum::rotd100 ? "set's RotD100" : "set's SRSS";
     return drawn;
   }
   drawn.mean.assign(s.periods.size(), 0.0);
@@ -214,7 +214,7 @@ Drawn drawn_spectra(const SuiteCheck& check) {
     for (std::size_t p = 0; p < curve.size(); ++p) drawn.mean[p] += curve[p];
   }
   for (double& value : drawn.mean) value /= static_cast<double>(std::max<std::size_t>(1, drawn.curves.size()));
-  drawn.words = "horizontal components";
+  drawn.words = "horizontal component";
   return drawn;
 }
 
@@ -597,6 +597,9 @@ std::string check_json(const SuiteCheck& check) {
   j["member_names"] = drawn.names;
   j["mean"] = drawn.mean;
   j["drawn"] = drawn.words;
+  j["set_names"] = check.member_names;
+  j["first_seed"] = check.base_seed;
+  j["last_seed"] = check.base_seed + static_cast<std::int64_t>(check.records.size()) - 1;
   j["passed"] = check.passed;
   j["former_members"] = check.former_members;
   for (const CriterionVerdict& verdict : check.verdicts) {

@@ -136,9 +136,9 @@ std::string spectra_figure(const nlohmann::json& check, const Plot& plot) {
   svg += polyline(f, periods, target, "#000", 2.6, "");
   svg += polyline(f, periods, mean, kMeanColour, 2.0, "5,2");
   svg += period_marks(f, check);
-  const std::string drawn = check.value("drawn", std::string("members"));
+  const std::string drawn = check.value("drawn", std::string("member"));
   const double lx = kLeft + kPlotWidth - 230, ly = 40;
-  std::vector<std::string> names = {"Target", "Mean of the " + drawn, "Each of the " + drawn};
+  std::vector<std::string> names = {"Target", "Mean of every " + drawn, "Each " + drawn};
   std::vector<std::string> samples = {sample_line(lx, ly, "#000", 2.6, "", nullptr),
                                       sample_line(lx, ly + 18, kMeanColour, 2.0, "5,2", nullptr),
                                       sample_line(lx, ly + 36, kMemberGrey, 0.8, "", nullptr)};
@@ -149,7 +149,7 @@ std::string spectra_figure(const nlohmann::json& check, const Plot& plot) {
   }
   svg += legend(lx, ly, names, samples);
   return svg + "</svg><figcaption>Pseudo-acceleration spectra at damping " +
-         formatted("%g", check.value("damping", 0.0) * 100) + "%: each of the " + drawn +
+         formatted("%g", check.value("damping", 0.0) * 100) + "%: each " + drawn +
          " in grey, their mean dashed, the target in black, the criterion's bound dashed" +
          (check.value("mean_lower_ratio", 0.0) > 0 ? " over the shaded period band" : "") +
          (check.value("t1", 0.0) > 0 ? "; T1 marked" : "") + ".</figcaption></figure>\n";
@@ -192,8 +192,8 @@ std::string ratio_figure(const nlohmann::json& check, const Plot& plot) {
     svg += "<text x=\"" + px(f.x.at(line.to) - 4) + "\" y=\"" + px(f.y.at(line.ratio) - 4) +
            "\" text-anchor=\"end\">" + formatted("%g", line.ratio) + "</text>\n";
   }
-  return svg + "</svg><figcaption>Each member (grey) and the mean (dashed) over the target, with the criterion's "
-               "bound and 1.0 dotted.</figcaption></figure>\n";
+  return svg + "</svg><figcaption>Each " + check.value("drawn", std::string("member")) +
+         " (grey) and their mean (dashed) over the target, with the criterion's bound and 1.0 dotted.</figcaption></figure>\n";
 }
 
 std::string verdict_table(const nlohmann::json& check) {
@@ -201,7 +201,9 @@ std::string verdict_table(const nlohmann::json& check) {
   for (const auto& verdict : check["verdicts"]) {
     const bool passed = verdict.value("passed", false), warning = verdict.value("warning_only", false);
     const char* result = passed ? (warning ? "OK" : "PASS") : (warning ? "WARNING" : "FAIL");
-    html += "<tr><th>" + escaped(verdict.value("criterion", std::string())) + "</th><td><b>" + result +
+    const std::string clause = verdict.value("clause", std::string());
+    html += "<tr><th>" + escaped(verdict.value("criterion", std::string())) +
+            (clause.empty() ? std::string() : " <span class=\"clause\">[" + escaped(clause) + "]</span>") + "</th><td><b>" + result +
             "</b></td><td>" + escaped(verdict.value("worst", std::string())) + "</td></tr>\n";
   }
   return html + "</table>\n";
@@ -267,11 +269,18 @@ std::string suite_page(const std::string& check_json) {
   const long long base = check.value("base_seed", 0LL);
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(title) +
                      " - suite - SYNTHOSEIS</title><style>" + kStyleSheet +
-                     ".verdicts td{text-align:left}.records td{text-align:right}</style></head><body>\n";
-  html += "<h1>" + escaped(title) + ": suite of " + std::to_string(names.size()) + " motions</h1>\n";
-  html += "<p>Members " + escaped(names.front()) + " to " + escaped(names.back()) + ", seeds " + std::to_string(base) +
-          " to " + std::to_string(base + static_cast<long long>(names.size()) - 1) + ". Rule <b>" +
-          escaped(check.value("rule", std::string())) + "</b>: " + escaped(check.value("source", std::string())) +
+                     ".verdicts td{text-align:left}.records{font-size:.85em}.records td{text-align:right;white-space:nowrap}"
+                     ".clause{font-size:.85em;color:#333}</style></head><body>\n";
+  const std::vector<std::string> sets = check.value("set_names", names);
+  const int components = check.value("components", 1);
+  const long long last = check.value("last_seed", base + static_cast<long long>(sets.size()) - 1);
+  html += "<h1>" + escaped(title) + ": suite of " +
+          (components == 1 ? std::to_string(sets.size()) + " motions"
+                           : std::to_string(sets.size()) + " sets of " + std::to_string(components) + " components") +
+          "</h1>\n";
+  html += "<p>Members " + escaped(sets.front()) + " to " + escaped(sets.back()) + ", seeds " + std::to_string(base) +
+          " to " + std::to_string(last) + ". Rule <b>" + escaped(check.value("rule", std::string())) + "</b>: " +
+          escaped(check.value("source", std::string())) +
           (check.value("t1", 0.0) > 0 ? ", T1 = " + formatted("%g", check.value("t1", 0.0)) + " s" : "") + ".</p>\n";
   if (check.value("scale_factor", 1.0) != 1.0) {
     html += "<p>Every motion is scaled by <b>" + formatted("%.9g", check.value("scale_factor", 1.0)) +

@@ -591,8 +591,6 @@ void force_spect_threads(int threads) {
   forced_threads.store(threads < 0 ? 0 : threads, std::memory_order_relaxed);
 }
 
-int spect_threads_in_use() { return threads_for(kSmallestSharedCost); }
-
 void set_spect_share_hook(SpectShareHook hook) {
   share_hook.store(hook, std::memory_order_relaxed);
 }

@@ -23,9 +23,6 @@ bool force_spect_path(SpectPath path);
 // chooses, each call alone while sharing does not pay).
 void force_spect_threads(int threads);
 
-// Threads the next sizeable call will use.
-int spect_threads_in_use();
-
 // Called by each thread of a call shared between threads, once per call,
 // right after it has taken its first vector: its number (0: the calling
 // thread) and a probe that tells whether every vector of the call is
