@@ -11,8 +11,8 @@
 namespace synthoseis::kit {
 
 // The largest input the companion reads: 256 MiB. The largest report the
-// program writes (100,001 samples, five damping ratios) is about 9 MB and
-// its run.json about 10 MB.
+// program writes (100,001 samples, five damping ratios) is about 11 MB and
+// its run.json about 9 MB.
 inline constexpr std::uintmax_t kLargestInput = 256ull << 20;
 
 // Reads a whole file (a regular file, or a pipe or device such as
