@@ -46,21 +46,6 @@ const RotationTable& rotation_table() {
   return table;
 }
 
-struct OscillatorState {
-  double x = 0.0;  // relative displacement
-  double v = 0.0;  // relative velocity
-};
-
-// One exact sub-step, the very sums of SPECT's step, each taken left to
-// right: the pair's components then follow SPECT's oscillators bit for bit.
-inline void step_oscillator(const SdofCoefficients& c, OscillatorState& state, double a_s,
-                            double a_e) {
-  const double x = c.A11 * state.x + c.A12 * state.v + c.B11 * a_s + c.B12 * a_e;
-  const double v = c.A21 * state.x + c.A22 * state.v + c.B21 * a_s + c.B22 * a_e;
-  state.x = x;
-  state.v = v;
-}
-
 // Peak relative displacements of one period's pair of oscillators.
 struct PairPeaks {
   double first = 0.0, second = 0.0;  // each component's largest |x|

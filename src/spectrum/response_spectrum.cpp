@@ -150,24 +150,6 @@ OscillatorSchedule oscillator_schedule(double period, double DT) {
   return schedule;
 }
 
-namespace {
-
-struct OscillatorState {
-  double x = 0.0;  // relative displacement
-  double v = 0.0;  // relative velocity
-};
-
-// One exact sub-step; each sum is taken left to right.
-inline void step_oscillator(const SdofCoefficients& c, OscillatorState& state, double a_s,
-                            double a_e) {
-  const double x = c.A11 * state.x + c.A12 * state.v + c.B11 * a_s + c.B12 * a_e;
-  const double v = c.A21 * state.x + c.A22 * state.v + c.B21 * a_s + c.B22 * a_e;
-  state.x = x;
-  state.v = v;
-}
-
-}  // namespace
-
 OscillatorPeaks integrate_oscillator(const SdofCoefficients& coefficients, double xi, double omega,
                                      std::span<const double> ACC, std::int32_t NUM_ACCG_PTS,
                                      double DT, std::int32_t N_SUB, double h,

@@ -11,6 +11,22 @@
 
 namespace synthoseis {
 
+// The state of one oscillator: relative displacement and velocity.
+struct OscillatorState {
+  double x = 0.0;
+  double v = 0.0;
+};
+
+// One exact sub-step of an oscillator, each sum taken left to right: every
+// routine that integrates SPECT's oscillators steps them with this, so that
+// they follow SPECT bit for bit.
+inline void step_oscillator(const SdofCoefficients& c, OscillatorState& state, double a_s, double a_e) {
+  const double x = c.A11 * state.x + c.A12 * state.v + c.B11 * a_s + c.B12 * a_e;
+  const double v = c.A21 * state.x + c.A22 * state.v + c.B21 * a_s + c.B22 * a_e;
+  state.x = x;
+  state.v = v;
+}
+
 // How one oscillator is stepped through a record sampled at DT.
 struct OscillatorSchedule {
   double period;        // the period integrated (seconds), at least 0.001 s
