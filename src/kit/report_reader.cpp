@@ -81,6 +81,14 @@ std::optional<RowValues> row_numbers(std::string_view line, std::size_t count, s
   return values;
 }
 
+// A count or seed as the report prints it (an integer field): the whole
+// number, or `otherwise` for a field that holds none (NaN, a fraction,
+// a value beyond 32 bits, as a damaged report may).
+std::int64_t whole_number(double value, std::int64_t otherwise) {
+  if (!(value >= -2147483648.0 && value <= 2147483647.0) || value != std::trunc(value)) return otherwise;
+  return static_cast<std::int64_t>(value);
+}
+
 }  // namespace
 
 std::optional<double> report_number(std::string_view text) {
@@ -240,7 +248,7 @@ Report read_report(std::string_view text) {
       continue;
     }
     if (contains(line, "NUMBER OF POINTS IN TIME HISTORY ..")) {
-      if (auto value = labelled(line)) report.history_points = static_cast<int>(value->value);
+      if (auto value = labelled(line)) report.history_points = static_cast<int>(whole_number(value->value, -1));
       continue;
     }
     if (starts_with(content, "TIME INCREMENT ..")) {
@@ -385,9 +393,9 @@ ReportFigures report_figures(const Report& report) {
   m.cav = labelled_pair(r, "CUMULATIVE ABSOLUTE VELOCITY").value;
   m.housner = labelled_pair(r, "HOUSNER INTENSITY").value;
   m.d5_95 = labelled_pair(r, "SIGNIFICANT DURATION").value;
-  figures.motion_best = static_cast<std::int32_t>(labelled_pair(r, "RESULTS FOR GENERATED GROUND MOTION NUMBER").value);
-  figures.iteration_best = static_cast<std::int32_t>(labelled_pair(r, "SELECTED FROM FREQUENCY-DOMAIN ITERATION").value);
-  figures.seed_best = static_cast<std::int64_t>(labelled_pair(r, "USING INITIAL RANDOM SEED").value);
+  figures.motion_best = static_cast<std::int32_t>(whole_number(labelled_pair(r, "RESULTS FOR GENERATED GROUND MOTION NUMBER").value, 0));
+  figures.iteration_best = static_cast<std::int32_t>(whole_number(labelled_pair(r, "SELECTED FROM FREQUENCY-DOMAIN ITERATION").value, 0));
+  figures.seed_best = whole_number(labelled_pair(r, "USING INITIAL RANDOM SEED").value, 0);
   figures.after_phase1 = match_figures(report.phase1_metrics);
   figures.phase2_ran = !report.phase2_metrics.empty();
   figures.final_match = figures.phase2_ran ? match_figures(report.phase2_metrics) : figures.after_phase1;
