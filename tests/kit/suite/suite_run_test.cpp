@@ -358,15 +358,17 @@ TEST_F(SuiteRun, OneMemberAtATimeIsIdempotent) {
   EXPECT_EQ(kit("suite member '" + (scratch_ / "nothing").string() + "' --index 0", scratch_).status, 2);
 }
 
-// The process of a running member: the companion's `run` on the member's
-// temporary folder.
-pid_t running_member(const std::string& member) {
+// The process of a running member of the suite in `suite`: the
+// companion's `run` on the member's temporary folder there (other tests'
+// suites have members of the same names).
+pid_t running_member(const fs::path& suite, const std::string& member) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream in(entry.path() / "cmdline", std::ios::binary);
     const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (line.find(std::string("run") + '\0') != std::string::npos && line.find("." + member + ".partial.") != std::string::npos) {
+    if (line.find(std::string("run") + '\0') != std::string::npos &&
+        line.find((suite / "members" / ("." + member + ".partial.")).string()) != std::string::npos) {
       return static_cast<pid_t>(std::stol(name));
     }
   }
@@ -392,7 +394,7 @@ TEST_F(SuiteRun, AMemberKilledMidRunIsFailedNamedAndRunAgain) {
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   pid_t member = -1;
-  while ((member = running_member("member-0001")) < 0 && std::chrono::steady_clock::now() < deadline) {
+  while ((member = running_member(suite(), "member-0001")) < 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_GT(member, 0) << "member-0001 never seen running";
