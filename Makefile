@@ -9,14 +9,14 @@ JOBS ?= $(shell nproc)
 all: build
 
 build:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DSYNTHOSEIS_BUILD_TESTS=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Builds only the two programs (not the tests), runs the example deck and
-# writes the report, the exported motion and the report page under
-# $(BUILD_DIR)/example/.
+# Builds only the two programs (not the tests, so GoogleTest is not
+# needed), runs the example deck and writes the report, the exported motion
+# and the report page under $(BUILD_DIR)/example/.
 run:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DSYNTHOSEIS_BUILD_TESTS=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target synthoseis synthoseis-kit
 	tools/run-example.sh $(BUILD_DIR)
 

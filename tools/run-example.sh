@@ -1,7 +1,8 @@
 #!/bin/sh
-# Runs the example deck with the built programs and writes, under
-# BUILD/example/: the report, the exported motion files and the report
-# page; prints a short summary instead of the report itself.
+# Runs the example deck with `synthoseis-kit run` and writes, under
+# BUILD/example/: the report (byte for byte the one synthoseis writes), the
+# exported motion files, the report page and run.json; prints a short
+# summary instead of the report itself.
 # Usage: tools/run-example.sh BUILD_DIR
 set -eu
 build=${1:-build}
@@ -10,7 +11,7 @@ out=$build/example
 mkdir -p "$out"
 
 start=$(date +%s.%N)
-"$build/synthoseis" < "$deck" > "$out/report.txt" 2> "$out/stderr.txt"
+"$build/synthoseis-kit" run "$deck" --out "$out" > "$out/written.txt" 2> "$out/stderr.txt"
 end=$(date +%s.%N)
 # A stop also exits 0: it is told from a normal end by its STOP line.
 if grep -q '^STOP ' "$out/stderr.txt"; then
@@ -19,13 +20,11 @@ if grep -q '^STOP ' "$out/stderr.txt"; then
   exit 1
 fi
 
-"$build/synthoseis-kit" export "$deck" "$out/report.txt" --to "$out" --name design-spectrum > "$out/exported.txt"
-"$build/synthoseis-kit" page "$deck" "$out/report.txt" -o "$out/report.html"
-
 echo "Example run of $deck ($(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }') s)"
 grep -E 'PEAK GROUND ACCELERATION \(FINAL\)|EQUIVALENT DIFFERENCE \(BEST OF PHASE 2\)|SIGNIFICANT DURATION' "$out/report.txt" |
   sed 's/^ */  /; s/ *$//'
 echo "Report:  $out/report.txt"
-echo "Page:    $out/report.html"
+echo "Page:    $out/design-spectrum.html"
+echo "Run:     $out/run.json (the whole run at full precision)"
 echo "Motion:"
-sed 's/^/  /' "$out/exported.txt"
+grep -v -E 'report.txt|run.json|\.html$' "$out/written.txt" | sed 's/^/  /'

@@ -7,6 +7,7 @@
 
 #include "base/capacities.h"
 #include "driver/deck_warnings.h"
+#include "kit/basis_checks.h"
 #include "kit/export.h"
 #include "kit/library_calls.h"
 #include "kit/text_fields.h"
@@ -367,6 +368,7 @@ Explanation explain_deck(std::string_view deck_text) {
                   "/s2 it would probably be " + rounded(in_unit, 6));
     }
   }
+  for (std::string& warning : basis_warnings(deck_text, prepared)) add_warning(std::move(warning));
   if (2 * deck.DT_SIGNAL > deck.T_TARGET_MIN) {
     add_warning("DT_SIGNAL = " + exact_number_text(deck.DT_SIGNAL) + " s is too coarse for the shortest target period " +
                 exact_number_text(deck.T_TARGET_MIN) + " s: a record sampled at this step carries no motion at periods below " +

@@ -47,7 +47,7 @@ std::string at2_file(const FinishedRun& run, bool& fits) {
   // Line 1 is free text: the title and where the numbers came from.
   std::string out = title + " (" + run.made_by + ", deck SHA-256 " + run.deck_sha256 + ", " +
                     (run.source == RunSource::in_process ? "full precision" : "from the report's printed digits") +
-                    ")\n";
+                    (run.scale_factor != 1 ? ", scaled by " + exact_text(run.scale_factor) : std::string()) + ")\n";
   out += event + ", artificial (no date), SYNTHOSEIS, H\n";
   out += "ACCELERATION TIME SERIES IN UNITS OF G\n";
   out += at2_count_line(run.samples(), run.time_step(), fits) + "\n";
@@ -125,6 +125,7 @@ std::string json_file(const FinishedRun& run, const std::string& unit) {
                     {"velocity", unit.empty() ? "" : unit + "/s"},
                     {"displacement", unit}};
   event["gravity"] = run.gravity();
+  event["scale_factor"] = run.scale_factor;
   // The three series are written straight into the text, each value in the
   // shortest form that reads back exactly: a JSON tree of 300,000 numbers
   // would cost more memory than the whole report.
@@ -183,6 +184,7 @@ std::string unit_label(const std::string& length, const char* suffix) {
 
 std::string provenance_line(const FinishedRun& run, const std::string& holds) {
   std::string line = "# " + holds + "; " + run.made_by + "; deck " + run.deck_name + " SHA-256 " + run.deck_sha256 + "; ";
+  if (run.scale_factor != 1) line += "scaled by " + exact_text(run.scale_factor) + " after the run; ";
   if (run.source == RunSource::in_process) return line + "in-process run, full precision";
   return line + "from report " + run.report_name + ", the report's printed digits";
 }

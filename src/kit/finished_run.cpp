@@ -210,6 +210,21 @@ FinishedRun run_from_report(std::string deck_name, std::string deck_text, std::s
   return run;
 }
 
+FinishedRun scaled_run(const FinishedRun& run, double factor) {
+  FinishedRun scaled = run;
+  scaled.scale_factor = run.scale_factor * factor;
+  for (std::vector<double>* series : {&scaled.acceleration, &scaled.velocity, &scaled.displacement}) {
+    for (double& value : *series) value *= factor;
+  }
+  for (DampedSpectrum& spectrum : scaled.spectra) {
+    for (double& value : spectrum.sv) value *= factor;
+  }
+  RunMeasures& m = scaled.measures;
+  for (double* peak : {&m.pga, &m.pga_before_scaling, &m.pgv, &m.pgd, &m.pfa, &m.cav, &m.housner}) *peak *= factor;
+  for (double* energy : {&m.arias, &m.id_plus, &m.id_minus}) *energy *= factor * factor;
+  return scaled;
+}
+
 std::string motion_refusal(const FinishedRun& run) {
   switch (run.end) {
     case RunEnd::stopped: return "the run stopped: STOP " + run.stop_message;

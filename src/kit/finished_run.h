@@ -88,6 +88,9 @@ struct FinishedRun {
   std::int64_t seed_given = 0;  // RANDOM_SEED of the deck
   std::int64_t seed_best = 0;   // the seed of the motion Phase 1 kept
   std::vector<std::string> warnings;  // the run's WARNING lines, as the report words them
+  // The factor the motion was multiplied by after the run (`suite scale`);
+  // the report stays as the program wrote it.
+  double scale_factor = 1;
 
   double time_step() const { return deck.deck.DT_SIGNAL; }
   double gravity() const { return deck.deck.GRAV_ACCEL; }
@@ -110,6 +113,13 @@ FinishedRun run_in_process(std::string deck_name, std::string deck_text);
 // and the value holds only the deck.
 FinishedRun run_from_report(std::string deck_name, std::string deck_text, std::string report_name,
                             std::string report_text, std::string& refusal);
+
+// The run with its motion multiplied by a uniform factor, as the codes
+// allow a motion to be scaled: accelerations, velocities, displacements,
+// spectra and peaks by the factor, the Arias intensity and destructive
+// potentials by its square; durations, the Husid series and the match
+// figures of the run as they were.
+FinishedRun scaled_run(const FinishedRun& run, double factor);
 
 // Why the run's motion cannot be exported or drawn ("" when it can): a run
 // that stopped or generated no motion, a time step or gravity that is not

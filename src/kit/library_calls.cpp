@@ -12,6 +12,8 @@
 #include "driver/run_state.h"
 #include "base/stop.h"
 #include "report/report_stream.h"
+#include "results/component_correlation.h"
+#include "spectrum/pair_spectrum.h"
 #include "spectrum/log_interp.h"
 #include "spectrum/response_spectrum.h"
 #include "spectrum/spectrum_warnings.h"
@@ -81,6 +83,26 @@ SpectrumResult response_spectrum(std::span<const double> acc, double dt,
   }
   result.report_lines = warnings.take_text();
   return result;
+}
+
+PairSpectraResult pair_spectra_of(std::span<const double> first, std::span<const double> second, double dt,
+                                  std::span<const double> periods, double damping) {
+  PairSpectraValues values = pair_spectra(first, second, dt, periods, damping);
+  PairSpectraResult result;
+  if (values.warning == PairSpectraWarning::kNoSamples) result.problem = "the records hold no samples";
+  if (values.warning == PairSpectraWarning::kLengthsDiffer) result.problem = "the records differ in length";
+  result.first = std::move(values.first);
+  result.second = std::move(values.second);
+  result.geometric_mean = std::move(values.geometric_mean);
+  result.srss = std::move(values.srss);
+  result.rotd50 = std::move(values.rotd50);
+  result.rotd100 = std::move(values.rotd100);
+  return result;
+}
+
+CorrelationResult correlation_of(std::span<const double> first, std::span<const double> second, double dt) {
+  const ComponentCorrelation correlation = component_correlation(first, second, dt);
+  return {correlation.whole, correlation.strong};
 }
 
 std::vector<double> log_spaced(double first, double last, std::int32_t n) {

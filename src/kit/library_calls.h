@@ -53,6 +53,24 @@ SpectrumResult response_spectrum(std::span<const double> acc, double dt,
                                  std::span<const double> periods,
                                  std::span<const double> damping);
 
+// The spectra of two horizontal components recorded together, by the
+// program's oscillator (pseudo-accelerations at one damping ratio): each
+// component's, their geometric mean and SRSS, RotD50 and RotD100. `problem`
+// is set when the records cannot be paired (empty, of unequal lengths).
+struct PairSpectraResult {
+  std::vector<double> first, second, geometric_mean, srss, rotd50, rotd100;
+  std::string problem;
+};
+PairSpectraResult pair_spectra_of(std::span<const double> first, std::span<const double> second, double dt,
+                                  std::span<const double> periods, double damping);
+
+// Pearson's correlation of two components over the whole record and over
+// their strong-motion window (D5-95).
+struct CorrelationResult {
+  double whole = 0, strong = 0;
+};
+CorrelationResult correlation_of(std::span<const double> first, std::span<const double> second, double dt);
+
 // The program's LOGSPACE: n periods equally spaced in the logarithm.
 std::vector<double> log_spaced(double first, double last, std::int32_t n);
 

@@ -14,6 +14,7 @@
 #include "kit/exit_status.h"
 #include "kit/export.h"
 #include "kit/suite/suite_cli.h"
+#include "kit/target_command.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ int companion(int argc, char** argv) {
   page->callback([&] { status = run_page(inputs, output, std::cerr); });
 
   add_suite_commands(app, status);
+  add_target_command(app, status);
 
   if (const std::string unknown = unknown_command_message(app, argc, argv); !unknown.empty()) {
     std::cerr << unknown << "\n";
@@ -97,9 +99,16 @@ int companion(int argc, char** argv) {
   }
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForAllHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
   } catch (const CLI::ParseError& error) {
-    const int code = app.exit(error);
-    return code == 0 ? kExitDone : kExitUnusable;
+    // One line, as every other failure of the companion.
+    std::cerr << "synthoseis-kit: " << error.what() << " (see synthoseis-kit --help)\n";
+    return kExitUnusable;
   }
   return status;
 }

@@ -10,10 +10,20 @@ namespace synthoseis::kit {
 
 namespace {
 
+// GCC 12 warns -Wrestrict ("accessing 9223372036854775810 or more bytes")
+// on a one-character literal joined to a std::string: a false positive of
+// its std::string inlining (GCC bug 105329), silenced here only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::filesystem::path temporary_name(const std::filesystem::path& path) {
   // The process id keeps two commands writing into one folder apart.
   return path.parent_path() / ("." + path.filename().string() + ".tmp" + std::to_string(::getpid()));
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace
 

@@ -170,7 +170,6 @@ std::string svg_open(const char* id, double width, double height, const std::str
          "\" font-family=\"sans-serif\" font-size=\"12\" role=\"img\"><title>" + escaped(title) + "</title>\n";
 }
 
-// Labels drawn over curves keep a white outline, so they stay legible.
 const std::string kHalo = "paint-order=\"stroke\" stroke=\"#fff\" stroke-width=\"3\"";
 
 constexpr double kWidth = 860, kLeft = 80, kPlotWidth = 740;

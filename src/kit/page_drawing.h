@@ -37,4 +37,7 @@ std::string sample_line(double x, double y, const std::string& stroke, double wi
 
 extern const char* kStyleSheet;
 
+// Labels drawn over curves keep a white outline, so they stay legible.
+extern const std::string kHalo;
+
 }  // namespace synthoseis::kit::drawing

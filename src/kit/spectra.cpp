@@ -57,14 +57,17 @@ std::string spectra_csv(const FinishedRun& run, const FineSpectra& spectra) {
   for (std::size_t j = 0; j < spectra.periods.size(); ++j) {
     const double period = spectra.periods[j];
     const double target = spectra.target_sv[j];
-    out += exact_text(period) + "," + exact_text(1.0 / period) + "," +
-           exact_text(pseudo_acceleration(target, period)) + "," + exact_text(target);
+    // Field by field: one value after the other, each followed by its
+    // separator.
+    std::vector<double> row = {period, 1.0 / period, pseudo_acceleration(target, period), target};
     for (std::size_t d = 0; d < nd; ++d) {
       const double sv = spectra.sv[j * nd + d];
-      out += "," + exact_text(pseudo_acceleration(sv, period)) + "," + exact_text(sv) + "," +
-             exact_text(std::fabs(target) > 1e-9 ? sv / target : 0.0);
+      row.insert(row.end(), {pseudo_acceleration(sv, period), sv, std::fabs(target) > 1e-9 ? sv / target : 0.0});
     }
-    out += "\n";
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      out += exact_text(row[k]);
+      out += k + 1 < row.size() ? ',' : '\n';
+    }
   }
   return out;
 }

@@ -56,7 +56,9 @@ TEST_P(Explain, NamesThePitfall) {
     return count;
   }();
   EXPECT_EQ(warnings > 0, c.status == 1) << outcome.out;
-  if (c.status == 2) EXPECT_EQ(outcome.out, "");
+  if (c.status == 2) {
+    EXPECT_EQ(outcome.out, "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

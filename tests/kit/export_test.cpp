@@ -145,7 +145,7 @@ TEST_P(ExportRoundTrip, FilesCarryTheDecksStepAndEveryValue) {
   const std::string json = read_file(scratch / "out" / "motion.json");
   EXPECT_NE(json.find("\"time_step\": " + c.dt), std::string::npos);
   // No exported field carries an exponent of three digits.
-  for (const std::string& name : {"motion.AT2", "motion.acc.txt", "motion.csv", "motion.time-acc.txt"}) {
+  for (const char* name : {"motion.AT2", "motion.acc.txt", "motion.csv", "motion.time-acc.txt"}) {
     const std::string text = read_file(scratch / "out" / name);
     for (std::size_t at = text.find("E-"); at != std::string::npos; at = text.find("E-", at + 1)) {
       ASSERT_LT(at + 4, text.size());

@@ -3,7 +3,8 @@
 // instruction path the processor has and with one, two and three threads;
 // the stop and the warning made the same way; flags raised on a worker
 // thread handed back to the caller; a thread the scheduler stops never
-// holds up the others; no allocation once warm.
+// holds up the others; memory refused to a thread leaves it out of the
+// calls; no allocation once warm.
 #include "spectrum/fast/spect_fast.h"
 #include "spectrum/fast/spect_fast_controls.h"
 
@@ -554,6 +555,120 @@ TEST_F(FastSpect, ConcurrentCallersEachGetTheReferenceResult) {
     }
   }
 }
+
+// ------------------------------------------------ memory refused to threads
+
+// Stands for the system refusing memory: refuses the room for the run, or
+// the storage of one kind from a given index on, or everything, counting
+// what it is asked.
+struct StorageRefusal {
+  std::atomic<bool> every{false};
+  std::atomic<SpectStorage> kind{SpectStorage::kWorkspace};
+  std::atomic<int> from_index{0};
+  std::atomic<int> asked{0};
+  std::atomic<int> refused{0};
+};
+StorageRefusal storage_refusal;
+
+bool refuse_storage(SpectStorage what, int index) {
+  storage_refusal.asked.fetch_add(1);
+  const bool refused =
+      storage_refusal.every.load() ||
+      (what == storage_refusal.kind.load() &&
+       (what == SpectStorage::kRoomForTheRun || index >= storage_refusal.from_index.load()));
+  if (refused) {
+    storage_refusal.refused.fetch_add(1);
+    return false;
+  }
+  return true;
+}
+
+// The threads that took part in the shared calls.
+std::atomic<bool> took_part[SpectWorkers::kMaxThreads];
+
+void note_thread(int thread, bool (*)(const void*), const void*) { took_part[thread].store(true); }
+
+struct RefusalCase {
+  const char* what;
+  bool every;
+  SpectStorage kind;
+  int from_above_equipped;  // refused from index (threads equipped before) + this
+  int threads_gained;       // threads equipped beyond those before
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.what; }
+
+class FastSpectStorageRefused : public FastSpect,
+                                public ::testing::WithParamInterface<RefusalCase> {
+ protected:
+  void TearDown() override {
+    set_spect_storage_hook(nullptr);
+    set_spect_share_hook(nullptr);
+    FastSpect::TearDown();
+  }
+};
+
+// Sixteen threads asked for, and memory refused on the way: the call goes
+// on with the threads equipped before the refusal (alone when none was),
+// never hands work to a thread without its storage, gives the reference's
+// results and flags, and later calls ask for nothing more.
+TEST_P(FastSpectStorageRefused, TheCallGoesOnWithTheThreadsEquippedBeforeTheRefusal) {
+  const RefusalCase& c = GetParam();
+  std::mt19937_64 random(70);
+  SpectInput in;
+  in.acc = random_record(random, 1500, 0.01);
+  // Two samples near the largest double: overflow and invalid flags that
+  // the workers must hand back.
+  in.acc[700] = 1.7e308;
+  in.acc[701] = -1.7e308;
+  in.periods = random_periods(random, 80, 0.02, 4.0);
+  in.damping = {0.05, 0.02};
+  const SpectOutput reference = run_spect(SPECT_REFERENCE, in);
+  ASSERT_EQ(reference.flags & (kOverflow | kInvalid), kOverflow | kInvalid);
+
+  const int before = spect_threads_equipped();
+  ASSERT_LE(before + 2, SpectWorkers::kMaxThreads) << "earlier tests equipped too many threads";
+  storage_refusal.every.store(c.every);
+  storage_refusal.kind.store(c.kind);
+  storage_refusal.from_index.store(before + c.from_above_equipped);
+  storage_refusal.asked.store(0);
+  storage_refusal.refused.store(0);
+  for (std::atomic<bool>& t : took_part) t.store(false);
+  set_spect_storage_hook(refuse_storage);
+  set_spect_share_hook(note_thread);
+  force_spect_threads(SpectWorkers::kMaxThreads);
+
+  expect_identical(reference, run_spect(SPECT_FAST, in), in.leading_dimension);
+  EXPECT_GT(storage_refusal.refused.load(), 0) << "nothing was refused";
+  const int equipped = before + c.threads_gained;
+  EXPECT_EQ(spect_threads_equipped(), equipped);
+
+  const int asked = storage_refusal.asked.load();
+  for (int again = 0; again < 3; ++again) {
+    SCOPED_TRACE("call " + std::to_string(again + 2));
+    expect_identical(reference, run_spect(SPECT_FAST, in), in.leading_dimension);
+  }
+  EXPECT_EQ(storage_refusal.asked.load(), asked) << "later calls asked for memory again";
+  EXPECT_EQ(spect_threads_equipped(), equipped);
+
+  // The caller notes itself only in a shared call.
+  EXPECT_EQ(took_part[0].load(), equipped > 1);
+  for (int t = equipped; t < SpectWorkers::kMaxThreads; ++t) {
+    EXPECT_FALSE(took_part[t].load()) << "thread " << t << " has no storage";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RefusedStorage, FastSpectStorageRefused,
+    ::testing::Values(
+        RefusalCase{"room_for_the_run", false, SpectStorage::kRoomForTheRun, 0, 0},
+        RefusalCase{"every_allocation", true, SpectStorage::kWorkspace, 0, 0},
+        // The workspace of the second thread beyond those equipped.
+        RefusalCase{"a_workspace", false, SpectStorage::kWorkspace, 1, 1},
+        // The lane results of the next thread: nothing more is equipped.
+        RefusalCase{"lane_results_of_the_next_thread", false, SpectStorage::kLaneResults, 0, 0},
+        RefusalCase{"lane_results_of_the_thread_after", false, SpectStorage::kLaneResults, 1, 1}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.what); });
 
 // ------------------------------------------------------------ allocation
 

@@ -1,5 +1,7 @@
-// `suite check`: the suite's spectra from its members' motions, their mean,
-// minimum and maximum, and the verdict of a rule.
+// `suite check`: the suite's spectra from its members' motions (each
+// component's, and the pair spectra and correlations of sets), their mean,
+// least and greatest, the verdict of a rule, the least scale factor when
+// an amplitude criterion fails, and the table of the records.
 #pragma once
 
 #include <filesystem>
@@ -21,25 +23,45 @@ struct CheckRequest {
   std::optional<double> t1, ratio, from, to, lower, upper, min_d5_75;
   std::optional<std::int64_t> min_members, max_adjacent;
   std::optional<int> per_decade;
+  std::optional<double> pga_target;       // ag*S of the zero-period criterion
+  std::optional<double> max_correlation;  // a project's limit on |correlation|
+  std::optional<bool> matched;            // spectrally matched (default) or amplitude-scaled motions
 
   // The same request as command-line arguments ("--rule ec8 --T1 1").
   std::string arguments() const;
 };
 
+// One line of the table of records: a motion of the suite and its measures
+// (after the suite's scale factor).
+struct RecordRow {
+  std::string set, component;  // "member-0003", "H1" ("" for single motions)
+  std::int64_t seed_given = 0, seed_kept = 0;
+  RunMeasures measures;
+  double scale_factor = 1;
+  std::string files;  // the member's folder, relative to the suite
+};
+
 // Everything a check computed, for the files and the page.
 struct SuiteCheck {
+  CheckRequest request;
   RuleSettings rule;
   std::string title;                 // the deck's title, centred as the program prints it
   std::int64_t base_seed = 0;
+  int components = 1;
+  double scale_factor = 1;
   std::string unit;                  // the deck's length unit
   std::vector<double> damping;       // the deck's damping ratios
   std::vector<double> periods;       // the check grid
   std::vector<double> target;        // target pseudo-acceleration, primary damping
-  std::vector<std::string> member_names;
-  // Pseudo-accelerations [damping][member][period].
+  std::vector<std::string> member_names;  // members (sets)
+  // Single motions: pseudo-accelerations [damping][member][period].
   std::vector<std::vector<std::vector<double>>> members;
   SuiteSpectra primary;              // what the rule was evaluated on
   std::vector<CriterionVerdict> verdicts;
+  ScaleAdvice scale;                 // the least factor, when an amplitude criterion fails
+  std::vector<RecordRow> records;
+  std::vector<std::string> former_members;  // folders of members the suite no longer has
+  std::string fingerprint;           // of the suite's description and every member's status
   bool passed = false;
 };
 
@@ -47,6 +69,10 @@ struct SuiteCheck {
 // made before members kept their run, its report read back with its deck.
 // "" or the reason.
 std::string load_member_run(const SuiteFolder& folder, std::int64_t index, FinishedRun& run);
+
+// What the suite is now: its description and the recorded status of every
+// member, as one SHA-256. A check records it; a page drawn later compares.
+std::string suite_fingerprint(const std::filesystem::path& folder);
 
 // Computes the check of a suite folder; returns "" or why the suite cannot
 // be checked (no suite, members not complete, a band outside the target's
@@ -56,9 +82,21 @@ std::string check_suite(const std::filesystem::path& folder, const CheckRequest&
 std::string check_csv(const SuiteCheck& check);
 std::string check_verdict_text(const SuiteCheck& check);
 std::string check_json(const SuiteCheck& check);
+std::string records_csv(const SuiteCheck& check);
+
+// The request a check recorded in its JSON; false when it holds none.
+bool request_from_json(const std::string& json_text, CheckRequest& request);
 
 // `suite check DIR --rule ...`: writes DIR/check/RULE.csv, .txt and .json,
-// prints the verdict. 0 pass, 1 fail, 2 unusable suite.
+// records.csv and last.json, prints the verdict. 0 pass, 1 fail, 2 unusable
+// suite.
 int run_check(const std::filesystem::path& folder, const CheckRequest& request, std::ostream& out, std::ostream& err);
+
+// `suite scale DIR --factor F`: every member's motion multiplied by F,
+// exported beside its own files (DIR/members/NAME/scaled/), and F recorded
+// in suite.json so that later checks judge the scaled motions. The reports
+// stay as the program wrote them. 0 written, 1 a file could not be written,
+// 2 unusable suite or factor.
+int run_scale(const std::filesystem::path& folder, double factor, std::ostream& out, std::ostream& err);
 
 }  // namespace synthoseis::kit

@@ -23,13 +23,19 @@ namespace {
 struct RuleOptions {
   std::string rule;
   double t1 = 0, ratio = 0, from = 0, to = 0, lower = 0, upper = 0, min_d5_75 = 0;
+  double pga_target = 0, max_correlation = 0;
+  std::vector<double> period_range;
+  bool matched = false, scaled = false;
   std::int64_t min_members = 0, max_adjacent = 0;
   int per_decade = 0;
   std::vector<std::pair<CLI::Option*, int>> given;
 
   void add_to(CLI::App* command, bool rule_required) {
-    auto* rule_option = command->add_option("--rule", rule, "ec8, mean or single")
-                            ->check(CLI::IsMember({"ec8", "mean", "single"}));
+    std::vector<std::string> names;
+    for (const RuleNumbers& numbers : rule_table()) names.emplace_back(numbers.name);
+    std::string listed;
+    for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
+    auto* rule_option = command->add_option("--rule", rule, listed)->check(CLI::IsMember(names));
     if (rule_required) rule_option->required();
     given = {
         {command->add_option("--T1", t1, "ec8: the structure's fundamental period [s]"), 0},
@@ -44,6 +50,16 @@ struct RuleOptions {
         {command->add_option("--min-d5-75", min_d5_75, "single: least strong-motion duration D5-75 [s] (6)"), 8},
         {command->add_option("--per-decade", per_decade, "periods per decade of the check grid (100)")
              ->check(CLI::Range(1, 10000)), 9},
+        {command->add_option("--pga-target", pga_target,
+                             "ec8: ag*S the mean zero-period value must reach (default: the deck's design basis, else its PGA)"),
+         10},
+        {command->add_option("--max-correlation", max_correlation,
+                             "sets: the most |correlation| of two components (independence: 0.3, ASCE 4-98)"),
+         11},
+        {command->add_option("--period-range", period_range, "asce7-16, mean: the period band TLOW THIGH [s]")->expected(2),
+         12},
+        {command->add_flag("--matched", matched, "asce7-16: the motions are spectrally matched (the default)"), 13},
+        {command->add_flag("--scaled", scaled, "asce7-16: the motions are amplitude-scaled records"), 14},
     };
   }
 
@@ -63,6 +79,14 @@ struct RuleOptions {
         case 7: request.max_adjacent = max_adjacent; break;
         case 8: request.min_d5_75 = min_d5_75; break;
         case 9: request.per_decade = per_decade; break;
+        case 10: request.pga_target = pga_target; break;
+        case 11: request.max_correlation = max_correlation; break;
+        case 12:
+          request.from = period_range[0];
+          request.to = period_range[1];
+          break;
+        case 13: request.matched = true; break;
+        case 14: request.matched = false; break;
       }
     }
     return request;
@@ -77,6 +101,8 @@ constexpr long long kLowestSeed = -2147483648LL, kHighestSeed = 2147483647LL;
 // Whole-number options, read as text and checked into their ranges when
 // the command runs, so that every wrong value gets the same plain message.
 struct WholeOption {
+  WholeOption(const char* option_name, long long lowest, long long highest)
+      : name(option_name), low(lowest), high(highest) {}
   const char* name;
   long long low, high;
   std::string text;
@@ -112,7 +138,8 @@ void add_suite_commands(CLI::App& app, int& status) {
                     ->require_subcommand(1);
 
   struct RunArguments {
-    std::string deck, folder;
+    std::string deck, folder, vertical_deck;
+    WholeOption components{"--components", 1, 3};
     WholeOption members{"--members", 1, kMostMembers};
     WholeOption base_seed{"--base-seed", kLowestSeed, kHighestSeed};
     WholeOption jobs{"--jobs", 1, 4096};
@@ -126,18 +153,24 @@ void add_suite_commands(CLI::App& app, int& status) {
                            "member that failed (killed, or its report cut short).\n"
                            "Exit status: 0 every member done, 1 a member stopped or failed (named in the summary)\n"
                            "or two members kept the same Phase 1 best seed, 2 unusable deck, seeds or folder.");
-  run->add_option("DECK", args->deck, "input deck")->required();
+  run->add_option("DECK", args->deck, "input deck (of the horizontal components of sets)")->required();
+  args->components.add_to(run, "components per set: 1 (default), 2 (H1, H2 from DECK) or 3 (and V)");
+  run->add_option("--vertical-deck", args->vertical_deck, "deck of the vertical component V of sets of 3");
   args->base_seed.add_to(run, "seed of member 0 (default: the deck's seed)");
   args->members.add_to(run, "number of members N, 1 .. 1000000")->required();
   run->add_option("--out", args->folder, "suite folder (created when missing)")->required();
   args->jobs.add_to(run, "members run at a time, 1 .. 4096 (default: one per core, each on one thread)");
   run->callback([args, &status] {
-    if (!read_whole_options("suite run", {&args->members, &args->base_seed, &args->jobs}, status)) return;
+    if (!read_whole_options("suite run", {&args->members, &args->components, &args->base_seed, &args->jobs}, status)) {
+      return;
+    }
     SuiteRunOptions options;
-    options.deck_path = args->deck;
+    options.request.deck_path = args->deck;
+    options.request.vertical_deck_path = args->vertical_deck;
+    options.request.members = args->members.value;
+    options.request.components = args->components.given() ? static_cast<int>(args->components.value) : 1;
+    if (args->base_seed.given()) options.request.base_seed = args->base_seed.value;
     options.folder = args->folder;
-    options.members = args->members.value;
-    if (args->base_seed.given()) options.base_seed = args->base_seed.value;
     options.jobs = args->jobs.given() ? static_cast<int>(args->jobs.value) : 0;
     options.progress = ::isatty(2) == 1;
     status = run_suite(options, std::cout, std::cerr);
@@ -159,13 +192,29 @@ void add_suite_commands(CLI::App& app, int& status) {
                     ->footer("Examples:\n  synthoseis-kit suite check site-suite --rule ec8 --T1 0.8\n"
                              "  synthoseis-kit suite check site-suite --rule mean --ratio 0.9 --from 0.1 --to 2 --min-members 11\n"
                              "  synthoseis-kit suite check site-suite --rule single --lower 0.9 --upper 1.3 --per-decade 100\n"
-                             "Writes DIR/check/RULE.csv (spectra and ratios), RULE.txt (the verdict, also printed).\n"
+                             "  synthoseis-kit suite check pairs --rule asce7-16 --period-range 0.2 3.0\n"
+                             "  synthoseis-kit suite check pairs --rule tbec-2018 --T1 0.8\n"
+                             "  synthoseis-kit suite check pairs --rule independence --max-correlation 0.16\n"
+                             "Writes DIR/check/RULE.csv (spectra and ratios), RULE.txt (the verdict, also printed),\n"
+                             "records.csv (every motion's seeds and measures); a failed amplitude criterion gets the\n"
+                             "least uniform scale factor that meets it (see suite scale).\n"
                              "Exit status: 0 pass, 1 fail, 2 the suite cannot be checked (members missing, band outside the target).");
   check->add_option("DIR", args->folder, "suite folder")->required();
   check_rule->add_to(check, true);
   check->callback([args, check_rule, &status] {
     status = run_check(args->folder, check_rule->request(), std::cout, std::cerr);
   });
+
+  auto factor = std::make_shared<double>(0.0);
+  auto* scale = suite->add_subcommand("scale", "Scale every member's motion by one factor: exports beside each member")
+                    ->footer("Example:\n  synthoseis-kit suite scale site-suite --factor 1.00002\n"
+                             "writes members/NAME/scaled/ (every export, the factor in each file's header) and records\n"
+                             "the factor in suite.json; suite check then judges the scaled motions. The reports stay\n"
+                             "as the program wrote them.\n"
+                             "Exit status: 0 written, 1 a file could not be written, 2 unusable suite or factor.");
+  scale->add_option("DIR", args->folder, "suite folder")->required();
+  scale->add_option("--factor", *factor, "the uniform factor (the one suite check names)")->required();
+  scale->callback([args, factor, &status] { status = run_scale(args->folder, *factor, std::cout, std::cerr); });
 
   auto slurm_rule = std::make_shared<RuleOptions>();
   auto slurm = std::make_shared<SlurmOptions>();
@@ -176,26 +225,48 @@ void add_suite_commands(CLI::App& app, int& status) {
                    "prints the sbatch command that submits both; the check runs when every member succeeded\n"
                    "(without --rule: the mean spectrum at least 0.9 x target over the target's periods).\n"
                    "Exit status: 0 written, 2 unusable deck, seeds or folder.");
-  slurm_command->add_option("DECK", slurm->deck_path, "input deck")->required();
+  slurm_command->add_option("DECK", slurm->request.deck_path, "input deck")->required();
   auto slurm_numbers = std::make_shared<RunArguments>();
   auto max_running = std::make_shared<WholeOption>(WholeOption{"--max-running", 1, kMostMembers});
   auto cpus = std::make_shared<WholeOption>(WholeOption{"--cpus-per-task", 1, 4096});
   slurm_numbers->members.add_to(slurm_command, "number of members N, 1 .. 1000000")->required();
+  slurm_numbers->components.add_to(slurm_command, "components per set: 1 (default), 2 or 3");
+  slurm_command->add_option("--vertical-deck", slurm->request.vertical_deck_path, "deck of the vertical component V");
   slurm_command->add_option("--out", args->folder, "suite folder (shared by the cluster's nodes)")->required();
   slurm_numbers->base_seed.add_to(slurm_command, "seed of member 0 (default: the deck's)");
   max_running->add_to(slurm_command, "most array tasks running at once");
+  cpus->add_to(slurm_command, "cores per motion (1)");
+  slurm_command->add_option("--programs", slurm->programs,
+                            "folder of the synthoseis-kit the jobs run (default: the one on PATH)");
   slurm_command->add_option("--partition", slurm->partition, "partition of the jobs");
-  cpus->add_to(slurm_command, "cores per member (1)");
+  slurm_command->add_option("--account", slurm->account, "account the jobs are charged to");
+  slurm_command->add_option("--time", slurm->time, "time limit of each job, as sbatch takes it (e.g. 0:30:00)");
+  slurm_command->add_option("--mem", slurm->memory, "memory of each job, as sbatch takes it (e.g. 2G)");
+  slurm_command->add_option("--sbatch", slurm->sbatch_options, "further sbatch options, e.g. --sbatch=--qos=high");
   slurm_rule->add_to(slurm_command, false);
   slurm_command->callback([args, slurm, slurm_rule, slurm_numbers, max_running, cpus, &status] {
     if (!read_whole_options("suite slurm",
-                            {&slurm_numbers->members, &slurm_numbers->base_seed, max_running.get(), cpus.get()}, status)) {
+                            {&slurm_numbers->members, &slurm_numbers->components, &slurm_numbers->base_seed,
+                             max_running.get(), cpus.get()},
+                            status)) {
       return;
     }
     SlurmOptions options = *slurm;
+    // A directive is one line: a value that would end it is refused.
+    std::vector<std::string> words = {options.partition, options.account, options.time, options.memory};
+    words.insert(words.end(), options.sbatch_options.begin(), options.sbatch_options.end());
+    for (const std::string& word : words) {
+      if (word.find_first_of("\n\r\"") != std::string::npos) {
+        std::cerr << "synthoseis-kit suite slurm: an sbatch value may hold no line break or double quote\n";
+        status = kExitUnusable;
+        return;
+      }
+    }
     options.folder = args->folder;
-    options.members = slurm_numbers->members.value;
-    if (slurm_numbers->base_seed.given()) options.base_seed = slurm_numbers->base_seed.value;
+    options.request.members = slurm_numbers->members.value;
+    options.request.components =
+        slurm_numbers->components.given() ? static_cast<int>(slurm_numbers->components.value) : 1;
+    if (slurm_numbers->base_seed.given()) options.request.base_seed = slurm_numbers->base_seed.value;
     if (max_running->given()) options.max_running = static_cast<int>(max_running->value);
     if (cpus->given()) options.cpus_per_task = static_cast<int>(cpus->value);
     options.check = slurm_rule->request();

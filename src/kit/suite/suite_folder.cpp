@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/version.h"
 #include "kit/input_files.h"
 #include "kit/library_calls.h"
 #include "kit/output_files.h"
@@ -111,9 +114,14 @@ std::optional<MemberStatus> status_from_json(const std::string& text) {
 
 }  // namespace
 
-std::string seed_range_refusal(std::int64_t base_seed, std::int64_t members) {
-  if (members < 1) return "a suite needs at least one member";
-  const std::int64_t last = base_seed + (members - 1);
+const char* component_label(int component) {
+  static const char* const kLabels[] = {"H1", "H2", "V"};
+  return component >= 0 && component < 3 ? kLabels[component] : "?";
+}
+
+std::string seed_range_refusal(std::int64_t base_seed, std::int64_t runs) {
+  if (runs < 1) return "a suite needs at least one member";
+  const std::int64_t last = base_seed + (runs - 1);
   if (base_seed < INT32_MIN || last > INT32_MAX) {
     return "the seeds " + std::to_string(base_seed) + " .. " + std::to_string(last) +
            " leave the 32-bit seeds (" + std::to_string(INT32_MIN) + " .. " + std::to_string(INT32_MAX) + ")";
@@ -208,43 +216,99 @@ std::string SuiteFolder::load(SuiteDescription& suite) const {
   std::string description, reason;
   if (!read_input_file(root_ / "suite.json", description, reason)) return "not a suite folder: " + reason;
   const json j = json::parse(description, nullptr, false);
-  if (j.is_discarded() || !j.contains("members") || !j.contains("base_seed")) {
-    return (root_ / "suite.json").string() + " is not a suite description";
-  }
+  const std::string not_a_suite = (root_ / "suite.json").string() + " is not a suite description";
+  if (j.is_discarded() || !j.is_object() || !j.contains("members") || !j.contains("base_seed")) return not_a_suite;
   try {
     suite.members = j.at("members").get<std::int64_t>();
     suite.base_seed = j.at("base_seed").get<std::int64_t>();
+    // Suites made before sets of components hold single motions.
+    suite.components = j.value("components", 1);
+    suite.scale_factor = j.value("scale_factor", 1.0);
   } catch (const json::exception&) {
-    return (root_ / "suite.json").string() + " is not a suite description";
+    return not_a_suite;
+  }
+  if (suite.components < 1 || suite.components > 3 || !(suite.scale_factor > 0) || suite.members < 1 ||
+      suite.members > (std::int64_t{1} << 40)) {
+    return not_a_suite;
   }
   if (!read_input_file(root_ / "suite.deck", suite.deck_text, reason)) return reason;
-  return seed_range_refusal(suite.base_seed, suite.members);
+  if (suite.components == 3 && !read_input_file(root_ / "suite-vertical.deck", suite.vertical_deck_text, reason)) {
+    return reason;
+  }
+  components_ = suite.components;
+  return seed_range_refusal(suite.base_seed, suite.runs());
 }
+
+namespace {
+
+json description_json(const SuiteDescription& suite) {
+  json description = {{"members", suite.members},
+                      {"base_seed", suite.base_seed},
+                      {"components", suite.components},
+                      {"scale_factor", suite.scale_factor},
+                      {"runs", suite.runs()},
+                      {"made_by", "synthoseis-kit " + std::string(program_version())},
+                      {"members_run_by", kit_program().string()}};
+  return description;
+}
+
+}  // namespace
 
 std::string SuiteFolder::create_or_extend(const SuiteDescription& suite) const {
   std::error_code error;
   fs::create_directories(root_ / "members", error);
   if (error) return "cannot create " + (root_ / "members").string() + ": " + error.message();
+  SuiteDescription kept = suite;
   if (fs::exists(root_ / "suite.json")) {
     SuiteDescription existing;
     const std::string reason = load(existing);
     if (!reason.empty()) return reason;
-    if (existing.deck_text != suite.deck_text) {
+    if (existing.components != suite.components) {
+      return root_.string() + " holds a suite of " + std::to_string(existing.components) +
+             " component(s) per set; choose another folder or --components " + std::to_string(existing.components);
+    }
+    if (existing.deck_text != suite.deck_text || existing.vertical_deck_text != suite.vertical_deck_text) {
       return root_.string() + " holds a suite of another deck; choose another folder";
     }
     if (existing.base_seed != suite.base_seed) {
       return root_.string() + " holds a suite with base seed " + std::to_string(existing.base_seed) +
              "; choose another folder or --base-seed " + std::to_string(existing.base_seed);
     }
+    kept.scale_factor = existing.scale_factor;
   }
-  const json description = {{"members", suite.members}, {"base_seed", suite.base_seed}};
-  return write_all_or_nothing({{root_ / "suite.deck", suite.deck_text}, {root_ / "suite.json", description.dump(2) + "\n"}});
+  components_ = suite.components;
+  std::vector<OutputFile> files = {{root_ / "suite.deck", suite.deck_text},
+                                   {root_ / "suite.json", description_json(kept).dump(2) + "\n"}};
+  if (suite.components == 3) files.push_back({root_ / "suite-vertical.deck", suite.vertical_deck_text});
+  return write_all_or_nothing(files);
+}
+
+std::string SuiteFolder::record_scale_factor(const SuiteDescription& suite, double factor) const {
+  SuiteDescription scaled = suite;
+  scaled.scale_factor = factor;
+  return write_all_or_nothing({{root_ / "suite.json", description_json(scaled).dump(2) + "\n"}});
+}
+
+std::vector<std::string> SuiteFolder::former_members(std::int64_t members) const {
+  std::vector<std::string> former;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(root_ / "members", error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("member-") || name.size() < 11) continue;
+    const long long index = std::strtoll(name.c_str() + 7, nullptr, 10);
+    if (index >= members) former.push_back(name);
+  }
+  std::sort(former.begin(), former.end());
+  return former;
 }
 
 std::string SuiteFolder::member_name(std::int64_t index) const {
-  char name[32];
-  std::snprintf(name, sizeof name, "member-%04lld", static_cast<long long>(index));
-  return name;
+  char name[48];
+  std::snprintf(name, sizeof name, "member-%04lld", static_cast<long long>(set_of(index)));
+  if (components_ == 1) return name;
+  std::string label = component_label(component_of(index));
+  for (char& c : label) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return std::string(name) + "/" + label;
 }
 
 fs::path SuiteFolder::member_folder(std::int64_t index) const { return root_ / "members" / member_name(index); }
@@ -274,7 +338,14 @@ std::optional<MemberStatus> SuiteFolder::complete_member(std::int64_t index) con
 void SuiteFolder::remove_abandoned_work() const {
   std::error_code error;
   const std::string host = host_name();
-  for (const auto& entry : fs::directory_iterator(root_ / "members", error)) {
+  std::vector<fs::path> places = {root_ / "members"};
+  if (components_ > 1) {
+    for (const auto& entry : fs::directory_iterator(root_ / "members", error)) {
+      if (entry.is_directory(error) && entry.path().filename().string().starts_with("member-")) places.push_back(entry.path());
+    }
+  }
+  for (const fs::path& place : places) {
+  for (const auto& entry : fs::directory_iterator(place, error)) {
     const std::string name = entry.path().filename().string();
     const std::size_t mark = name.find(".partial.");
     if (name.empty() || name[0] != '.' || mark == std::string::npos) continue;
@@ -285,6 +356,7 @@ void SuiteFolder::remove_abandoned_work() const {
     if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
     fs::remove_all(entry.path(), error);
   }
+  }
 }
 
 SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int64_t index, const fs::path& program,
@@ -292,8 +364,12 @@ SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int6
   Started started;
   started.index = index;
   started.seed = suite.base_seed + index;
-  const std::string member = member_name(index);
-  started.work = root_ / "members" / (partial_prefix(member) + host_name() + "." + std::to_string(::getpid()));
+  const fs::path target = member_folder(index);
+  // The files of the run are named after it: member-0003, member-0003-h2.
+  std::string member = member_name(index);
+  std::replace(member.begin(), member.end(), '/', '-');
+  started.work = target.parent_path() /
+                 (partial_prefix(target.filename().string()) + host_name() + "." + std::to_string(::getpid()));
   std::error_code error;
   fs::remove_all(started.work, error);
   fs::create_directories(started.work, error);
@@ -302,7 +378,8 @@ SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int6
     return started;
   }
   const fs::path deck = started.work / "member.deck";
-  if (!write_file(deck, member_deck_text(suite.deck_text, static_cast<std::int32_t>(started.seed)))) {
+  const std::string& deck_text = component_of(index) == 2 ? suite.vertical_deck_text : suite.deck_text;
+  if (!write_file(deck, member_deck_text(deck_text, static_cast<std::int32_t>(started.seed)))) {
     started.failure = "cannot write " + deck.string() + ": " + std::strerror(errno);
     return started;
   }
@@ -422,18 +499,47 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
   return status;
 }
 
-std::string open_suite(const std::string& deck_path, std::int64_t members, std::optional<std::int64_t> base_seed,
-                       const fs::path& folder, SuiteDescription& suite) {
+namespace {
+
+// A deck of a suite, read and checked to run to its first motion.
+std::string suite_deck(const std::string& path, std::string& text, PreparedDeck& prepared) {
   std::string reason;
-  if (!read_input_file(deck_path, suite.deck_text, reason)) return reason;
-  const PreparedDeck prepared = prepare_deck(suite.deck_text);
-  if (prepared.status == PreparedDeck::Status::unreadable) return deck_path + ": " + prepared.message;
+  if (!read_input_file(path, text, reason)) return reason;
+  prepared = prepare_deck(text);
+  if (prepared.status == PreparedDeck::Status::unreadable) return path + ": " + prepared.message;
   if (prepared.status == PreparedDeck::Status::stopped) {
-    return deck_path + ": every member would stop before its first motion: " + prepared.message;
+    return path + ": every member would stop before its first motion: " + prepared.message;
   }
-  suite.members = members;
-  suite.base_seed = base_seed.value_or(prepared.deck.RANDOM_SEED);
-  reason = seed_range_refusal(suite.base_seed, suite.members);
+  return "";
+}
+
+}  // namespace
+
+std::string open_suite(const SuiteRequest& request, const fs::path& folder, SuiteDescription& suite) {
+  if (request.components < 1 || request.components > 3) return "--components must be 1, 2 or 3";
+  if (request.components == 3 && request.vertical_deck_path.empty()) {
+    return "a set of three components needs the vertical component's deck: --vertical-deck VDECK";
+  }
+  if (request.components != 3 && !request.vertical_deck_path.empty()) {
+    return "--vertical-deck belongs to sets of three components: --components 3";
+  }
+  PreparedDeck prepared;
+  std::string reason = suite_deck(request.deck_path, suite.deck_text, prepared);
+  if (!reason.empty()) return reason;
+  if (request.components == 3) {
+    PreparedDeck vertical;
+    reason = suite_deck(request.vertical_deck_path, suite.vertical_deck_text, vertical);
+    if (!reason.empty()) return reason;
+    if (vertical.deck.N_PTS_SIGNAL != prepared.deck.N_PTS_SIGNAL ||
+        !(vertical.deck.DT_SIGNAL == prepared.deck.DT_SIGNAL)) {
+      return request.vertical_deck_path + ": the vertical component must have the horizontals' time step and samples (" +
+             exact_text(prepared.deck.DT_SIGNAL) + " s, " + std::to_string(prepared.deck.N_PTS_SIGNAL) + ")";
+    }
+  }
+  suite.members = request.members;
+  suite.components = request.components;
+  suite.base_seed = request.base_seed.value_or(prepared.deck.RANDOM_SEED);
+  reason = seed_range_refusal(suite.base_seed, suite.runs());
   if (!reason.empty()) return reason;
   return SuiteFolder(folder).create_or_extend(suite);
 }

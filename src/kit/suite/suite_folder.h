@@ -29,16 +29,30 @@
 
 namespace synthoseis::kit {
 
+// A suite: `members` sets of `components` motions each. A set of one is a
+// single motion (the folder layout of every suite before sets); a set of
+// two is a pair of horizontals H1 and H2, both from the suite's deck; a
+// set of three adds the vertical V, from the vertical deck. Every motion
+// is a run of its own, run r (0-based: set r / components, component
+// r % components) with the seed base_seed + r, so that no two motions of
+// a suite share a seed.
 struct SuiteDescription {
-  std::string deck_text;  // the deck, byte for byte
-  std::int64_t members = 0;
+  std::string deck_text;           // the deck, byte for byte
+  std::string vertical_deck_text;  // three components: the vertical one's deck
+  std::int64_t members = 0;        // sets
   std::int64_t base_seed = 0;
+  int components = 1;              // 1, 2 or 3
+  double scale_factor = 1;         // the uniform factor `suite scale` set
+  std::int64_t runs() const { return members * components; }
 };
 
-// Why members seeds base .. base + members - 1 cannot be used ("" when
-// they can): the seeds are 32-bit signed integers, and seed 0 is replaced
-// by the program with a fixed one.
-std::string seed_range_refusal(std::int64_t base_seed, std::int64_t members);
+// "H1", "H2", "V" for components 0, 1, 2.
+const char* component_label(int component);
+
+// Why the seeds base .. base + runs - 1 cannot be used ("" when they can):
+// the seeds are 32-bit signed integers, and seed 0 is replaced by the
+// program with a fixed one.
+std::string seed_range_refusal(std::int64_t base_seed, std::int64_t runs);
 
 // The deck with RANDOM_SEED set to seed and every other line unchanged.
 // The deck must be readable up to its counts line.
@@ -59,9 +73,13 @@ struct MemberStatus {
 };
 const char* outcome_name(MemberStatus::Outcome outcome);
 
+// The runs of a suite are numbered 0 .. runs() - 1; every method taking an
+// index takes a run's. A folder names its runs by the number of components
+// of its suite, which load() and create_or_extend() learn.
 class SuiteFolder {
  public:
-  explicit SuiteFolder(std::filesystem::path root) : root_(std::move(root)) {}
+  explicit SuiteFolder(std::filesystem::path root, int components = 1)
+      : root_(std::move(root)), components_(components) {}
   const std::filesystem::path& root() const { return root_; }
 
   // Writes suite.deck and suite.json, or checks that the folder already
@@ -71,8 +89,17 @@ class SuiteFolder {
   // Reads the suite's description; "" or the reason.
   std::string load(SuiteDescription& suite) const;
 
+  // "member-0003" for a suite of single motions; "member-0003/h2" for the
+  // second horizontal of set 3.
   std::string member_name(std::int64_t index) const;
   std::filesystem::path member_folder(std::int64_t index) const;
+  // The set a run belongs to and its component.
+  std::int64_t set_of(std::int64_t index) const { return index / components_; }
+  int component_of(std::int64_t index) const { return static_cast<int>(index % components_); }
+  int components() const { return components_; }
+  // The folders under members/ that belong to no run of a suite of this
+  // many sets (the suite shrank): their names.
+  std::vector<std::string> former_members(std::int64_t members) const;
   // The member's recorded status when its folder is in place and its report
   // is the one it recorded and ends as recorded; nothing otherwise.
   std::optional<MemberStatus> recorded_member(std::int64_t index) const;
@@ -83,6 +110,9 @@ class SuiteFolder {
   // Removes what interrupted runs on this machine left behind: temporary
   // member folders whose process is gone.
   void remove_abandoned_work() const;
+
+  // Writes a new suite.json with the scale factor; "" or the reason.
+  std::string record_scale_factor(const SuiteDescription& suite, double factor) const;
 
   // Runs member index as a child `synthoseis-kit run` (the member deck is
   // written first), keeps its files, standard error and status, and renames
@@ -108,13 +138,22 @@ class SuiteFolder {
 
  private:
   std::filesystem::path root_;
+  mutable int components_ = 1;
 };
 
-// Reads the deck, checks that it runs to its first motion and that the
+// What a suite is made from on the command line.
+struct SuiteRequest {
+  std::string deck_path;
+  std::string vertical_deck_path;  // three components
+  std::int64_t members = 0;
+  int components = 1;
+  std::optional<std::int64_t> base_seed;  // the deck's seed when absent
+};
+
+// Reads the decks, checks that they run to their first motion and that the
 // seeds can be used, and writes or extends the suite folder. "" or the
 // reason, naming the deck or folder.
-std::string open_suite(const std::string& deck_path, std::int64_t members, std::optional<std::int64_t> base_seed,
-                       const std::filesystem::path& folder, SuiteDescription& suite);
+std::string open_suite(const SuiteRequest& request, const std::filesystem::path& folder, SuiteDescription& suite);
 
 // The running synthoseis-kit, which runs the members.
 std::filesystem::path kit_program();

@@ -8,6 +8,7 @@
 #include "kit/input_files.h"
 #include "kit/output_files.h"
 #include "kit/page_drawing.h"
+#include "kit/suite/suite_check.h"
 #include "kit/text_fields.h"
 
 namespace synthoseis::kit {
@@ -80,8 +81,42 @@ std::string criterion_lines(const Frame& f, const std::vector<double>& periods, 
   return svg;
 }
 
+// The structure's period T1 as a vertical line with its value, and the ends
+// of the period band labelled.
+std::string period_marks(const Frame& f, const nlohmann::json& check) {
+  std::string svg;
+  const double t1 = check.value("t1", 0.0);
+  if (t1 > 0 && t1 >= f.x.lo && t1 <= f.x.hi) {
+    const double x = f.x.at(t1);
+    svg += "<line x1=\"" + px(x) + "\" y1=\"" + px(f.top) + "\" x2=\"" + px(x) + "\" y2=\"" + px(f.top + f.height) +
+           "\" stroke=\"#000\" stroke-dasharray=\"1,2\"/>\n";
+    svg += "<text x=\"" + px(x + 4) + "\" y=\"" + px(f.top + 14) + "\" " + kHalo + ">T1 = " + formatted("%g", t1) +
+           " s</text>\n";
+  }
+  if (check.value("has_band", false) && check.value("mean_lower_ratio", 0.0) > 0) {
+    const double from = check["band"][0].get<double>(), to = check["band"][1].get<double>();
+    svg += "<text x=\"" + px(f.x.at(from) + 3) + "\" y=\"" + px(f.top + f.height - 6) + "\" " + kHalo + ">" +
+           formatted("%g", from) + " s</text>\n";
+    svg += "<text x=\"" + px(f.x.at(to) - 3) + "\" y=\"" + px(f.top + f.height - 6) + "\" text-anchor=\"end\" " +
+           kHalo + ">" + formatted("%g", to) + " s</text>\n";
+  }
+  return svg;
+}
+
+// GCC 12 warns -Wrestrict ("accessing 9223372036854775810 or more bytes")
+// on a one-character literal joined to a std::string: a false positive of
+// its std::string inlining (GCC bug 105329), silenced here only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::string spectra_figure(const nlohmann::json& check, const Plot& plot) {
-  const auto& [periods, target, mean, members, member_names, lines] = plot;
+  const std::vector<double>& periods = plot.periods;
+  const std::vector<double>& target = plot.target;
+  const std::vector<double>& mean = plot.mean;
+  const std::vector<std::vector<double>>& members = plot.members;
+  const std::vector<std::string>& member_names = plot.member_names;
+  const std::vector<BandLine>& lines = plot.lines;
   double y_lo = 0, y_hi = 0;
   for (const auto& member : members) y_hi = std::max(y_hi, *std::max_element(member.begin(), member.end()));
   for (std::size_t p = 0; p < periods.size(); ++p) {
@@ -100,22 +135,37 @@ std::string spectra_figure(const nlohmann::json& check, const Plot& plot) {
   svg += criterion_lines(f, periods, target, lines);
   svg += polyline(f, periods, target, "#000", 2.6, "");
   svg += polyline(f, periods, mean, kMeanColour, 2.0, "5,2");
-  const double lx = kLeft + kPlotWidth - 200, ly = 40;
-  std::vector<std::string> names = {"Target", "Mean of the members", "Each member", "Criterion"};
+  svg += period_marks(f, check);
+  const std::string drawn = check.value("drawn", std::string("members"));
+  const double lx = kLeft + kPlotWidth - 230, ly = 40;
+  std::vector<std::string> names = {"Target", "Mean of the " + drawn, "Each of the " + drawn};
   std::vector<std::string> samples = {sample_line(lx, ly, "#000", 2.6, "", nullptr),
                                       sample_line(lx, ly + 18, kMeanColour, 2.0, "5,2", nullptr),
-                                      sample_line(lx, ly + 36, kMemberGrey, 0.8, "", nullptr),
-                                      sample_line(lx, ly + 54, "#000", 1.2, "8,4", nullptr)};
+                                      sample_line(lx, ly + 36, kMemberGrey, 0.8, "", nullptr)};
+  // The bounds in the rule's words: "0.9 x target".
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    names.push_back(formatted("%g", lines[k].ratio) + " \u00d7 target");
+    samples.push_back(sample_line(lx, ly + 18.0 * static_cast<double>(names.size() - 1), "#000", 1.2, "8,4", nullptr));
+  }
   svg += legend(lx, ly, names, samples);
   return svg + "</svg><figcaption>Pseudo-acceleration spectra at damping " +
-         formatted("%g", check.value("damping", 0.0) * 100) +
-         "%: every member in grey, their mean dashed, the target in black, the criterion's bound dashed" +
+         formatted("%g", check.value("damping", 0.0) * 100) + "%: each of the " + drawn +
+         " in grey, their mean dashed, the target in black, the criterion's bound dashed" +
          (check.value("mean_lower_ratio", 0.0) > 0 ? " over the shaded period band" : "") +
-         ".</figcaption></figure>\n";
+         (check.value("t1", 0.0) > 0 ? "; T1 marked" : "") + ".</figcaption></figure>\n";
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 std::string ratio_figure(const nlohmann::json& check, const Plot& plot) {
-  const auto& [periods, target, mean, members, member_names, lines] = plot;
+  // Named one by one: the lambdas below use them (clang 14 captures no
+  // structured binding).
+  const std::vector<double>& periods = plot.periods;
+  const std::vector<double>& target = plot.target;
+  const std::vector<double>& mean = plot.mean;
+  const std::vector<std::vector<double>>& members = plot.members;
+  const std::vector<BandLine>& lines = plot.lines;
   const std::vector<double> ones(periods.size(), 1.0);
   auto ratio_of = [&](const std::vector<double>& values) {
     std::vector<double> ratio(values.size());
@@ -157,6 +207,56 @@ std::string verdict_table(const nlohmann::json& check) {
   return html + "</table>\n";
 }
 
+// The table of records: every motion's seeds and measures, as records.csv.
+std::string records_table(const nlohmann::json& check) {
+  if (!check.contains("records")) return "";
+  const std::string unit = check.value("unit", std::string());
+  const bool sets = check.value("components", 1) > 1;
+  std::string html = "<table class=\"records\"><tr><th>Member</th>" + std::string(sets ? "<th>Comp.</th>" : "") +
+                     "<th>Seed given</th><th>Seed kept</th><th>PGA [" + unit + "/s2]</th><th>PGV [" + unit +
+                     "/s]</th><th>PGD [" + unit + "]</th><th>Arias [" + unit + "/s]</th><th>CAV [" + unit +
+                     "/s]</th><th>D5-75 [s]</th><th>D5-95 [s]</th><th>Scale</th></tr>\n";
+  for (const auto& row : check["records"]) {
+    auto number = [&row](const char* name) {
+      return row[name].is_number() ? formatted("%#.5g", row[name].get<double>()) : std::string("-");
+    };
+    html += "<tr><td>" + escaped(row.value("set", std::string())) + "</td>" +
+            (sets ? "<td>" + escaped(row.value("component", std::string())) + "</td>" : std::string()) + "<td>" +
+            std::to_string(row.value("seed_given", 0LL)) + "</td><td>" + std::to_string(row.value("seed_kept", 0LL)) +
+            "</td><td>" + number("pga") + "</td><td>" + number("pgv") + "</td><td>" + number("pgd") + "</td><td>" +
+            number("arias") + "</td><td>" + number("cav") + "</td><td>" + number("d5_75") + "</td><td>" +
+            number("d5_95") + "</td><td>" + formatted("%g", row.value("scale_factor", 1.0)) + "</td></tr>\n";
+  }
+  return html + "</table>\n";
+}
+
+// Each set's correlation of its components, over the whole record and
+// over the strong motion (in brackets).
+std::string correlation_tables(const nlohmann::json& check) {
+  if (!check.contains("correlation")) return "";
+  static const char* const kLabels[] = {"H1", "H2", "V"};
+  std::string html = "<div class=\"columns\">\n";
+  for (const auto& set : check["correlation"]) {
+    const auto& whole = set["whole"];
+    const auto& strong = set["strong"];
+    html += "<table><caption>" + escaped(set.value("set", std::string())) + "</caption><tr><th></th>";
+    for (std::size_t c = 0; c < whole.size(); ++c) html += "<th>" + std::string(kLabels[c % 3]) + "</th>";
+    html += "</tr>\n";
+    for (std::size_t a = 0; a < whole.size(); ++a) {
+      html += "<tr><th>" + std::string(kLabels[a % 3]) + "</th>";
+      for (std::size_t b = 0; b < whole.size(); ++b) {
+        auto cell = [](const nlohmann::json& value) {
+          return value.is_number() ? formatted("%.3f", value.get<double>()) : std::string("-");
+        };
+        html += "<td>" + (a == b ? std::string("1") : cell(whole[a][b]) + " (" + cell(strong[a][b]) + ")") + "</td>";
+      }
+      html += "</tr>\n";
+    }
+    html += "</table>\n";
+  }
+  return html + "</div>\n";
+}
+
 }  // namespace
 
 std::string suite_page(const std::string& check_json) {
@@ -167,14 +267,32 @@ std::string suite_page(const std::string& check_json) {
   const long long base = check.value("base_seed", 0LL);
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(title) +
                      " - suite - SYNTHOSEIS</title><style>" + kStyleSheet +
-                     ".verdicts td{text-align:left}</style></head><body>\n";
+                     ".verdicts td{text-align:left}.records td{text-align:right}</style></head><body>\n";
   html += "<h1>" + escaped(title) + ": suite of " + std::to_string(names.size()) + " motions</h1>\n";
   html += "<p>Members " + escaped(names.front()) + " to " + escaped(names.back()) + ", seeds " + std::to_string(base) +
           " to " + std::to_string(base + static_cast<long long>(names.size()) - 1) + ". Rule <b>" +
           escaped(check.value("rule", std::string())) + "</b>: " + escaped(check.value("source", std::string())) +
           (check.value("t1", 0.0) > 0 ? ", T1 = " + formatted("%g", check.value("t1", 0.0)) + " s" : "") + ".</p>\n";
+  if (check.value("scale_factor", 1.0) != 1.0) {
+    html += "<p>Every motion is scaled by <b>" + formatted("%.9g", check.value("scale_factor", 1.0)) +
+            "</b> (suite scale); the members' reports are as the program wrote them.</p>\n";
+  }
   html += "<h2>Verdict: " + std::string(check.value("passed", false) ? "PASS" : "FAIL") + "</h2>\n" + verdict_table(check);
+  if (check.contains("scale_advice")) html += "<p>" + escaped(check["scale_advice"].get<std::string>()) + "</p>\n";
+  if (check.contains("former_members") && !check["former_members"].empty()) {
+    std::string former;
+    for (const auto& name : check["former_members"]) former += (former.empty() ? "" : ", ") + name.get<std::string>();
+    html += "<p>No longer members of the suite, not counted: " + escaped(former) + ".</p>\n";
+  }
   html += "<h2>Response spectra</h2>\n" + spectra_figure(check, plot) + ratio_figure(check, plot);
+  html += "<h2>Records</h2>\n" + records_table(check);
+  if (check.contains("correlation")) {
+    html += "<h2>Correlation of the components</h2>\n<p>Pearson's coefficient over the whole record, and over the "
+            "strong motion (D5-95) in brackets.</p>\n" +
+            correlation_tables(check);
+  }
+  html += "<footer><p>Check fingerprint " + escaped(check.value("fingerprint", std::string())) + "; " +
+          escaped(check.value("made_by", std::string())) + "</p></footer>\n";
   html += "</body></html>\n";
   return html;
 }
@@ -186,6 +304,25 @@ int run_suite_page(const fs::path& folder, const std::string& output, std::ostre
     err << "synthoseis-kit page: " << folder.string()
         << " has no check yet: run synthoseis-kit suite check " << folder.string() << " --rule ... first\n";
     return kExitUnusable;
+  }
+  // The page shows the suite as it is now: when its description or a
+  // member changed after the last check, the check is made again, with the
+  // same request, and drawn.
+  const nlohmann::json recorded = nlohmann::json::parse(text, nullptr, false);
+  if (recorded.is_discarded() || recorded.value("fingerprint", std::string()) != suite_fingerprint(folder)) {
+    CheckRequest request;
+    if (!request_from_json(text, request)) {
+      err << "synthoseis-kit page: " << last.string() << " is a check of an earlier version; run suite check again\n";
+      return kExitUnusable;
+    }
+    SuiteCheck check;
+    reason = check_suite(folder, request, check);
+    if (!reason.empty()) {
+      err << "synthoseis-kit page: the suite changed after its last check, and it cannot be checked now: " << reason
+          << "\n";
+      return kExitUnusable;
+    }
+    text = check_json(check);
   }
   std::string html;
   try {

@@ -1,5 +1,6 @@
 // Acceptance rules for a suite of motions: the numbers of each design code
-// in one table, and their evaluation on spectra already computed. No I/O.
+// in one table, each with its clause, and their evaluation on spectra
+// already computed. No I/O.
 #pragma once
 
 #include <cstdint>
@@ -11,33 +12,85 @@
 
 namespace synthoseis::kit {
 
-// The numbers of one rule. A period factor multiplies T1; a missing value
-// is a criterion the rule does not have.
+// The spectrum of a set of components a set criterion judges: the
+// maximum-direction (RotD100) or the SRSS spectrum of its two horizontals.
+enum class SetSpectrum { none, rotd100, srss };
+
+// The numbers of one rule, each with the clause of its design code beside
+// it ("" for a number that is the program's own default: the general
+// rules, and the grid of a code that sets none). A period factor
+// multiplies T1; a missing value is a criterion the rule does not have.
 struct RuleNumbers {
-  std::string_view name;
-  std::int64_t min_members;
-  std::int64_t members_for_mean_response;  // members needed to use mean responses (0: no such note)
-  double mean_lower_ratio;                 // mean spectrum >= ratio x target in the band
-  double band_from_t1, band_to_t1;         // band as multiples of T1 (0: set by the user)
-  double mean_zero_period_ratio;           // mean PGA >= ratio x target PGA (0: no criterion)
-  double stationary_seconds;               // warning below this plateau length (0: none)
-  double single_lower, single_upper;       // each member on its own (0: no criterion)
-  std::int64_t single_max_adjacent_low;    // longest run of points allowed below the lower bound
-  double min_d5_75_seconds;                // strong-motion duration of each member (0: none)
-  int per_decade;                          // periods per decade of the check grid
-  double damping;                          // damping ratio the rule's spectra are written for (0: any)
-  std::string_view source;
+  std::string_view name = {};
+  std::int64_t min_members = 0;
+  std::string_view min_members_clause = {};
+  std::int64_t members_for_mean_response = 0;  // members needed to use mean responses (0: no such note)
+  std::string_view members_for_mean_response_clause = {};
+  double mean_lower_ratio = 0;                 // mean spectrum >= ratio x target in the band
+  std::string_view mean_lower_clause = {};
+  double band_from_t1 = 0, band_to_t1 = 0;     // band as multiples of T1 (0: set by the user)
+  std::string_view band_clause = {};
+  double mean_zero_period_ratio = 0;           // mean PGA >= ratio x target PGA (0: no criterion)
+  std::string_view zero_period_clause = {};
+  double stationary_seconds = 0;               // warning below this plateau length (0: none)
+  std::string_view stationary_clause = {};
+  double single_lower = 0, single_upper = 0;   // each member on its own (0: no criterion)
+  std::int64_t single_max_adjacent_low = 0;    // longest run of points allowed below the lower bound
+  std::string_view single_clause = {};
+  double min_d5_75_seconds = 0;                // strong-motion duration of each member (0: none)
+  std::string_view d5_75_clause = {};
+  int per_decade = 0;                          // periods per decade of the check grid
+  std::string_view per_decade_clause = {};
+  double damping = 0;                          // damping ratio the rule's spectra are written for (0: any)
+  std::string_view damping_clause = {};
+  std::string_view source = {};
+
+  // Sets of components (pairs, triples). The criteria above judge each
+  // component of a set on its own when components_of_sets is true; the
+  // set criterion judges the mean over the sets of one spectrum of their
+  // two horizontals in the band.
+  bool components_of_sets = true;
+  SetSpectrum set_spectrum = SetSpectrum::none;
+  double set_lower_ratio = 0;                  // amplitude-scaled motions (0: no set criterion)
+  std::string_view set_lower_clause = {};
+  double set_lower_ratio_matched = 0;          // spectrally matched motions (0: as scaled)
+  std::string_view set_lower_matched_clause = {};
+  double max_correlation = 0;                  // |correlation| of two components of a set (0: none)
+  std::string_view correlation_clause = {};
 };
 
-// ec8, mean, single, in that order.
+// ec8, asce7-16, tbec-2018, independence, mean, single, in that order.
 std::span<const RuleNumbers> rule_table();
 const RuleNumbers* find_rule(std::string_view name);
 
 // A rule with the user's values in place of the table's defaults.
 struct RuleSettings {
   RuleNumbers numbers;
-  double t1 = 0;                 // ec8
-  double band_from = 0, band_to = 0;  // the band in seconds (ec8: from T1)
+  double t1 = 0;                      // ec8's T1, tbec-2018's Tp
+  double band_from = 0, band_to = 0;  // the band in seconds (ec8, tbec-2018: from T1)
+  bool matched = true;                // asce7-16: spectrally matched motions (this program's), not scaled ones
+};
+
+// One component of the sets of a suite: its name and, when it has its
+// own, its target (a vertical component, say). An empty spectrum or a zero
+// reference means the suite's.
+struct ComponentTarget {
+  std::string name = {};              // "H1", "H2", "V"
+  std::vector<double> spectrum = {};  // per period
+  double zero_period_target = 0;
+  std::string zero_period_source = {};
+};
+
+// One member of a suite of sets: the pseudo-accelerations of each of its
+// components, of its two horizontals (components 0 and 1) together, and
+// the correlation of every two of its components.
+struct ComponentSet {
+  std::vector<std::vector<double>> components;  // [component][period]
+  std::vector<double> pga;                      // [component] zero-period values
+  std::vector<double> d5_75;                    // [component]
+  std::vector<double> rotd100, rotd50, srss, geometric_mean;  // [period]; empty: no pair
+  std::vector<std::vector<double>> correlation;         // [i][j] over the whole record
+  std::vector<std::vector<double>> correlation_strong;  // [i][j] over the strong-motion window
 };
 
 // What a check works on: the primary damping's pseudo-accelerations of
@@ -54,10 +107,30 @@ struct SuiteSpectra {
   double target_pga = 0;
   double stationary_seconds = 0;
   double damping = 0;  // the primary damping ratio of the spectra
+
+  // The zero-period criterion's reference, ag*S for a Eurocode 8 site, and
+  // where the caller took it from (e.g. "--pga-target", "the deck's code
+  // parameters"); the verdict names it. 0: target_pga, the deck's PGA.
+  double zero_period_target = 0;
+  std::string zero_period_source;
+
+  // A suite of sets of components: one entry of `sets` per member (named
+  // by member_names), in place of members, member_pga and member_d5_75;
+  // `components` names the components of every set.
+  std::vector<ComponentTarget> components;
+  std::vector<ComponentSet> sets;
 };
 
 // The mean of the members at each period (summed in member order).
 std::vector<double> mean_spectrum(const SuiteSpectra& spectra);
+
+// The mean over the sets of one of their pair spectra at each period
+// (summed in set order); all zeros when a set has no pair.
+std::vector<double> mean_set_spectrum(const SuiteSpectra& spectra, SetSpectrum which);
+
+// The suite of one component of the sets, as a suite of single motions
+// judged against that component's target.
+SuiteSpectra component_suite(const SuiteSpectra& spectra, std::size_t component);
 
 struct CriterionVerdict {
   std::string criterion;  // what was required, in words
@@ -65,9 +138,43 @@ struct CriterionVerdict {
   bool warning_only = false;  // reported, but does not fail the suite
   std::string worst;          // the worst place, e.g. "at 0.412 s: ratio 0.9134"
   double worst_period = 0, worst_ratio = 0;
+  double limit = 0;           // the ratio (or value) required, e.g. 0.9
+  std::string_view clause;    // the design code's clause, "" for a setting of the program's
+  bool amplitude = false;     // a lower bound on the motions' amplitude: scaling up meets it
+  bool upper_bound = false;   // an upper bound on the amplitude: scaling up can break it
 };
 
 std::vector<CriterionVerdict> evaluate_rule(const RuleSettings& rule, const SuiteSpectra& spectra);
+
+// Every spectrum and zero-period value of the suite multiplied by the
+// factor (targets, durations and correlations stay): the suite of the
+// motions scaled uniformly, each spectrum being linear in the motion.
+SuiteSpectra scaled_suite(const SuiteSpectra& spectra, double factor);
+
+// The least uniform factor of the motions with which every amplitude
+// criterion of the rule passes (mean spectra, zero-period value, each
+// member's runs below a lower bound), and what it does to the rule's upper
+// bounds. `factor` is the least in the rule's own arithmetic: the rule
+// evaluated on scaled_suite(spectra, factor) passes its amplitude
+// criteria, and on any smaller factor it does not. `applied` is the factor
+// to give the motions: `factor` raised by a relative 1e-9 (for spectra
+// recomputed from the scaled motions, which differ in their last bits) and
+// rounded up to six significant digits, `applied_text` as printed. The
+// upper bounds are judged with `applied`.
+struct ScaleAdvice {
+  bool has_amplitude_criteria = false;  // false: nothing scaling can change
+  bool possible = false;                // false: no factor meets them (a spectrum of zeros)
+  bool needed = false;                  // the amplitude criteria fail unscaled
+  double factor = 0;
+  double applied = 0;
+  std::string applied_text;
+  std::string setting;                  // the criterion that sets the factor
+  bool breaks_upper = false;
+  std::string upper;                    // the upper bound broken and where
+  std::string text;                     // one line for the verdict
+};
+
+ScaleAdvice least_scale_factor(const RuleSettings& rule, const SuiteSpectra& spectra);
 
 // Strong-motion duration from the normalised Husid series sampled every
 // dt: the time from the first sample reaching 5 % to the first sample, from
@@ -76,5 +183,10 @@ double d5_75(std::span<const double> husid_fraction, double dt);
 
 // Longest run of adjacent values below the limit.
 std::int64_t longest_run_below(std::span<const double> values, double limit);
+
+// The value printed with at least `decimals` decimals, and more, up to
+// 17, until it no longer reads as `other` (when the two differ): a ratio
+// just under its limit never prints as the limit.
+std::string decimals_apart(double value, double other, int decimals);
 
 }  // namespace synthoseis::kit

@@ -111,7 +111,7 @@ std::vector<SharedBestSeed> shared_best_seeds(const std::vector<std::optional<st
 int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suite, std::ostream& out) {
   std::int64_t done = 0, stopped = 0, failed = 0, missing = 0;
   std::vector<std::optional<std::int64_t>> best_seeds;
-  for (std::int64_t i = 0; i < suite.members; ++i) {
+  for (std::int64_t i = 0; i < suite.runs(); ++i) {
     const auto status = folder.recorded_member(i);
     const std::string name = folder.member_name(i);
     const std::int64_t seed = suite.base_seed + i;
@@ -134,20 +134,35 @@ int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suit
         break;
     }
   }
+  // Across components too: two motions drawn from the same phases are not
+  // independent, whatever their targets.
   const auto shared = shared_best_seeds(best_seeds);
   for (const SharedBestSeed& pair : shared) {
     out << folder.member_name(pair.first) << " and " << folder.member_name(pair.second)
         << " kept the same Phase 1 best seed " << pair.seed << ": they may be the same motion\n";
   }
-  out << suite.members << " members (seeds " << suite.base_seed << " .. " << suite.base_seed + suite.members - 1
-      << "): " << done << " done, " << stopped << " stopped, " << failed << " failed, " << missing << " not run\n";
-  return done == suite.members && shared.empty() ? kDone : kMemberTrouble;
+  const std::vector<std::string> former = folder.former_members(suite.members);
+  if (!former.empty()) {
+    std::string names;
+    for (const std::string& name : former) names += (names.empty() ? "" : ", ") + name;
+    out << names << (former.size() == 1 ? " is" : " are") << " no longer a member of the suite (it has "
+        << suite.members << (suite.components == 1 ? " members" : " sets") << "): left in place, never counted\n";
+  }
+  const std::int64_t last_seed = suite.base_seed + suite.runs() - 1;
+  if (suite.components == 1) {
+    out << suite.members << " members (seeds " << suite.base_seed << " .. " << last_seed << "): ";
+  } else {
+    out << suite.members << " sets of " << suite.components << " components, " << suite.runs() << " motions (seeds "
+        << suite.base_seed << " .. " << last_seed << "): ";
+  }
+  out << done << " done, " << stopped << " stopped, " << failed << " failed, " << missing << " not run\n";
+  return done == suite.runs() && shared.empty() ? kDone : kMemberTrouble;
 }
 
 int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& err) {
   const std::string command = "synthoseis-kit suite run: ";
   SuiteDescription suite;
-  std::string reason = open_suite(options.deck_path, options.members, options.base_seed, options.folder, suite);
+  std::string reason = open_suite(options.request, options.folder, suite);
   if (!reason.empty()) {
     err << command << reason << "\n";
     return kUnusable;
@@ -157,7 +172,7 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
     err << command << "cannot find the running synthoseis-kit to run the members (" << program.string() << ")\n";
     return kExitWarnings;
   }
-  const SuiteFolder folder(options.folder);
+  const SuiteFolder folder(options.folder, suite.components);
   folder.remove_abandoned_work();
 
   const std::vector<int> cores = usable_cores();
@@ -166,7 +181,7 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
 
   std::vector<std::int64_t> to_run;
   std::int64_t done = 0, failed = 0;
-  for (std::int64_t i = 0; i < suite.members; ++i) {
+  for (std::int64_t i = 0; i < suite.runs(); ++i) {
     if (auto status = folder.complete_member(i)) {
       (status->outcome == MemberStatus::Outcome::done ? done : failed) += 1;
     } else {
@@ -203,7 +218,7 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
       running.emplace(started.pid, std::move(started));
     }
     if (running.empty()) break;
-    progress.show(done, static_cast<std::int64_t>(running.size()), failed, suite.members, seconds_left());
+    progress.show(done, static_cast<std::int64_t>(running.size()), failed, suite.runs(), seconds_left());
     int wait_status = 0;
     const pid_t pid = ::waitpid(-1, &wait_status, 0);
     if (pid < 0) break;
@@ -218,7 +233,7 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
   progress.close();
   if (start_failed) return kUnusable;
   out << "Suite " << options.folder.string() << ": " << finished_now << " members run now, "
-      << suite.members - static_cast<std::int64_t>(to_run.size()) << " already complete, " << plan.jobs
+      << suite.runs() - static_cast<std::int64_t>(to_run.size()) << " already complete, " << plan.jobs
       << " at a time\n";
   return write_member_summary(folder, suite, out);
 }
@@ -232,8 +247,8 @@ int run_one_member(const fs::path& root, std::int64_t index, std::ostream& out, 
     err << command << root.string() << ": " << reason << "\n";
     return kUnusable;
   }
-  if (index < 0 || index >= suite.members) {
-    err << command << "index " << index << " is not a member of the suite (0 .. " << suite.members - 1 << ")\n";
+  if (index < 0 || index >= suite.runs()) {
+    err << command << "index " << index << " is not a member of the suite (0 .. " << suite.runs() - 1 << ")\n";
     return kUnusable;
   }
   const fs::path program = kit_program();

@@ -27,17 +27,16 @@ JobPlan job_plan(int jobs, const std::vector<int>& cores);
 std::vector<int> usable_cores();
 
 struct SuiteRunOptions {
-  std::string deck_path;
+  SuiteRequest request;
   std::filesystem::path folder;
-  std::int64_t members = 0;
-  std::optional<std::int64_t> base_seed;  // the deck's seed when absent
   int jobs = 0;                           // 0: the default plan
   bool progress = false;                  // progress lines on err
 };
 
 int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& err);
 
-// `suite member DIR --index I`.
+// `suite member DIR --index I`: I counts the runs of the suite, set by set
+// and component by component (set I / C, component I % C).
 int run_one_member(const std::filesystem::path& folder, std::int64_t index, std::ostream& out, std::ostream& err);
 
 // Pairs of members whose Phase 1 best seeds are the same: the seed a

@@ -6,29 +6,36 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "kit/suite/suite_check.h"
 
 namespace synthoseis::kit {
 
 struct SlurmOptions {
-  std::string deck_path;
+  SuiteRequest request;
   std::filesystem::path folder;
-  std::int64_t members = 0;
-  std::optional<std::int64_t> base_seed;
   std::optional<int> max_running;
-  std::string partition;
   int cpus_per_task = 1;
+  // The folder of the programs the jobs run: the synthoseis-kit found there
+  // (--programs DIR), else the one on PATH at submission, else this one.
+  std::filesystem::path programs;
+  std::string partition, account, time, memory;  // sbatch's --partition, --account, --time, --mem
+  std::vector<std::string> sbatch_options;       // further options, each written as a directive
   CheckRequest check;
 };
 
 // The two job scripts, for a suite folder already described, with the
-// synthoseis-kit to run (absolute paths).
+// synthoseis-kit to run (absolute paths); `runs` array tasks, one per run.
 struct SlurmScripts {
   std::string members, check;
 };
-SlurmScripts slurm_scripts(const SlurmOptions& options, std::int64_t members, const std::filesystem::path& folder,
+SlurmScripts slurm_scripts(const SlurmOptions& options, std::int64_t runs, const std::filesystem::path& folder,
                            const std::filesystem::path& kit);
+
+// The synthoseis-kit the jobs run: in `programs` when given (empty when it
+// has none), else the first on PATH, else the running one.
+std::filesystem::path job_program(const std::filesystem::path& programs, std::string& reason);
 
 // Writes DIR/slurm/members.sbatch and check.sbatch and prints the sbatch
 // command line that submits them. 0 written, 2 unusable deck, seeds or

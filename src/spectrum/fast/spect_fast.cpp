@@ -1,12 +1,14 @@
 #include "spectrum/fast/spect_fast.h"
 
 #include <immintrin.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "base/capacities.h"
@@ -54,6 +56,13 @@ constexpr auto kStalled = std::chrono::microseconds(50);
 // Exception flags of MXCSR: invalid, denormal operand, division by zero,
 // overflow, underflow, precision.
 constexpr unsigned kMxcsrFlags = 0x3Fu;
+
+// Address space kept free for the rest of the run while helper threads are
+// given memory: a run sets aside its arrays before its first spectrum, and
+// afterwards needs little more than its report buffer, so this leaves a
+// wide margin. The helpers thus take only memory the run can spare, and a
+// run that completes on one thread completes on any number.
+constexpr std::size_t kRoomForTheRun = std::size_t{8} << 20;
 
 struct Oscillator {
   double xi;
@@ -105,19 +114,20 @@ struct Workspace {
   Kernel kernel = nullptr;
   int lane_width = 1;
   bool shared = false;
+  // Threads 0..equipped-1 have their lane results, and a shared call's
+  // record has room.
+  int equipped = 0;
 };
 
-std::unique_ptr<Workspace> new_workspace(int threads) {
-  auto space = std::make_unique_for_overwrite<Workspace>();
-  for (int t = 0; t < threads; ++t) {
-    space->peaks[t] = std::make_unique_for_overwrite<LanePeaks[]>(kLaneCapacity);
-  }
-  return space;
-}
-
 // Set aside once for each thread that calls SPECT alone, on its first call.
+// Memory refused here ends the run, as any the run itself needs.
 Workspace& own_workspace() {
-  thread_local std::unique_ptr<Workspace> space = new_workspace(1);
+  thread_local std::unique_ptr<Workspace> space = [] {
+    auto own = std::make_unique_for_overwrite<Workspace>();
+    own->peaks[0] = std::make_unique_for_overwrite<LanePeaks[]>(kLaneCapacity);
+    own->equipped = 1;
+    return own;
+  }();
   return *space;
 }
 
@@ -128,6 +138,13 @@ struct SharedWorkspaces {
   std::mutex mutex;
   std::vector<std::unique_ptr<Workspace>> spaces;
   SharingRecord record;
+  // Threads the shared calls are equipped for: as many workspaces, each
+  // with lane results for every thread, and the worker threads started.
+  int equipped = 1;
+  // Threads the shared calls may have: lowered for good at the first
+  // memory or thread refused, so that later calls keep to the threads
+  // already equipped instead of asking again.
+  int limit = kMaxThreads;
 };
 
 SharedWorkspaces& shared_workspaces() {
@@ -135,36 +152,115 @@ SharedWorkspaces& shared_workspaces() {
   return *workspaces;
 }
 
-// A workspace no worker is inside, for a call of `threads` threads. Each
-// stopped worker holds at most one, so `threads` workspaces always leave
-// one free unless more workers were started for an earlier, wider call.
-Workspace& free_workspace(SharedWorkspaces& pool, int threads) {
-  if (pool.spaces.capacity() < static_cast<std::size_t>(kMaxThreads + 1)) {
-    pool.spaces.reserve(kMaxThreads + 1);
+std::atomic<SpectStorageHook> storage_hook{nullptr};
+
+// The test hook's refusal stands for the system's.
+void ask_for(SpectStorage what, int index) {
+  const SpectStorageHook hook = storage_hook.load(std::memory_order_relaxed);
+  if (hook != nullptr && !hook(what, index)) throw std::bad_alloc();
+}
+
+// Address space held unused while it lives (never touched, so it costs no
+// memory); empty when the system refuses it.
+class HeldRoom {
+ public:
+  explicit HeldRoom(std::size_t bytes) : bytes_(bytes) {
+    try {
+      ask_for(SpectStorage::kRoomForTheRun, 0);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    void* block = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                         -1, 0);
+    if (block != MAP_FAILED) block_ = block;
   }
-  while (pool.spaces.size() < static_cast<std::size_t>(threads)) {
-    pool.spaces.push_back(new_workspace(threads));
+  ~HeldRoom() {
+    if (block_ != nullptr) ::munmap(block_, bytes_);
   }
-  Workspace* found = nullptr;
+  HeldRoom(const HeldRoom&) = delete;
+  HeldRoom& operator=(const HeldRoom&) = delete;
+  explicit operator bool() const { return block_ != nullptr; }
+
+ private:
+  std::size_t bytes_;
+  void* block_ = nullptr;
+};
+
+// Gives a workspace what a call of `threads` threads needs: room for its
+// own copy of the record, and lane results for each thread. Throws
+// std::bad_alloc when refused, keeping what it had obtained.
+void equip_workspace(Workspace& space, int threads) {
+  if (space.record_copy.capacity() < static_cast<std::size_t>(MAX_ACC_PTS)) {
+    space.record_copy.reserve(MAX_ACC_PTS);
+  }
+  for (int t = space.equipped; t < threads; ++t) {
+    if (space.peaks[t]) continue;
+    ask_for(SpectStorage::kLaneResults, t);
+    space.peaks[t] = std::make_unique_for_overwrite<LanePeaks[]>(kLaneCapacity);
+  }
+  space.equipped = std::max(space.equipped, threads);
+}
+
+// A new workspace of the shared calls, equipped for `threads` threads.
+// Throws std::bad_alloc when refused.
+void add_workspace(SharedWorkspaces& pool, int threads) {
+  ask_for(SpectStorage::kWorkspace, static_cast<int>(pool.spaces.size()));
+  auto space = std::make_unique_for_overwrite<Workspace>();
+  equip_workspace(*space, threads);
+  pool.spaces.push_back(std::move(space));
+}
+
+// Equips the shared calls for up to `threads` threads, one thread at a
+// time: a workspace more, lane results for the new thread in each
+// workspace, then its worker thread. The first refusal ends it, and the
+// shared calls keep for good to the threads equipped before it. All the
+// while, room for the rest of the run is held, so that the helpers never
+// take memory the run itself will need. Returns the threads equipped, at
+// most `threads`.
+int equip_threads(SharedWorkspaces& pool, int threads) {
+  threads = std::min(threads, pool.limit);
+  if (threads <= pool.equipped) return threads;
+  const HeldRoom room(kRoomForTheRun);
+  try {
+    if (!room) throw std::bad_alloc();
+    if (pool.spaces.capacity() < static_cast<std::size_t>(kMaxThreads + 1)) {
+      pool.spaces.reserve(kMaxThreads + 1);
+    }
+    for (int n = pool.equipped + 1; n <= threads; ++n) {
+      while (pool.spaces.size() < static_cast<std::size_t>(n)) add_workspace(pool, n);
+      for (int s = 0; s < n; ++s) equip_workspace(*pool.spaces[s], n);
+      if (SpectWorkers::instance().start(n) < n) {
+        pool.limit = pool.equipped;
+        break;
+      }
+      pool.equipped = n;
+    }
+  } catch (const std::bad_alloc&) {
+    pool.limit = pool.equipped;
+  }
+  return std::min(threads, pool.equipped);
+}
+
+// A workspace no worker is inside, for a call of `threads` threads (no
+// more than are equipped). Each stopped worker holds at most one, and the
+// calls start fewer workers than there are equipped workspaces, so one is
+// always free; only when something else has started more workers (a test
+// of the workers themselves) may a new one be needed, and when that is
+// refused the call goes alone (nullptr).
+Workspace* free_workspace(SharedWorkspaces& pool, int threads) {
   for (const auto& space : pool.spaces) {
-    if (space->holders.load(std::memory_order_acquire) == 0) {
-      found = space.get();
-      break;
+    if (space->equipped >= threads && space->holders.load(std::memory_order_acquire) == 0) {
+      return space.get();
     }
   }
-  if (found == nullptr) {
-    pool.spaces.push_back(new_workspace(threads));
-    found = pool.spaces.back().get();
+  const HeldRoom room(kRoomForTheRun);
+  if (!room) return nullptr;
+  try {
+    add_workspace(pool, threads);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
   }
-  for (int t = 0; t < threads; ++t) {
-    if (!found->peaks[t]) {
-      found->peaks[t] = std::make_unique_for_overwrite<LanePeaks[]>(kLaneCapacity);
-    }
-  }
-  if (found->record_copy.capacity() < static_cast<std::size_t>(MAX_ACC_PTS)) {
-    found->record_copy.reserve(MAX_ACC_PTS);
-  }
-  return *found;
+  return pool.spaces.back().get();
 }
 
 struct PathKernel {
@@ -501,6 +597,19 @@ void set_spect_share_hook(SpectShareHook hook) {
   share_hook.store(hook, std::memory_order_relaxed);
 }
 
+void set_spect_storage_hook(SpectStorageHook hook) {
+  SharedWorkspaces& pool = shared_workspaces();
+  const std::lock_guard<std::mutex> lock(pool.mutex);
+  storage_hook.store(hook, std::memory_order_relaxed);
+  pool.limit = kMaxThreads;
+}
+
+int spect_threads_equipped() {
+  SharedWorkspaces& pool = shared_workspaces();
+  const std::lock_guard<std::mutex> lock(pool.mutex);
+  return pool.equipped;
+}
+
 SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPECT,
                         std::span<double> TIME_MAX_SPECT, double& PFA_MAX, double& PFA_PERIOD,
                         std::span<const double> ACC, std::int32_t NUM_ACCG_PTS_SPECT, double DT,
@@ -545,8 +654,9 @@ SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPE
     const int vectors_at_least = (count + path.lane_width - 1) / path.lane_width;
     int threads = std::min(threads_for(cost / path.lane_width), vectors_at_least);
 
-    // A shared call takes a workspace no stopped worker is still inside;
-    // while another caller has the shared workspaces, this one goes alone.
+    // A shared call takes a workspace no stopped worker is still inside,
+    // with the threads that could be equipped; while another caller has
+    // the shared workspaces, this one goes alone.
     Workspace* space = nullptr;
     if (threads > 1) {
       if (!pool_lock.owns_lock()) pool_lock.try_lock();
@@ -554,7 +664,8 @@ SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPE
       const bool forced = forced_threads.load(std::memory_order_relaxed) > 0;
       if (pool_lock.owns_lock() &&
           (forced || pool.record.sharing_pays(std::chrono::steady_clock::now()))) {
-        space = &free_workspace(pool, threads);
+        threads = equip_threads(pool, threads);
+        if (threads > 1) space = free_workspace(pool, threads);
       }
     }
     if (space == nullptr) {

@@ -35,4 +35,21 @@ using SpectShareHook = void (*)(int thread, bool (*call_finished)(const void* ca
                                 const void* call);
 void set_spect_share_hook(SpectShareHook hook);
 
+// What the threads of a shared call are given memory for, the first time
+// a call is shared between that many.
+enum class SpectStorage {
+  kRoomForTheRun,  // held while the threads are equipped, then given back
+  kWorkspace,      // workspace number `index` of the shared calls
+  kLaneResults,    // the lane results of thread `index`, in one workspace
+};
+
+// Asked before each such allocation; false refuses it as the system
+// refuses memory. Setting a hook (or none) also forgets the refusals seen
+// so far, so that the following calls may equip more threads again.
+using SpectStorageHook = bool (*)(SpectStorage what, int index);
+void set_spect_storage_hook(SpectStorageHook hook);
+
+// Threads the shared calls are equipped for so far, the caller included.
+int spect_threads_equipped();
+
 }  // namespace synthoseis

@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <new>
 #include <system_error>
 
 namespace synthoseis {
@@ -27,18 +29,28 @@ SpectWorkers::~SpectWorkers() {
 }
 
 void SpectWorkers::start_workers(int count) {
-  if (workers_.capacity() < static_cast<std::size_t>(kMaxThreads)) workers_.reserve(kMaxThreads);
-  while (static_cast<int>(workers_.size()) < count) {
-    const auto current = static_cast<std::uint32_t>(call_.load() >> kGenerationShift);
-    try {
+  if (refused_) return;
+  try {
+    if (workers_.capacity() < static_cast<std::size_t>(kMaxThreads)) workers_.reserve(kMaxThreads);
+    while (static_cast<int>(workers_.size()) < count) {
+      const auto current = static_cast<std::uint32_t>(call_.load() >> kGenerationShift);
       workers_.emplace_back([this, current] { worker_main(current); });
-    } catch (const std::system_error&) {
-      // The system lets no more threads start (a process limit, or no
-      // memory for a stack): the calling thread and the workers already
-      // started share the work between them.
-      return;
     }
+  } catch (const std::system_error&) {
+    // The system lets no more threads start (a process limit, or no
+    // memory for a stack): the calling thread and the workers already
+    // started share the work between them.
+    refused_ = true;
+  } catch (const std::bad_alloc&) {
+    refused_ = true;  // no memory for the thread's start-up state
   }
+}
+
+int SpectWorkers::start(int threads) {
+  threads = std::clamp(threads, 1, kMaxThreads);
+  const std::lock_guard<std::mutex> lock(starting_);
+  start_workers(threads - 1);
+  return std::min(threads, 1 + static_cast<int>(workers_.size()));
 }
 
 int SpectWorkers::join(std::uint64_t state, std::uint32_t generation, int limit) {
@@ -80,10 +92,9 @@ void SpectWorkers::worker_main(std::uint32_t seen) {
 }
 
 void SpectWorkers::run(int threads, Share share, void* context, std::atomic<int>& holders) {
-  if (threads > kMaxThreads) threads = kMaxThreads;
   std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
-  if (threads > 1 && lock.owns_lock()) start_workers(threads - 1);
-  if (threads <= 1 || !lock.owns_lock() || workers_.empty()) {
+  if (threads > 1 && lock.owns_lock()) threads = start(threads);
+  if (threads <= 1 || !lock.owns_lock()) {
     share(context, 0);
     return;
   }

@@ -16,6 +16,11 @@
 // Each worker starts its share with the caller's floating-point control
 // settings and clear exception flags; handing its flags back is the
 // share's business, since only the share knows which of its work counts.
+//
+// When the system refuses a thread (a process limit, or no memory for its
+// stack), the calls go on with the workers already started, and no other
+// worker is started afterwards: asking again at every call would only
+// fail again.
 #pragma once
 
 #include <atomic>
@@ -35,13 +40,19 @@ class SpectWorkers {
 
   static SpectWorkers& instance();
 
+  // Starts workers until `threads` threads, the caller included, can share
+  // a call, unless the system has refused a thread before. Returns how many
+  // can: at least 1, at most `threads` (and kMaxThreads).
+  int start(int threads);
+
   // Runs share(context, 0) on the calling thread and share(context, t) on
   // each worker t (1..threads-1) that joins before the caller's share
   // returns. `holders` is raised by the number of workers that joined, and
   // each lowers it by one when its share returns; it is 0 again once no
   // worker is inside the call. With one thread, or while another caller has
   // the workers, or when the system refuses to start threads, the calling
-  // thread runs share(context, 0) alone.
+  // thread runs share(context, 0) alone; with fewer workers than asked
+  // for, the call is shared among those there are.
   void run(int threads, Share share, void* context, std::atomic<int>& holders);
 
   SpectWorkers(const SpectWorkers&) = delete;
@@ -58,7 +69,9 @@ class SpectWorkers {
   int join(std::uint64_t state, std::uint32_t generation, int limit);
 
   std::mutex busy_;  // one call at a time uses the workers
+  std::mutex starting_;  // guards workers_ and refused_
   std::vector<std::thread> workers_;
+  bool refused_ = false;  // the system has refused a worker thread
 
   // The call being shared: its generation (high 32 bits), whether it is
   // closed to new workers, and how many workers joined it (low bits).

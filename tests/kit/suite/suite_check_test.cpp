@@ -98,7 +98,8 @@ TEST_F(SuiteCheck, VerdictsAndExitStatuses) {
       {"--rule ec8", 2, "needs the structure's period: --T1"},
       {"--rule ec8 --T1 1.5", 2, "the band 0.3 .. 3 s leaves the target's periods 0.05 .. 2 s"},
       {"--rule mean --from 0.01", 2, "leaves the target's periods"},
-      {"--rule mean --T1 1", 2, "--T1 applies to the ec8 rule only"},
+      {"--rule mean --T1 1", 2, "--T1 applies to the ec8 and tbec-2018 rules only"},
+      {"--rule mean --pga-target 3", 2, "--pga-target applies to the ec8 rule only"},
       {"--rule single --ratio 0.9", 2, "--ratio applies to the mean rule only"},
       {"--rule asce", 2, "asce"},
   };
@@ -136,7 +137,7 @@ TEST(SuiteExample, SevenMembersOfTheExampleDeckPassEurocode8) {
   const Outcome check = kit("suite check '" + suite.string() + "' --rule ec8 --T1 1.0", scratch);
   EXPECT_EQ(check.status, 0) << check.out << check.err;
   for (const char* line : {"PASS     at least 3 members", "OK       7 or more members to use mean responses",
-                           "PASS     mean zero-period acceleration >= 1 x target PGA",
+                           "PASS     mean zero-period acceleration >= 1 x ag*S",
                            "PASS     mean spectrum >= 0.9 x target from 0.2 to 2 s",
                            "OK       stationary part of the envelope >= 10 s",
                            "OK       spectra at 5 % damping, as the rule is written", "Verdict: PASS"}) {

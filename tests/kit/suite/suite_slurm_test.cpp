@@ -21,10 +21,19 @@ TEST(SuiteSlurmScripts, ArrayOfMembersAndACheckWithTheRequestedRule) {
   options.max_running = 20;
   options.partition = "batch";
   options.cpus_per_task = 2;
+  options.account = "quake";
+  options.time = "1:00:00";
+  options.memory = "2G";
+  options.sbatch_options = {"--qos=high"};
   options.check.rule = "ec8";
   options.check.t1 = 0.75;
   const SlurmScripts scripts = slurm_scripts(options, 1000, "/scratch/site suite", "/opt/bin/synthoseis-kit");
-  for (const char* line : {"#SBATCH --array=0-999%20\n", "#SBATCH --cpus-per-task=2\n", "#SBATCH --partition=batch\n",
+  for (const char* line : {"#SBATCH --account=\"quake\"\n", "#SBATCH --time=\"1:00:00\"\n", "#SBATCH --mem=\"2G\"\n",
+                           "#SBATCH --qos=high\n"}) {
+    EXPECT_NE(scripts.members.find(line), std::string::npos) << line << scripts.members;
+    EXPECT_NE(scripts.check.find(line), std::string::npos) << line << scripts.check;
+  }
+  for (const char* line : {"#SBATCH --array=0-999%20\n", "#SBATCH --cpus-per-task=2\n", "#SBATCH --partition=\"batch\"\n",
                            "#SBATCH --output=\"/scratch/site suite/slurm/logs/member_%A_%a.out\"\n",
                            "exec '/opt/bin/synthoseis-kit' suite member '/scratch/site suite' --index \"$SLURM_ARRAY_TASK_ID\"\n"}) {
     EXPECT_NE(scripts.members.find(line), std::string::npos) << line << "\n" << scripts.members;
@@ -58,6 +67,19 @@ TEST(SuiteSlurmScripts, SlurmCommandPrintsTheSubmissionAndRefusesBadSeeds) {
                               scratch);
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("include 0"), std::string::npos) << refused.err;
+  // A directive value cannot end its line; a programs folder must hold the
+  // companion.
+  const Outcome injected = kit("suite slurm '" + (scratch / "site.deck").string() + "' --members 2 --out '" +
+                                   (scratch / "third").string() + "' --partition \"$(printf 'batch\\n#SBATCH --uid=0')\"",
+                               scratch);
+  EXPECT_EQ(injected.status, 2);
+  EXPECT_NE(injected.err.find("no line break or double quote"), std::string::npos) << injected.err;
+  const Outcome nowhere = kit("suite slurm '" + (scratch / "site.deck").string() + "' --members 2 --out '" +
+                                  (scratch / "fourth").string() + "' --programs '" + (scratch / "none").string() + "'",
+                              scratch);
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_NE(nowhere.err.find("holds no synthoseis-kit"), std::string::npos) << nowhere.err;
+  EXPECT_FALSE(fs::exists(scratch / "fourth"));
 }
 
 // ---- A real cluster -------------------------------------------------------
@@ -154,10 +176,18 @@ TEST(SuiteSlurmCluster, ArrayAndCheckOnASingleNodeClusterMatchALocalSuite) {
   LocalCluster cluster(scratch);
   ASSERT_EQ(cluster.failure(), "");
 
-  const Outcome written = kit("suite slurm '" + (scratch / "site.deck").string() + "' --members 3 --base-seed 300 --out '" +
-                                  (scratch / "cluster suite").string() + "' --rule mean --ratio 0.2",
+  // Sets of two components, with the programs named by their folder and
+  // the jobs' time and memory given.
+  const std::string programs = fs::path(SYNTHOSEIS_KIT_PROGRAM).parent_path().string();
+  const Outcome written = kit("suite slurm '" + (scratch / "site.deck").string() +
+                                  "' --members 2 --components 2 --base-seed 300 --out '" +
+                                  (scratch / "cluster suite").string() + "' --programs '" + programs +
+                                  "' --time 0:10:00 --mem 500M --rule mean --ratio 0.2",
                               scratch);
   ASSERT_EQ(written.status, 0) << written.err;
+  const std::string script = read_file(scratch / "cluster suite/slurm/members.sbatch");
+  EXPECT_NE(script.find("#SBATCH --array=0-3\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("exec '" + std::string(SYNTHOSEIS_KIT_PROGRAM) + "' suite member"), std::string::npos) << script;
   write_file(scratch / "submit.sh", written.out);
   ASSERT_EQ(shell("bash '" + (scratch / "submit.sh").string() + "' > '" + (scratch / "sbatch.out").string() + "' 2>&1"), 0)
       << read_file(scratch / "sbatch.out");
@@ -167,21 +197,25 @@ TEST(SuiteSlurmCluster, ArrayAndCheckOnASingleNodeClusterMatchALocalSuite) {
   EXPECT_TRUE(wait_for([] { return shell("test -z \"$(squeue -h 2>/dev/null)\"") == 0; }, 60));
   EXPECT_NE(read_file(verdict).find("Verdict: PASS"), std::string::npos) << read_file(verdict);
 
-  const Outcome local = kit("suite run '" + (scratch / "site.deck").string() + "' --members 3 --base-seed 300 --out '" +
+  const Outcome local = kit("suite run '" + (scratch / "site.deck").string() +
+                                "' --members 2 --components 2 --base-seed 300 --out '" +
                                 (scratch / "local-suite").string() + "'",
                             scratch);
   ASSERT_EQ(local.status, 0) << local.out << local.err;
-  for (int i = 0; i < 3; ++i) {
-    const std::string on_cluster = read_file(member_folder(scratch / "cluster suite", i) / "report.txt");
-    EXPECT_FALSE(on_cluster.empty()) << i;
-    EXPECT_EQ(on_cluster, read_file(member_folder(scratch / "local-suite", i) / "report.txt")) << i;
+  for (int set = 0; set < 2; ++set) {
+    for (const char* component : {"h1", "h2"}) {
+      const std::string on_cluster = read_file(member_folder(scratch / "cluster suite", set) / component / "report.txt");
+      EXPECT_FALSE(on_cluster.empty()) << set << component;
+      EXPECT_EQ(on_cluster, read_file(member_folder(scratch / "local-suite", set) / component / "report.txt"))
+          << set << component;
+    }
   }
   // Each task logged under the array's job id and its task id.
   int logs = 0;
   for (const auto& entry : fs::directory_iterator(scratch / "cluster suite/slurm/logs")) {
     logs += entry.path().filename().string().rfind("member_", 0) == 0 ? 1 : 0;
   }
-  EXPECT_EQ(logs, 6);  // .out and .err of three tasks
+  EXPECT_EQ(logs, 8);  // .out and .err of four tasks
 }
 
 }  // namespace
