@@ -28,6 +28,7 @@
 #include "kit/motion_measures.h"
 #include "kit/output_files.h"
 #include "kit/spectra.h"
+#include "kit/target_deck.h"
 #include "kit/text_fields.h"
 
 namespace py = pybind11;
@@ -84,9 +85,33 @@ py::str python_text(const std::string& text) {
   return py::reinterpret_steal<py::str>(decoded);
 }
 
-// A deck or report given as text (str), as its bytes, or as a path
-// (pathlib.Path, os.PathLike), whose file name is then put in `file_name`.
+// The bytes of a file, read by Python (its errors are Python's: a missing
+// file is FileNotFoundError).
+std::string file_bytes(py::handle path) {
+  const py::object file = py::module_::import("builtins").attr("open")(path, "rb");
+  const py::bytes content = file.attr("read")();
+  file.attr("close")();
+  return std::string(content);
+}
+
+// A deck written from a design code, with the code spectrum it holds.
+struct Target {
+  std::string code;
+  std::string deck, summary;
+  std::vector<std::string> warnings;
+  std::vector<double> periods, values;  // T = 0 first, in the deck's acceleration unit
+  std::string acceleration_unit;
+};
+
+// A deck or report given as text (str), as its bytes, as a path
+// (pathlib.Path, os.PathLike), whose file name is then put in
+// `file_name`, or as a Target.
 std::string text_argument(py::handle value, const char* what, std::string* file_name) {
+  if (py::isinstance<Target>(value)) {
+    const Target& target = value.cast<const Target&>();
+    if (file_name != nullptr) *file_name = target.code + ".deck";
+    return target.deck;
+  }
   if (PyBytes_Check(value.ptr())) {
     return std::string(PyBytes_AS_STRING(value.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(value.ptr())));
   }
@@ -100,10 +125,7 @@ std::string text_argument(py::handle value, const char* what, std::string* file_
   if (py::isinstance(value, os.attr("PathLike"))) {
     const py::object path = os.attr("fsdecode")(value);
     if (file_name != nullptr) *file_name = py::cast<std::string>(os.attr("path").attr("basename")(path));
-    const py::object file = py::module_::import("builtins").attr("open")(path, "rb");
-    const py::bytes content = file.attr("read")();
-    file.attr("close")();
-    return std::string(content);
+    return file_bytes(path);
   }
   throw py::type_error(std::string(what) + " must be its text (str or bytes) or a path (os.PathLike), not " +
                        py::cast<std::string>(py::type::handle_of(value).attr("__name__")));
@@ -365,6 +387,47 @@ py::dict intensity_measures(const DoubleArray& acc, double dt, double gravity, p
   return measure_dict(measured.measures);
 }
 
+// A keyword's value as the companion's command line would give it: flags
+// true or false, numbers in their shortest exact form, paths as text.
+std::string option_text(py::handle value) {
+  if (PyBool_Check(value.ptr())) return value.ptr() == Py_True ? "true" : "false";
+  if (PyFloat_Check(value.ptr())) return kit::exact_text(py::cast<double>(value));
+  const py::module_ os = py::module_::import("os");
+  if (py::isinstance(value, os.attr("PathLike"))) return py::cast<std::string>(os.attr("fsdecode")(value));
+  return py::cast<std::string>(py::str(value));
+}
+
+std::shared_ptr<Target> target(const std::string& code, py::kwargs options) {
+  kit::TargetRequest request;
+  request.code = code;
+  const auto& deck_names = kit::deck_option_names();
+  for (const auto& [key, value] : options) {
+    // Python's keywords spell the options' dashes as underscores.
+    std::string name = py::cast<std::string>(key);
+    std::replace(name.begin(), name.end(), '_', '-');
+    const bool for_deck = std::find(deck_names.begin(), deck_names.end(), name) != deck_names.end();
+    (for_deck ? request.deck_options : request.parameters).push_back({name, option_text(value)});
+  }
+  for (const auto& [name, value] : request.parameters) {
+    if (code == "table" && name == "csv") request.table_text = file_bytes(py::str(value));
+  }
+  const kit::TargetDeck deck = kit::target_deck(request);
+  if (!deck.error.empty()) throw py::value_error(deck.error);
+  const kit::TargetPoints points = kit::target_points(request);
+  auto made = std::make_shared<Target>();
+  made->code = code;
+  made->deck = deck.text;
+  made->summary = deck.summary;
+  made->warnings = deck.warnings;
+  made->periods = points.periods;
+  made->values = points.values;
+  made->acceleration_unit = points.acceleration_unit;
+  for (const std::string& warning : made->warnings) {
+    if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
+  }
+  return made;
+}
+
 // The companion's in-process run of a deck, timed in C++ alone: the
 // baseline of the module's overhead benchmark (bench/python_overhead.py).
 std::vector<double> time_companion_runs(py::object deck, int repeats) {
@@ -383,6 +446,7 @@ const char* const kModuleDoc = R"doc(SYNTHOSEIS from Python: artificial ground m
 spectrum, computed by the program's own routines.
 
     run(deck)                     run a deck; returns a Run
+    target(code, **options)       a deck from a design-code spectrum
     read_report(deck, report)     the Run of a report made elsewhere
     export(run, folder, formats)  the files `synthoseis-kit export` writes
     response_spectrum(acc, dt, periods, damping)
@@ -556,6 +620,31 @@ intensity from the spectrum at `periods` (default 0.01-10 s, 100 per
 decade) for `damping`. gravity is in the record's acceleration unit
 (9.81 for m/s2). With a run's motion, periods and primary damping, the
 values are the run's own.)doc");
+  py::class_<Target, std::shared_ptr<Target>>(m, "Target", "A deck written from a design code; synthoseis.run takes it as a deck.")
+      .def_property_readonly("deck", [](const Target& t) { return python_text(t.deck); }, "The deck's text.")
+      .def_property_readonly("summary", [](const Target& t) { return t.summary; },
+                             "One line: the basis, the points, the PGA.")
+      .def_property_readonly("warnings", [](const Target& t) { return t.warnings; })
+      .def_property_readonly("periods", [](py::object self) { return view(self.cast<Target&>().periods, self); },
+                             "Periods [s] of the code spectrum as the deck holds it, T = 0 first.")
+      .def_property_readonly("values", [](py::object self) { return view(self.cast<Target&>().values, self); },
+                             "Pseudo-acceleration at those periods, in acceleration_unit (the PGA at T = 0).")
+      .def_property_readonly("acceleration_unit", [](const Target& t) { return t.acceleration_unit; })
+      .def("__str__", [](const Target& t) { return python_text(t.deck); })
+      .def("__repr__", [](const Target& t) { return "<synthoseis.Target " + t.summary + ">"; });
+
+  m.def("target", &target, py::arg("code"),
+        R"doc(A complete deck from a design-code spectrum, as `synthoseis-kit target`
+writes it: code "ec8" (EN 1998-1), "asce7-16" or "table", with the
+command's options as keywords, underscores for its dashes:
+
+    target("ec8", type=1, ground="C", ag="0.25g", dt=0.005)
+    target("asce7-16", sds=1.0, sd1=0.6, tl=8, mce=True)
+    target("table", csv="target.csv", unit="g", kind="sa")
+
+Returns a Target (run it with synthoseis.run(target)); what the companion
+warns about is a UserWarning; a refused request raises ValueError naming
+the option.)doc");
   m.def("_time_companion_runs", &time_companion_runs, py::arg("deck"), py::arg("repeats"),
         "Seconds of each of `repeats` in-process runs of the deck in C++ alone (the benchmark's baseline).");
 }

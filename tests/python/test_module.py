@@ -388,6 +388,63 @@ class Threads(unittest.TestCase):
         self.assertLess(longest_pause, alone / 2, f"run {alone:.3f} s, longest pause {longest_pause:.3f} s")
 
 
+TABLE_CSV = ("period [s],Sa [g]\n0,0.2875\n0.05,0.3953125\n0.2,0.71875\n0.6,0.71875\n1.0,0.43125\n"
+             "2.0,0.215625\n4.0,0.05390625\n")
+
+
+class Targets(unittest.TestCase):
+    """target() against `synthoseis-kit target` with the same options."""
+
+    def test_decks_and_points_are_the_companions(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            table = pathlib.Path(scratch, "site table.csv")
+            table.write_text(TABLE_CSV)
+            cases = [
+                ("ec8", dict(type=1, ground="C", ag="0.25g", dt=0.005),
+                 ["--type", "1", "--ground", "C", "--ag", "0.25g", "--dt", "0.005"]),
+                ("ec8", dict(type=2, ground="B", ag=2.0, vertical=True, damping=0.05, length_unit="cm", t_max=2.0),
+                 ["--type", "2", "--ground", "B", "--ag", "2.0", "--vertical", "--damping", "0.05",
+                  "--length-unit", "cm", "--t-max", "2"]),
+                ("asce7-16", dict(sds=1.0, sd1=0.6, tl=8, mce=True), ["--sds", "1", "--sd1", "0.6", "--tl", "8", "--mce"]),
+                ("asce7-16", dict(sds=1.0, sd1=0.6, tl=8, mce=False), ["--sds", "1", "--sd1", "0.6", "--tl", "8"]),
+                ("table", dict(csv=table, unit="g", kind="sa"), ["--csv", str(table), "--unit", "g", "--kind", "sa"]),
+            ]
+            for code, keywords, options in cases:
+                with self.subTest(code=code, options=" ".join(options)):
+                    written = synthoseis.target(code, **keywords)
+                    deck = run_program([KIT, "target", code, *options])
+                    self.assertEqual(deck.returncode, 0, deck.stderr)
+                    self.assertEqual(written.deck.encode(), deck.stdout)
+                    printed = run_program([KIT, "target", code, *options, "--print"])
+                    rows = [row for row in csv.reader(io.StringIO(printed.stdout.decode()))][1:]
+                    self.assertEqual(list(written.periods), [float(row[0]) for row in rows])
+                    self.assertEqual(list(written.values), [float(row[1]) for row in rows])
+                    self.assertEqual(written.periods[0], 0.0)
+
+    def test_refused_requests_name_the_option(self):
+        cases = [
+            ("ec8", dict(type=1, ground="Z", ag="0.25g"), "--ground: ground type Z"),
+            ("ec8", dict(type=1, ground="C", ag="0.25g", sds=1.0), "--sds: does not apply to ec8"),
+            ("ec8", dict(type=1, ground="C", ag="0.25g", colour="red"), "--colour: unknown option"),
+            ("ec9", dict(), "unknown design code"),
+        ]
+        for code, keywords, message in cases:
+            with self.subTest(message):
+                with self.assertRaisesRegex(ValueError, message):
+                    synthoseis.target(code, **keywords)
+        with self.assertRaises(FileNotFoundError):
+            synthoseis.target("table", csv="no such table.csv", unit="g")
+
+    def test_a_target_runs_as_its_deck(self):
+        written = synthoseis.target("asce7-16", sds=1.0, sd1=0.6, tl=8, motions=1, iterations=1, states=0,
+                                    rise=1, plateau=4, duration=8, periods=20)
+        run = synthoseis.run(written)
+        self.assertEqual(run.deck_name, "asce7-16.deck")
+        self.assertEqual(run.deck_text, written.deck)
+        self.assertEqual(run.report.encode(), run_program([PROGRAM], written.deck.encode()).stdout)
+        self.assertTrue(run.has_motion)
+
+
 class Documentation(unittest.TestCase):
     def test_the_examples_of_docs_python_md_run_in_order(self):
         blocks = re.findall(r"```python\n(.*?)```", (SOURCE / "docs" / "python.md").read_text(), re.S)
