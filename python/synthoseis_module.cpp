@@ -1,0 +1,650 @@
+// The Python module `synthoseis`: the program's run, its response spectrum
+// and its motion measures for Python, through the companion's library. The
+// binding converts values and nothing else: texts and arrays in, the run
+// value and NumPy arrays out, a refusal as an exception. While a run or a
+// spectrum computes, the interpreter is free (the GIL is released), so
+// several decks run at once on a thread pool, one run per thread.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/capacities.h"
+#include "base/version.h"
+#include "kit/export.h"
+#include "kit/finished_run.h"
+#include "kit/library_calls.h"
+#include "kit/motion_measures.h"
+#include "kit/output_files.h"
+#include "kit/spectra.h"
+#include "kit/target_deck.h"
+#include "kit/text_fields.h"
+
+namespace py = pybind11;
+namespace kit = synthoseis::kit;
+namespace fs = std::filesystem;
+
+namespace {
+
+using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// The floating-point environment a fresh process starts with (round to
+// nearest, every exception masked, no flush-to-zero, no flag raised) while
+// the program's routines compute; the caller's is restored afterwards. A
+// Python process may run with another: a library built with fast-math
+// start-up code turns on flush-to-zero when it is loaded, and the numbers
+// would no longer be the program's.
+class DefaultFloatingPoint {
+ public:
+  DefaultFloatingPoint() : mxcsr_(_mm_getcsr()) {
+    std::fegetenv(&saved_);
+    std::fesetenv(FE_DFL_ENV);
+    _mm_setcsr(kDefaultMxcsr);
+  }
+  ~DefaultFloatingPoint() {
+    std::fesetenv(&saved_);
+    _mm_setcsr(mxcsr_);
+  }
+  DefaultFloatingPoint(const DefaultFloatingPoint&) = delete;
+  DefaultFloatingPoint& operator=(const DefaultFloatingPoint&) = delete;
+
+ private:
+  static constexpr unsigned kDefaultMxcsr = 0x1F80u;
+  fenv_t saved_;
+  unsigned mxcsr_;
+};
+
+// A deck that cannot be read: the program's diagnostic, naming the deck
+// line. Raised in Python as synthoseis.DeckReadError, a ValueError.
+class DeckReadFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void raise_os_error(const std::string& reason) {
+  PyErr_SetString(PyExc_OSError, reason.c_str());
+  throw py::error_already_set();
+}
+
+// A text as Python sees it: UTF-8, with any byte that is not UTF-8 kept as
+// a surrogate escape, so that a report goes back to read_report unchanged.
+py::str python_text(const std::string& text) {
+  PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+  if (decoded == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
+}
+
+// The bytes of a file, read by Python (its errors are Python's: a missing
+// file is FileNotFoundError).
+std::string file_bytes(py::handle path) {
+  const py::object file = py::module_::import("builtins").attr("open")(path, "rb");
+  const py::bytes content = file.attr("read")();
+  file.attr("close")();
+  return std::string(content);
+}
+
+// A deck written from a design code, with the code spectrum it holds.
+struct Target {
+  std::string code;
+  std::string deck, summary;
+  std::vector<std::string> warnings;
+  std::vector<double> periods, values;  // T = 0 first, in the deck's acceleration unit
+  std::string acceleration_unit;
+};
+
+// A deck or report given as text (str), as its bytes, as a path
+// (pathlib.Path, os.PathLike), whose file name is then put in
+// `file_name`, or as a Target.
+std::string text_argument(py::handle value, const char* what, std::string* file_name) {
+  if (py::isinstance<Target>(value)) {
+    const Target& target = value.cast<const Target&>();
+    if (file_name != nullptr) *file_name = target.code + ".deck";
+    return target.deck;
+  }
+  if (PyBytes_Check(value.ptr())) {
+    return std::string(PyBytes_AS_STRING(value.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(value.ptr())));
+  }
+  if (PyUnicode_Check(value.ptr())) {
+    PyObject* encoded = PyUnicode_AsEncodedString(value.ptr(), "utf-8", "surrogateescape");
+    if (encoded == nullptr) throw py::error_already_set();
+    const auto bytes = py::reinterpret_steal<py::bytes>(encoded);
+    return std::string(bytes);
+  }
+  const py::module_ os = py::module_::import("os");
+  if (py::isinstance(value, os.attr("PathLike"))) {
+    const py::object path = os.attr("fsdecode")(value);
+    if (file_name != nullptr) *file_name = py::cast<std::string>(os.attr("path").attr("basename")(path));
+    return file_bytes(path);
+  }
+  throw py::type_error(std::string(what) + " must be its text (str or bytes) or a path (os.PathLike), not " +
+                       py::cast<std::string>(py::type::handle_of(value).attr("__name__")));
+}
+
+// A read-only NumPy view of values that `owner` keeps alive.
+py::array_t<double> view(const std::vector<double>& values, py::handle owner, std::vector<py::ssize_t> shape) {
+  py::array_t<double> array(shape, values.empty() ? nullptr : values.data(), owner);
+  array.attr("flags").attr("writeable") = false;
+  return array;
+}
+
+py::array_t<double> view(const std::vector<double>& values, py::handle owner) {
+  return view(values, owner, {static_cast<py::ssize_t>(values.size())});
+}
+
+// A sequence of numbers (or one number) as doubles.
+std::vector<double> doubles(py::handle value, const char* what) {
+  const DoubleArray array = DoubleArray::ensure(value);
+  if (!array) {
+    PyErr_Clear();
+    throw py::type_error(std::string(what) + " must be a number or a sequence of numbers");
+  }
+  if (array.ndim() > 1) throw py::value_error(std::string(what) + " must be one-dimensional");
+  return std::vector<double>(array.data(), array.data() + array.size());
+}
+
+void require_positive(double value, const char* what) {
+  if (!(std::isfinite(value) && value > 0)) {
+    throw py::value_error(std::string(what) + " must be a positive finite number, not " + kit::exact_number_text(value));
+  }
+}
+
+void require_positive_periods(const std::vector<double>& periods) {
+  for (double period : periods) {
+    if (!(std::isfinite(period) && period > 0)) {
+      throw py::value_error("periods must be positive finite numbers, not " + kit::exact_number_text(period));
+    }
+  }
+}
+
+void require_damping_ratios(const std::vector<double>& damping) {
+  if (damping.empty()) throw py::value_error("at least one damping ratio is needed");
+  for (double ratio : damping) {
+    if (!(ratio > 0 && ratio < 1)) {
+      throw py::value_error("a damping ratio must lie between 0 and 1, not " + kit::exact_number_text(ratio));
+    }
+  }
+}
+
+// A record as one-dimensional contiguous doubles, every one finite.
+std::span<const double> record(const DoubleArray& acc) {
+  if (acc.ndim() != 1) throw py::value_error("acc must be one-dimensional");
+  const std::span<const double> values(acc.data(), static_cast<std::size_t>(acc.size()));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!std::isfinite(values[i])) {
+      throw py::value_error("acc[" + std::to_string(i) + "] is not a finite number (" +
+                            kit::exact_number_text(values[i]) + ")");
+    }
+  }
+  return values;
+}
+
+// Warnings the routines wrote for the report, as Python warnings.
+void warn_lines(const std::string& lines) {
+  std::string text;
+  for (std::string_view line : kit::split_lines(lines)) {
+    const std::string_view content = kit::trim(line);
+    if (content.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += content;
+  }
+  if (!text.empty() && PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 2) != 0) throw py::error_already_set();
+}
+
+py::dict measure_dict(const kit::RunMeasures& m) {
+  py::dict d;
+  d["PGA"] = m.pga;
+  d["PGV"] = m.pgv;
+  d["PGD"] = m.pgd;
+  d["Arias"] = m.arias;
+  d["CAV"] = m.cav;
+  d["Housner"] = m.housner;
+  d["D5-75"] = m.d5_75;
+  d["D5-95"] = m.d5_95;
+  d["PGA time"] = m.pga_time;
+  d["ID+"] = m.id_plus;
+  d["ID-"] = m.id_minus;
+  d["PFA"] = m.pfa;
+  d["PFA period"] = m.pfa_period;
+  return d;
+}
+
+// The run value with its spectra laid out for NumPy: one row per damping
+// ratio, pseudo-acceleration beside pseudo-velocity.
+struct Run {
+  kit::FinishedRun run;
+  std::vector<double> damping;
+  std::vector<double> sv, psa, target_psa;
+};
+
+std::shared_ptr<Run> make_run(kit::FinishedRun finished) {
+  auto made = std::make_shared<Run>();
+  made->run = std::move(finished);
+  const kit::FinishedRun& run = made->run;
+  const std::vector<double>& periods = run.periods();
+  for (const kit::DampedSpectrum& spectrum : run.spectra) {
+    made->damping.push_back(spectrum.damping);
+    made->sv.insert(made->sv.end(), spectrum.sv.begin(), spectrum.sv.end());
+    for (std::size_t j = 0; j < periods.size(); ++j) {
+      made->psa.push_back(kit::pseudo_acceleration(spectrum.sv[j], periods[j]));
+    }
+  }
+  if (run.spectra.empty()) {
+    const auto count = std::clamp(run.deck.deck.N_DAMP_RATIOS, 0, synthoseis::MAX_DAMP_VALS);
+    made->damping.assign(run.deck.deck.DAMP_RATIOS.begin(), run.deck.deck.DAMP_RATIOS.begin() + count);
+  }
+  for (std::size_t j = 0; j < periods.size() && j < run.target_sv().size(); ++j) {
+    made->target_psa.push_back(kit::pseudo_acceleration(run.target_sv()[j], periods[j]));
+  }
+  return made;
+}
+
+std::shared_ptr<Run> run_deck(py::object deck, std::optional<std::string> name) {
+  std::string file_name;
+  std::string text = text_argument(deck, "deck", &file_name);
+  const std::string deck_name = name ? *name : (file_name.empty() ? std::string("deck") : file_name);
+  std::shared_ptr<Run> made;
+  {
+    py::gil_scoped_release free_interpreter;
+    const DefaultFloatingPoint environment;
+    made = make_run(kit::run_in_process(deck_name, std::move(text)));
+  }
+  const kit::FinishedRun& run = made->run;
+  if (run.end == kit::RunEnd::unreadable) throw DeckReadFailure(kit::first_line(run.standard_error));
+  if (run.end == kit::RunEnd::failed) throw std::runtime_error(kit::first_line(run.standard_error));
+  return made;
+}
+
+std::shared_ptr<Run> read_report(py::object deck, py::object report, std::optional<std::string> deck_name,
+                                 std::optional<std::string> report_name) {
+  std::string deck_file, report_file;
+  std::string deck_text = text_argument(deck, "deck", &deck_file);
+  std::string report_text = text_argument(report, "report", &report_file);
+  std::string refusal;
+  std::shared_ptr<Run> made;
+  {
+    py::gil_scoped_release free_interpreter;
+    const DefaultFloatingPoint environment;
+    made = make_run(kit::run_from_report(deck_name ? *deck_name : (deck_file.empty() ? "deck" : deck_file),
+                                         std::move(deck_text),
+                                         report_name ? *report_name : (report_file.empty() ? "report" : report_file),
+                                         std::move(report_text), refusal));
+  }
+  if (!refusal.empty()) throw py::value_error(refusal);
+  return made;
+}
+
+std::vector<std::string> export_run(const Run& value, py::object folder_argument, py::object formats_argument,
+                                    std::optional<std::string> name) {
+  const kit::FinishedRun& run = value.run;
+  const fs::path folder = py::cast<std::string>(py::module_::import("os").attr("fsdecode")(folder_argument));
+  std::vector<std::string> formats;
+  if (formats_argument.is_none()) {
+    formats = kit::kExportFormats;
+  } else if (py::isinstance<py::str>(formats_argument)) {
+    formats.push_back(py::cast<std::string>(formats_argument));
+  } else {
+    for (py::handle format : formats_argument) formats.push_back(py::cast<std::string>(format));
+  }
+  for (const std::string& format : formats) {
+    if (std::find(kit::kExportFormats.begin(), kit::kExportFormats.end(), format) == kit::kExportFormats.end()) {
+      std::string known;
+      for (const std::string& one : kit::kExportFormats) known += (known.empty() ? "" : ", ") + one;
+      throw py::value_error("unknown format \"" + format + "\"; the formats are " + known);
+    }
+  }
+  std::string refusal = kit::motion_refusal(run);
+  if (refusal.empty()) refusal = kit::export_unit(run.deck.deck).refusal;
+  if (!refusal.empty()) throw py::value_error(refusal);
+  const std::string stem = kit::safe_stem(name ? *name : fs::path(run.deck_name).stem().string());
+
+  std::vector<std::string> warnings, paths;
+  std::string failure;
+  {
+    py::gil_scoped_release free_interpreter;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) {
+      failure = "cannot create " + folder.string() + ": " + error.message();
+    } else {
+      const auto files = kit::export_files(run, folder, stem, formats, warnings);
+      failure = kit::write_all_or_nothing(files);
+      for (const kit::OutputFile& file : files) paths.push_back(file.path.string());
+    }
+  }
+  if (!failure.empty()) raise_os_error(failure);
+  for (const std::string& warning : warnings) {
+    if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
+  }
+  return paths;
+}
+
+// SPECT of a record, laid out for NumPy like a run's spectra.
+struct Spectrum {
+  std::vector<double> periods, damping;
+  std::vector<double> sv, psa, time_max;  // one row per damping ratio
+  double pfa = 0, pfa_period = 0;
+};
+
+std::shared_ptr<Spectrum> response_spectrum(const DoubleArray& acc, double dt, py::object periods_argument,
+                                            py::object damping_argument) {
+  const std::span<const double> values = record(acc);
+  require_positive(dt, "dt");
+  auto made = std::make_shared<Spectrum>();
+  made->periods = doubles(periods_argument, "periods");
+  made->damping = doubles(damping_argument, "damping");
+  require_positive_periods(made->periods);
+  require_damping_ratios(made->damping);
+  kit::SpectrumResult result;
+  {
+    py::gil_scoped_release free_interpreter;
+    const DefaultFloatingPoint environment;
+    result = kit::response_spectrum(values, dt, made->periods, made->damping);
+  }
+  if (!result.stop_message.empty()) throw py::value_error(result.stop_message);
+  warn_lines(result.report_lines);
+  const std::size_t nd = made->damping.size(), np = made->periods.size();
+  for (std::size_t d = 0; d < nd; ++d) {
+    for (std::size_t j = 0; j < np; ++j) {
+      const double sv = result.sv[j * nd + d];
+      made->sv.push_back(sv);
+      made->psa.push_back(kit::pseudo_acceleration(sv, made->periods[j]));
+      made->time_max.push_back(result.time_max[j * nd + d]);
+    }
+  }
+  made->pfa = result.pfa_max;
+  made->pfa_period = result.pfa_period;
+  return made;
+}
+
+py::dict intensity_measures(const DoubleArray& acc, double dt, double gravity, py::object periods_argument,
+                            double damping) {
+  const std::span<const double> values = record(acc);
+  require_positive(dt, "dt");
+  require_positive(gravity, "gravity");
+  require_damping_ratios({damping});
+  const std::vector<double> periods =
+      periods_argument.is_none() ? kit::default_measure_periods() : doubles(periods_argument, "periods");
+  require_positive_periods(periods);
+  kit::MotionMeasures measured;
+  {
+    py::gil_scoped_release free_interpreter;
+    const DefaultFloatingPoint environment;
+    measured = kit::motion_measures(values, dt, gravity, periods, damping);
+  }
+  if (!measured.refusal.empty()) throw py::value_error(measured.refusal);
+  warn_lines(measured.report_lines);
+  return measure_dict(measured.measures);
+}
+
+// A keyword's value as the companion's command line would give it: flags
+// true or false, numbers in their shortest exact form, paths as text.
+std::string option_text(py::handle value) {
+  if (PyBool_Check(value.ptr())) return value.ptr() == Py_True ? "true" : "false";
+  if (PyFloat_Check(value.ptr())) return kit::exact_text(py::cast<double>(value));
+  const py::module_ os = py::module_::import("os");
+  if (py::isinstance(value, os.attr("PathLike"))) return py::cast<std::string>(os.attr("fsdecode")(value));
+  return py::cast<std::string>(py::str(value));
+}
+
+std::shared_ptr<Target> target(const std::string& code, py::kwargs options) {
+  kit::TargetRequest request;
+  request.code = code;
+  const auto& deck_names = kit::deck_option_names();
+  for (const auto& [key, value] : options) {
+    // Python's keywords spell the options' dashes as underscores.
+    std::string name = py::cast<std::string>(key);
+    std::replace(name.begin(), name.end(), '_', '-');
+    const bool for_deck = std::find(deck_names.begin(), deck_names.end(), name) != deck_names.end();
+    (for_deck ? request.deck_options : request.parameters).push_back({name, option_text(value)});
+  }
+  for (const auto& [name, value] : request.parameters) {
+    if (code == "table" && name == "csv") request.table_text = file_bytes(py::str(value));
+  }
+  const kit::TargetDeck deck = kit::target_deck(request);
+  if (!deck.error.empty()) throw py::value_error(deck.error);
+  const kit::TargetPoints points = kit::target_points(request);
+  auto made = std::make_shared<Target>();
+  made->code = code;
+  made->deck = deck.text;
+  made->summary = deck.summary;
+  made->warnings = deck.warnings;
+  made->periods = points.periods;
+  made->values = points.values;
+  made->acceleration_unit = points.acceleration_unit;
+  for (const std::string& warning : made->warnings) {
+    if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
+  }
+  return made;
+}
+
+// The companion's in-process run of a deck, timed in C++ alone: the
+// baseline of the module's overhead benchmark (bench/python_overhead.py).
+std::vector<double> time_companion_runs(py::object deck, int repeats) {
+  const std::string text = text_argument(deck, "deck", nullptr);
+  std::vector<double> seconds;
+  py::gil_scoped_release free_interpreter;
+  for (int i = 0; i < repeats; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const kit::FinishedRun run = kit::run_in_process("deck", text);
+    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return seconds;
+}
+
+const char* const kModuleDoc = R"doc(SYNTHOSEIS from Python: artificial ground motions matched to a design
+spectrum, computed by the program's own routines.
+
+    run(deck)                     run a deck; returns a Run
+    target(code, **options)       a deck from a design-code spectrum
+    read_report(deck, report)     the Run of a report made elsewhere
+    export(run, folder, formats)  the files `synthoseis-kit export` writes
+    response_spectrum(acc, dt, periods, damping)
+    intensity_measures(acc, dt, gravity)
+
+Lengths are in the deck's unit, times and periods in seconds.)doc";
+
+}  // namespace
+
+PYBIND11_MODULE(synthoseis, m) {
+  m.doc() = kModuleDoc;
+  m.attr("__version__") = std::string(synthoseis::program_version());
+  m.attr("EXPORT_FORMATS") = py::tuple(py::cast(kit::kExportFormats));
+  py::register_exception<DeckReadFailure>(m, "DeckReadError", PyExc_ValueError);
+
+  py::class_<Run, std::shared_ptr<Run>>(m, "Run", R"doc(A finished run: how it ended, its report, the final motion at full
+precision, its response spectra, measures and provenance. Arrays are
+read-only views (copy them to change them).)doc")
+      .def_property_readonly("report", [](const Run& r) { return python_text(r.run.report); },
+                             "The report, byte for byte the program's (str; bytes that are not UTF-8 as surrogate escapes).")
+      .def_property_readonly("stopped", [](const Run& r) { return r.run.end == kit::RunEnd::stopped; },
+                             "True when the run ended on one of the program's checks (a STOP).")
+      .def_property_readonly("stop_message", [](const Run& r) { return r.run.stop_message; },
+                             "The stop's message, without \"STOP \" ('' unless stopped).")
+      .def_property_readonly("exit_status", [](const Run& r) { return r.run.exit_status; },
+                             "The program's exit status: 0 for a complete or stopped run.")
+      .def_property_readonly("standard_error", [](const Run& r) { return python_text(r.run.standard_error); },
+                             "What the program writes on standard error (the floating-point note and stop line).")
+      .def_property_readonly("has_motion", [](const Run& r) { return r.run.has_motion; },
+                             "True when the run generated a final motion.")
+      .def_property_readonly("warnings", [](const Run& r) { return r.run.warnings; },
+                             "The run's WARNING lines, as the report words them.")
+      .def_property_readonly("title", [](const Run& r) { return python_text(kit::trimmed(r.run.deck.deck.TITLE)); })
+      .def_property_readonly("unit", [](const Run& r) { return kit::export_unit(r.run.deck.deck).length; },
+                             "The deck's length unit ('' when it gives none).")
+      .def_property_readonly("time_step", [](const Run& r) { return r.run.time_step(); },
+                             "The deck's exact time step [s] (the report prints it to 4 decimals).")
+      .def_property_readonly("gravity", [](const Run& r) { return r.run.gravity(); },
+                             "The deck's gravitational acceleration [unit/s2].")
+      .def_property_readonly("acceleration", [](py::object self) { return view(self.cast<Run&>().run.acceleration, self); },
+                             "Ground acceleration [unit/s2], sample i at i * time_step.")
+      .def_property_readonly("velocity", [](py::object self) { return view(self.cast<Run&>().run.velocity, self); },
+                             "Ground velocity [unit/s].")
+      .def_property_readonly("displacement", [](py::object self) { return view(self.cast<Run&>().run.displacement, self); },
+                             "Ground displacement [unit].")
+      .def_property_readonly("husid", [](py::object self) { return view(self.cast<Run&>().run.husid, self); },
+                             "Normalised Arias intensity at every sample (empty when the motion carries no energy).")
+      .def_property_readonly("periods", [](py::object self) { return view(self.cast<Run&>().run.periods(), self); },
+                             "The periods [s] at which the run computed its spectra.")
+      .def_property_readonly("damping", [](py::object self) { return view(self.cast<Run&>().damping, self); },
+                             "The damping ratios of the spectra, primary first.")
+      .def_property_readonly("sv",
+                             [](py::object self) {
+                               const Run& r = self.cast<Run&>();
+                               return view(r.sv, self, {static_cast<py::ssize_t>(r.run.spectra.size()),
+                                                        static_cast<py::ssize_t>(r.run.periods().size())});
+                             },
+                             "Pseudo-velocity [unit/s], damping x period (no rows without a motion).")
+      .def_property_readonly("psa",
+                             [](py::object self) {
+                               const Run& r = self.cast<Run&>();
+                               return view(r.psa, self, {static_cast<py::ssize_t>(r.run.spectra.size()),
+                                                         static_cast<py::ssize_t>(r.run.periods().size())});
+                             },
+                             "Pseudo-acceleration [unit/s2], damping x period (no rows without a motion).")
+      .def_property_readonly("target",
+                             [](py::object self) {
+                               Run& r = self.cast<Run&>();
+                               return py::make_tuple(view(r.run.periods(), self), view(r.target_psa, self));
+                             },
+                             "(periods, pseudo-acceleration): the working target at the run's periods.")
+      .def_property_readonly("target_sv", [](py::object self) { return view(self.cast<Run&>().run.target_sv(), self); },
+                             "The working target's pseudo-velocity at the run's periods [unit/s].")
+      .def_property_readonly("measures",
+                             [](const Run& r) { return r.run.has_motion ? measure_dict(r.run.measures) : py::dict(); },
+                             R"doc(Peak values and intensity measures of the final motion (empty without one):
+PGA [unit/s2], PGV [unit/s], PGD [unit], Arias [unit/s], CAV [unit/s],
+Housner [unit] (pseudo-velocity of the primary damping over 0.1-2.5 s),
+D5-75 and D5-95 [s] (significant durations), PGA time [s], ID+ and ID-
+[unit/s] (destructive potentials), PFA [unit/s2] and PFA period [s].)doc")
+      .def_property_readonly("deck_name", [](const Run& r) { return r.run.deck_name; })
+      .def_property_readonly("deck_text", [](const Run& r) { return python_text(r.run.deck_text); })
+      .def_property_readonly("deck_sha256", [](const Run& r) { return r.run.deck_sha256; },
+                             "SHA-256 of the deck's bytes.")
+      .def_property_readonly("version", [](const Run&) { return std::string(synthoseis::program_version()); },
+                             "The version of the program that made the run.")
+      .def_property_readonly("made_by", [](const Run& r) { return r.run.made_by; })
+      .def_property_readonly("source", [](const Run& r) { return std::string(kit::source_name(r.run.source)); },
+                             "'in-process run' (full precision) or 'report' (the report's printed digits).")
+      .def("__repr__", [](const Run& r) {
+        const kit::FinishedRun& run = r.run;
+        std::string text = "<synthoseis.Run '" + kit::trimmed(run.deck.deck.TITLE) + "': " + kit::end_name(run.end);
+        if (run.end == kit::RunEnd::stopped) text += " (STOP " + run.stop_message + ")";
+        if (run.has_motion) {
+          text += ", " + std::to_string(run.samples()) + " samples at " + kit::exact_number_text(run.time_step()) + " s";
+        }
+        return text + ">";
+      });
+
+  py::class_<Spectrum, std::shared_ptr<Spectrum>>(m, "Spectrum", "Response spectra of a record, damping x period.")
+      .def_property_readonly("periods", [](py::object self) { return view(self.cast<Spectrum&>().periods, self); })
+      .def_property_readonly("damping", [](py::object self) { return view(self.cast<Spectrum&>().damping, self); })
+      .def_property_readonly("sv",
+                             [](py::object self) {
+                               const Spectrum& s = self.cast<Spectrum&>();
+                               return view(s.sv, self, {static_cast<py::ssize_t>(s.damping.size()),
+                                                        static_cast<py::ssize_t>(s.periods.size())});
+                             },
+                             "Pseudo-velocity (omega times the peak relative displacement) [unit/s].")
+      .def_property_readonly("psa",
+                             [](py::object self) {
+                               const Spectrum& s = self.cast<Spectrum&>();
+                               return view(s.psa, self, {static_cast<py::ssize_t>(s.damping.size()),
+                                                         static_cast<py::ssize_t>(s.periods.size())});
+                             },
+                             "Pseudo-acceleration (omega times the pseudo-velocity) [unit/s2].")
+      .def_property_readonly("time_max",
+                             [](py::object self) {
+                               const Spectrum& s = self.cast<Spectrum&>();
+                               return view(s.time_max, self, {static_cast<py::ssize_t>(s.damping.size()),
+                                                              static_cast<py::ssize_t>(s.periods.size())});
+                             },
+                             "Time of the peak relative displacement [s].")
+      .def_property_readonly("pfa", [](const Spectrum& s) { return s.pfa; },
+                             "Peak absolute acceleration of the oscillators of the first damping ratio.")
+      .def_property_readonly("pfa_period", [](const Spectrum& s) { return s.pfa_period; })
+      .def("__repr__", [](const Spectrum& s) {
+        return "<synthoseis.Spectrum: " + std::to_string(s.damping.size()) + " damping x " +
+               std::to_string(s.periods.size()) + " periods>";
+      });
+
+  m.def("run", &run_deck, py::arg("deck"), py::arg("name") = py::none(),
+        R"doc(Runs a deck through the program's run sequence in this process.
+
+deck: the deck's text (str or bytes) or a path to its file. name: the
+deck's file name as the exported files record it (default: the file's
+name, or "deck"). Returns a Run: a run that stops on one of the program's
+checks is a result (run.stopped, run.stop_message); a deck that cannot be
+read raises DeckReadError (a ValueError) with the program's diagnostic,
+which names the deck line. The interpreter is free while the run
+computes: runs on several threads go on at once.)doc");
+  m.def("read_report", &read_report, py::arg("deck"), py::arg("report"), py::arg("deck_name") = py::none(),
+        py::arg("report_name") = py::none(),
+        R"doc(The Run of a report made elsewhere by the program, with the deck it was
+made from (each as text, bytes or a path). The motion carries the
+report's printed digits; its spectra are computed from it. A report that
+is incomplete, stopped, damaged or of another deck raises ValueError
+with the reason.)doc");
+  m.def("export", &export_run, py::arg("run"), py::arg("folder"), py::arg("formats") = py::none(),
+        py::arg("name") = py::none(),
+        R"doc(Writes the final motion as `synthoseis-kit export` does, into folder
+(created when missing): formats from EXPORT_FORMATS (default all), file
+names from name (default the deck's file name without its suffix). The
+files appear all or none. Returns their paths. A run without a motion
+raises ValueError; a failed write, OSError; what the companion warns
+about, a UserWarning.)doc");
+  m.def("response_spectrum", &response_spectrum, py::arg("acc"), py::arg("dt"), py::arg("periods"),
+        py::arg("damping") = 0.05,
+        R"doc(Response spectra of any acceleration record by the program's SPECT
+(oscillators integrated exactly for piecewise-linear ground motion, each
+followed by about two periods of free vibration). acc: samples at dt
+seconds; periods [s]: more than ten; damping: one ratio or several,
+each between 0 and 1. Returns a Spectrum whose arrays are damping x
+period.)doc");
+  m.def("intensity_measures", &intensity_measures, py::arg("acc"), py::arg("dt"), py::arg("gravity"),
+        py::arg("periods") = py::none(), py::arg("damping") = 0.05,
+        R"doc(The program's measures of any acceleration record (at most 100001
+samples), as a dict with the keys of Run.measures: integration from
+rest, Arias intensity and CAV, significant durations, and the Housner
+intensity from the spectrum at `periods` (default 0.01-10 s, 100 per
+decade) for `damping`. gravity is in the record's acceleration unit
+(9.81 for m/s2). With a run's motion, periods and primary damping, the
+values are the run's own.)doc");
+  py::class_<Target, std::shared_ptr<Target>>(m, "Target", "A deck written from a design code; synthoseis.run takes it as a deck.")
+      .def_property_readonly("deck", [](const Target& t) { return python_text(t.deck); }, "The deck's text.")
+      .def_property_readonly("summary", [](const Target& t) { return t.summary; },
+                             "One line: the basis, the points, the PGA.")
+      .def_property_readonly("warnings", [](const Target& t) { return t.warnings; })
+      .def_property_readonly("periods", [](py::object self) { return view(self.cast<Target&>().periods, self); },
+                             "Periods [s] of the code spectrum as the deck holds it, T = 0 first.")
+      .def_property_readonly("values", [](py::object self) { return view(self.cast<Target&>().values, self); },
+                             "Pseudo-acceleration at those periods, in acceleration_unit (the PGA at T = 0).")
+      .def_property_readonly("acceleration_unit", [](const Target& t) { return t.acceleration_unit; })
+      .def("__str__", [](const Target& t) { return python_text(t.deck); })
+      .def("__repr__", [](const Target& t) { return "<synthoseis.Target " + t.summary + ">"; });
+
+  m.def("target", &target, py::arg("code"),
+        R"doc(A complete deck from a design-code spectrum, as `synthoseis-kit target`
+writes it: code "ec8" (EN 1998-1), "asce7-16" or "table", with the
+command's options as keywords, underscores for its dashes:
+
+    target("ec8", type=1, ground="C", ag="0.25g", dt=0.005)
+    target("asce7-16", sds=1.0, sd1=0.6, tl=8, mce=True)
+    target("table", csv="target.csv", unit="g", kind="sa")
+
+Returns a Target (run it with synthoseis.run(target)); what the companion
+warns about is a UserWarning; a refused request raises ValueError naming
+the option.)doc");
+  m.def("_time_companion_runs", &time_companion_runs, py::arg("deck"), py::arg("repeats"),
+        "Seconds of each of `repeats` in-process runs of the deck in C++ alone (the benchmark's baseline).");
+}

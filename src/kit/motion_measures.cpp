@@ -1,0 +1,79 @@
+#include "kit/motion_measures.h"
+
+#include <cstdint>
+
+#include "base/capacities.h"
+#include "base/stop.h"
+#include "kit/library_calls.h"
+#include "kit/suite/suite_rules.h"
+#include "report/report_stream.h"
+#include "results/integrate.h"
+#include "results/intensity.h"
+#include "spectrum/spectrum_warnings.h"
+
+namespace synthoseis::kit {
+
+std::vector<double> default_measure_periods() { return log_spaced(0.01, 10.0, 301); }
+
+MotionMeasures motion_measures(std::span<const double> acc, double dt, double gravity,
+                               std::span<const double> periods, double damping) {
+  MotionMeasures result;
+  if (acc.size() > static_cast<std::size_t>(MAX_ACC_PTS)) {
+    result.refusal = "the record has " + std::to_string(acc.size()) + " samples; the program measures at most " +
+                     std::to_string(MAX_ACC_PTS) + " (MAX_ACC_PTS)";
+    return result;
+  }
+  if (periods.size() > static_cast<std::size_t>(MAX_SPECT_PTS)) {
+    result.refusal = std::to_string(periods.size()) + " periods; the program's spectra have at most " +
+                     std::to_string(MAX_SPECT_PTS) + " (MAX_SPECT_PTS)";
+    return result;
+  }
+  const auto n = static_cast<std::int32_t>(acc.size());
+  const auto n_periods = static_cast<std::int32_t>(periods.size());
+  const double damping_ratios[] = {damping};
+
+  // The spectrum and its Housner intensity first, as the run measures its
+  // final motion.
+  SpectrumResult spectrum = response_spectrum(acc, dt, periods, damping_ratios);
+  if (!spectrum.stop_message.empty()) {
+    result.refusal = spectrum.stop_message;
+    return result;
+  }
+  result.report_lines = spectrum.report_lines;
+  RunMeasures& m = result.measures;
+  m.pfa = spectrum.pfa_max;
+  m.pfa_period = spectrum.pfa_period;
+
+  ReportStream lines;
+  try {
+    ReportRedirect redirect(lines);
+    WRITE_EXTRAPOLATION_WARNING(HOUSNER_INTENSITY(n_periods, periods, 1, spectrum.sv, 1, m.housner));
+
+    MotionPeaks peaks;
+    result.velocity.resize(acc.size());
+    result.displacement.resize(acc.size());
+    INTEGRATE_MOTION(n, acc, result.velocity, result.displacement, dt, gravity, peaks);
+    std::vector<double> husid(acc.size());
+    INTENSITY(n, acc, dt, gravity, m.arias, m.d5_95, m.cav, husid);
+    m.pga = peaks.PGA_FINAL;
+    m.pga_time = peaks.T_PGA_FINAL;
+    m.pgv = peaks.PGV;
+    m.pgd = peaks.PGD;
+    m.id_plus = peaks.ID_PLUS;
+    m.id_minus = peaks.ID_MINUS;
+
+    // Normalised as a run's Husid series is, left empty without energy.
+    const double total = husid.empty() ? 0.0 : husid.back();
+    if (total > 1.0e-12) {
+      result.husid.resize(husid.size());
+      for (std::size_t i = 0; i < husid.size(); ++i) result.husid[i] = husid[i] / total;
+    }
+    m.d5_75 = d5_75(result.husid, dt);
+  } catch (const RunStop& stop) {
+    result.refusal = stop.message();
+  }
+  result.report_lines += lines.take_text();
+  return result;
+}
+
+}  // namespace synthoseis::kit
