@@ -266,7 +266,9 @@ Explanation explain_deck(std::string_view deck_text) {
   };
   auto line_text = [&](int n) -> std::string {
     if (n < 1 || n > static_cast<int>(lines.size())) return "";
-    return "\"" + trimmed(lines[static_cast<std::size_t>(n - 1)]) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(trimmed(lines[static_cast<std::size_t>(n - 1)])).push_back('"');
+    return quoted;
   };
 
   if (prepared.status == PreparedDeck::Status::stopped) {

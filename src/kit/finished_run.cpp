@@ -19,19 +19,6 @@ namespace synthoseis::kit {
 
 namespace {
 
-// The seconds from the first sample of the normalised Husid series at or
-// above `from` to the first one after it at or above `to`; 0 when either
-// level is never reached.
-double husid_interval(std::span<const double> fraction, double dt, double from, double to) {
-  std::size_t i = 0;
-  while (i < fraction.size() && !(fraction[i] >= from)) ++i;
-  if (i == fraction.size()) return 0.0;
-  const std::size_t first = i;
-  while (i < fraction.size() && !(fraction[i] >= to)) ++i;
-  if (i == fraction.size()) return 0.0;
-  return static_cast<double>(i) * dt - static_cast<double>(first) * dt;
-}
-
 std::vector<std::string> warning_lines(std::string_view report) {
   std::vector<std::string> warnings;
   for (std::string_view line : split_lines(report)) {
@@ -67,13 +54,7 @@ void keep_final_motion(const RunState& state, FinishedRun& run) {
   run.acceleration.assign(arrays.ACC_BEST_PHASE1.begin(), arrays.ACC_BEST_PHASE1.begin() + n);
   run.velocity.assign(state.VEL.begin(), state.VEL.begin() + n);
   run.displacement.assign(state.DISP.begin(), state.DISP.begin() + n);
-  // Normalised as the report's Husid plot is, which is left empty when the
-  // motion carries no energy.
-  const double total = n > 0 ? state.HUSID[n - 1] : 0.0;
-  if (total > 1.0e-12) {
-    run.husid.resize(n);
-    for (std::size_t i = 0; i < n; ++i) run.husid[i] = state.HUSID[i] / total;
-  }
+  run.husid = normalised_husid(std::span<const double>(state.HUSID.data(), n));
   const auto periods = static_cast<std::size_t>(deck.N_PERIODS_SPECT);
   for (std::int32_t d = 0; d < deck.N_DAMP_RATIOS; ++d) {
     DampedSpectrum spectrum;
@@ -100,7 +81,7 @@ void keep_final_motion(const RunState& state, FinishedRun& run) {
   m.cav = state.CAV;
   m.housner = state.HI;
   m.d5_95 = state.D5_95;
-  m.d5_75 = husid_interval(run.husid, deck.DT_SIGNAL, 0.05, 0.75);
+  m.d5_75 = d5_75(run.husid, deck.DT_SIGNAL);
   run.after_phase1 = figures(state.RESULT_AFTER_PHASE1);
   run.after_phase1.equivalent = state.EQUIV_AFTER_PHASE1;
   run.final_match = figures(state.RESULT_FINAL);
@@ -126,6 +107,26 @@ std::string stop_message_of(const std::string& standard_error) {
 }
 
 }  // namespace
+
+std::vector<double> normalised_husid(std::span<const double> cumulative) {
+  std::vector<double> fraction;
+  const double total = cumulative.empty() ? 0.0 : cumulative.back();
+  if (total > 1.0e-12) {
+    fraction.resize(cumulative.size());
+    for (std::size_t i = 0; i < cumulative.size(); ++i) fraction[i] = cumulative[i] / total;
+  }
+  return fraction;
+}
+
+double d5_75(std::span<const double> husid_fraction, double dt) {
+  std::size_t i = 0;
+  while (i < husid_fraction.size() && !(husid_fraction[i] >= 0.05)) ++i;
+  if (i == husid_fraction.size()) return 0.0;
+  const std::size_t first = i;
+  while (i < husid_fraction.size() && !(husid_fraction[i] >= 0.75)) ++i;
+  if (i == husid_fraction.size()) return 0.0;
+  return static_cast<double>(i) * dt - static_cast<double>(first) * dt;
+}
 
 const char* source_name(RunSource source) {
   return source == RunSource::in_process ? "in-process run" : "report";
@@ -199,7 +200,7 @@ FinishedRun run_from_report(std::string deck_name, std::string deck_text, std::s
   }
   const ReportFigures printed = report_figures(report);
   run.measures = printed.measures;
-  run.measures.d5_75 = husid_interval(run.husid, deck.DT_SIGNAL, 0.05, 0.75);
+  run.measures.d5_75 = d5_75(run.husid, deck.DT_SIGNAL);
   run.after_phase1 = printed.after_phase1;
   run.final_match = printed.final_match;
   run.phase2_ran = printed.phase2_ran;

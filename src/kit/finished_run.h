@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,16 @@ struct FinishedRun {
   const std::vector<double>& periods() const { return deck.spectrum_periods; }
   const std::vector<double>& target_sv() const { return deck.spectrum_target_sv; }
 };
+
+// The Husid series normalised by its total, as the report's Husid plot
+// prints it: empty when the motion carries no energy (a total of 1e-12 or
+// less), as the report then prints no rows.
+std::vector<double> normalised_husid(std::span<const double> cumulative);
+
+// Strong-motion duration D5-75 from the normalised Husid series sampled
+// every dt: the time from the first sample reaching 5 % to the first
+// sample, from there on, reaching 75 %; 0 when either is never reached.
+double d5_75(std::span<const double> husid_fraction, double dt);
 
 // Runs the program's run sequence on the deck in this process: the report,
 // standard error and exit status are the program's for the same deck, and

@@ -5,7 +5,6 @@
 #include "base/capacities.h"
 #include "base/stop.h"
 #include "kit/library_calls.h"
-#include "kit/suite/suite_rules.h"
 #include "report/report_stream.h"
 #include "results/integrate.h"
 #include "results/intensity.h"
@@ -62,12 +61,7 @@ MotionMeasures motion_measures(std::span<const double> acc, double dt, double gr
     m.id_plus = peaks.ID_PLUS;
     m.id_minus = peaks.ID_MINUS;
 
-    // Normalised as a run's Husid series is, left empty without energy.
-    const double total = husid.empty() ? 0.0 : husid.back();
-    if (total > 1.0e-12) {
-      result.husid.resize(husid.size());
-      for (std::size_t i = 0; i < husid.size(); ++i) result.husid[i] = husid[i] / total;
-    }
+    result.husid = normalised_husid(husid);
     m.d5_75 = d5_75(result.husid, dt);
   } catch (const RunStop& stop) {
     result.refusal = stop.message();

@@ -57,7 +57,9 @@ TEST_P(CompanionFailure, EndsInOneLineWithTheStatusOfItsKind) {
   EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
   EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
   EXPECT_FALSE(fs::exists(scratch / "out.html"));
-  if (fs::exists(scratch / "x")) EXPECT_TRUE(fs::is_empty(scratch / "x"));
+  if (fs::exists(scratch / "x")) {
+    EXPECT_TRUE(fs::is_empty(scratch / "x"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -628,16 +628,6 @@ ScaleAdvice least_scale_factor(const RuleSettings& rule, const SuiteSpectra& spe
   return advice;
 }
 
-double d5_75(std::span<const double> husid_fraction, double dt) {
-  std::size_t i = 0;
-  while (i < husid_fraction.size() && !(husid_fraction[i] >= 0.05)) ++i;
-  if (i == husid_fraction.size()) return 0.0;
-  const std::size_t i5 = i;
-  while (i < husid_fraction.size() && !(husid_fraction[i] >= 0.75)) ++i;
-  if (i == husid_fraction.size()) return 0.0;
-  return static_cast<double>(i) * dt - static_cast<double>(i5) * dt;
-}
-
 std::int64_t longest_run_below(std::span<const double> values, double limit) {
   std::int64_t longest = 0, run = 0;
   for (double value : values) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/finished_run.h"
+
 namespace synthoseis::kit {
 
 // The spectrum of a set of components a set criterion judges: the
@@ -175,11 +177,6 @@ struct ScaleAdvice {
 };
 
 ScaleAdvice least_scale_factor(const RuleSettings& rule, const SuiteSpectra& spectra);
-
-// Strong-motion duration from the normalised Husid series sampled every
-// dt: the time from the first sample reaching 5 % to the first sample, from
-// there on, reaching 75 %; 0 when either is never reached.
-double d5_75(std::span<const double> husid_fraction, double dt);
 
 // Longest run of adjacent values below the limit.
 std::int64_t longest_run_below(std::span<const double> values, double limit);
