@@ -99,11 +99,11 @@ RunEnd end_of(const RunEnding& ending) {
 
 std::string stop_message_of(const std::string& standard_error) {
   // The stop line is the last line; the floating-point note may precede it.
-  const std::size_t stop = standard_error.rfind("STOP ");
-  if (stop == std::string::npos) return "";
-  std::string message = standard_error.substr(stop + 5);
-  while (!message.empty() && message.back() == '\n') message.pop_back();
-  return message;
+  const auto lines = split_lines(standard_error);
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (line->starts_with("STOP ")) return std::string(line->substr(5));
+  }
+  return "";
 }
 
 }  // namespace
