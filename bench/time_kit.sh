@@ -12,8 +12,12 @@
 #   bench/time_kit.sh [BUILD_DIR] [RUNS]
 #
 # Targets: the page under 1.5 MB; every command but the fine spectra under
-# 0.3 s; `run` at most 0.3 s longer than synthoseis alone. Other work on
-# the machine skews the figures (the load average is printed first).
+# 0.3 s; `run` at most 0.3 s longer than synthoseis alone. The difference
+# of two medians of a 7-second run moves by some 0.2 s from one measurement
+# to the next: the companion's part alone (every file made and written from
+# the run in memory) is BM_RunFilesOfTheLargestRecord in the benchmark
+# program (bench/run_files_bench.cpp). Other work on the machine skews the
+# figures (the load average is printed first).
 set -euo pipefail
 
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"

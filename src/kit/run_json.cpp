@@ -123,7 +123,7 @@ std::string run_json(const FinishedRun& run, const std::vector<std::string>& fil
   j["deck"] = {{"file", run.deck_name}, {"sha256", run.deck_sha256}, {"text", run.deck_text}};
   j["source"] = source_name(run.source);
   if (run.source == RunSource::report) j["report_file"] = run.report_name;
-  j["report"] = {{"file", kReportFileName}, {"bytes", run.report.size()}, {"sha256", sha256_hex(run.report)}};
+  j["report"] = {{"file", kReportFileName}, {"bytes", run.report.size()}, {"checksum", text_checksum(run.report)}};
   j["end"] = end_name(run.end);
   j["exit_status"] = run.exit_status;
   j["standard_error"] = run.standard_error;
@@ -172,7 +172,7 @@ std::string read_run_json(std::string_view json_text, std::string report_text, F
     if (j.at("format_version").get<int>() != kFormatVersion) return "a run of another format version";
     const ordered_json& report = j.at("report");
     if (report.at("bytes").get<std::size_t>() != report_text.size() ||
-        report.at("sha256").get<std::string>() != sha256_hex(report_text)) {
+        report.at("checksum").get<std::string>() != text_checksum(report_text)) {
       return "its report.txt is not the report the run wrote";
     }
     FinishedRun loaded;

@@ -85,4 +85,16 @@ std::string sha256_hex(std::string_view data) {
   return hex;
 }
 
+std::string text_checksum(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ULL;
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex(16, '0');
+  for (int k = 15; k >= 0; --k, hash >>= 4) hex[static_cast<std::size_t>(k)] = kHex[hash & 0xf];
+  return hex;
+}
+
 }  // namespace synthoseis::kit

@@ -22,6 +22,7 @@
 #include "kit/library_calls.h"
 #include "kit/output_files.h"
 #include "kit/run_json.h"
+#include "kit/sha256.h"
 #include "kit/text_fields.h"
 
 namespace synthoseis::kit {
@@ -201,16 +202,7 @@ std::string member_deck_text(const std::string& deck_text, std::int32_t seed) {
   return text;
 }
 
-std::string checksum(const std::string& text) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 1099511628211ULL;
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return hex;
-}
+std::string checksum(const std::string& text) { return text_checksum(text); }
 
 std::string SuiteFolder::load(SuiteDescription& suite) const {
   std::string description, reason;
