@@ -125,6 +125,28 @@ CriterionVerdict stationary_note(const RuleNumbers& n, double seconds) {
 
 // The single-motion criteria, today's suite of one motion per member, or
 // one component of sets ("H1: " before each criterion).
+// A mean spectrum against v.limit x target at every grid period in the
+// rule's band: fails where it falls short (or is not a number), and names
+// the period of its least ratio.
+void judge_band(const RuleSettings& rule, const SuiteSpectra& spectra, const std::vector<double>& mean,
+                CriterionVerdict& v) {
+  bool any = false;
+  for (std::size_t p = 0; p < spectra.periods.size(); ++p) {
+    const double period = spectra.periods[p];
+    if (period < rule.band_from || period > rule.band_to) continue;
+    const double ratio = mean[p] / spectra.target[p];
+    if (!(mean[p] >= v.limit * spectra.target[p])) v.passed = false;
+    if (!any || ratio < v.worst_ratio || std::isnan(ratio)) {
+      v.worst_ratio = ratio;
+      v.worst_period = period;
+    }
+    any = true;
+  }
+  if (!any) v.passed = false;
+  v.worst = any ? at_period(v.worst_period, v.worst_ratio, v.limit, v.passed, false)
+                : "no period of the grid in the band";
+}
+
 void component_criteria(const RuleSettings& rule, const SuiteSpectra& spectra, const std::string& prefix,
                         bool with_stationary, std::vector<CriterionVerdict>& verdicts) {
   const RuleNumbers& n = rule.numbers;
@@ -158,21 +180,7 @@ void component_criteria(const RuleSettings& rule, const SuiteSpectra& spectra, c
     v.limit = n.mean_lower_ratio;
     v.clause = n.mean_lower_clause;
     v.amplitude = true;
-    bool any = false;
-    for (std::size_t p = 0; p < spectra.periods.size(); ++p) {
-      const double period = spectra.periods[p];
-      if (period < rule.band_from || period > rule.band_to) continue;
-      const double ratio = mean[p] / spectra.target[p];
-      if (!(mean[p] >= n.mean_lower_ratio * spectra.target[p])) v.passed = false;
-      if (!any || ratio < v.worst_ratio || std::isnan(ratio)) {
-        v.worst_ratio = ratio;
-        v.worst_period = period;
-      }
-      any = true;
-    }
-    if (!any) v.passed = false;
-    v.worst = any ? at_period(v.worst_period, v.worst_ratio, v.limit, v.passed, false)
-                  : "no period of the grid in the band";
+    judge_band(rule, spectra, mean, v);
     verdicts.push_back(v);
   }
   if (with_stationary && n.stationary_seconds > 0) verdicts.push_back(stationary_note(n, spectra.stationary_seconds));
@@ -285,21 +293,7 @@ CriterionVerdict set_criterion(const RuleSettings& rule, const SuiteSpectra& spe
     }
   }
   const std::vector<double> mean = mean_set_spectrum(spectra, n.set_spectrum);
-  bool any = false;
-  for (std::size_t p = 0; p < spectra.periods.size(); ++p) {
-    const double period = spectra.periods[p];
-    if (period < rule.band_from || period > rule.band_to) continue;
-    const double ratio = mean[p] / spectra.target[p];
-    if (!(mean[p] >= v.limit * spectra.target[p])) v.passed = false;
-    if (!any || ratio < v.worst_ratio || std::isnan(ratio)) {
-      v.worst_ratio = ratio;
-      v.worst_period = period;
-    }
-    any = true;
-  }
-  if (!any) v.passed = false;
-  v.worst = any ? at_period(v.worst_period, v.worst_ratio, v.limit, v.passed, false)
-                : "no period of the grid in the band";
+  judge_band(rule, spectra, mean, v);
   return v;
 }
 
