@@ -23,15 +23,8 @@ using synthoseis::testing_support::run_child;
 
 const fs::path kExampleCase = fs::path(SYNTHOSEIS_TEST_DATA_DIR) / "decks" / "example-design-spectrum";
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer reserves far more address space than any limit
-// below allows.
-constexpr bool kAddressLimitsWork = false;
-#else
-constexpr bool kAddressLimitsWork = true;
-#endif
-
-constexpr rlim_t kMegabyte = 1024 * 1024;
+using synthoseis::testing_support::kAddressLimitsWork;
+using synthoseis::testing_support::kMegabyte;
 constexpr char kMemoryFailure[] = "ERROR: the run could not be completed: not enough memory\n";
 
 // What one thread does under the limit.

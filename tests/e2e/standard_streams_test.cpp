@@ -26,15 +26,8 @@ using synthoseis::testing_support::run_child;
 // The example deck: it runs long enough to spread its spectra over threads.
 const fs::path kExampleCase = fs::path(SYNTHOSEIS_TEST_DATA_DIR) / "decks" / "example-design-spectrum";
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer reserves far more address space than any limit
-// below allows: the cases with an address-space limit cannot run under it.
-constexpr bool kAddressLimitsWork = false;
-#else
-constexpr bool kAddressLimitsWork = true;
-#endif
-
-constexpr rlim_t kMegabyte = 1024 * 1024;
+using synthoseis::testing_support::kAddressLimitsWork;
+using synthoseis::testing_support::kMegabyte;
 
 enum class Expect {
   kCompleteReport,  // status 0, the example's report exactly, nothing on standard error

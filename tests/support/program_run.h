@@ -14,6 +14,16 @@ namespace synthoseis::testing_support {
 
 std::string read_file(const std::filesystem::path& path);
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer reserves far more address space than any limit a
+// test sets: cases with an address-space limit cannot run under it.
+inline constexpr bool kAddressLimitsWork = false;
+#else
+inline constexpr bool kAddressLimitsWork = true;
+#endif
+
+inline constexpr rlim_t kMegabyte = 1024 * 1024;
+
 // How the child's standard input is set up.
 enum class ChildInput {
   kText,            // `input_text`, from a file
