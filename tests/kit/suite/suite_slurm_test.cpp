@@ -1,7 +1,9 @@
 // Suites on a SLURM cluster: the job scripts, and a real single-node
 // cluster started for the test that runs a suite's array and its check.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -110,10 +112,14 @@ bool wait_for(Condition condition, int seconds) {
 
 // munged (unless one already runs), slurmctld and slurmd on this machine,
 // configured in a scratch folder on ports away from the defaults; stopped
-// by their process ids when the test ends.
+// by their process ids when the test ends. The ports and munged are the
+// machine's, so one cluster runs at a time: a lock file held for the
+// cluster's life keeps a second test run (another build tree) waiting.
 class LocalCluster {
  public:
   explicit LocalCluster(const Scratch& scratch) : dir_(scratch / "cluster") {
+    lock_ = ::open("/tmp/synthoseis-slurm-cluster.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock_ >= 0) ::flock(lock_, LOCK_EX);
     fs::create_directories(dir_ / "state");
     fs::create_directories(dir_ / "spool");
     if (shell("munge -n 2>/dev/null | unmunge > /dev/null 2>&1") != 0) {
@@ -153,12 +159,14 @@ class LocalCluster {
     if (munged_ > 0) ::kill(static_cast<pid_t>(munged_), SIGTERM);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ::unsetenv("SLURM_CONF");
+    if (lock_ >= 0) ::close(lock_);
   }
   const std::string& failure() const { return failure_; }
   const fs::path& dir() const { return dir_; }
 
  private:
   fs::path dir_;
+  int lock_ = -1;
   long munged_ = 0;
   std::string failure_;
 };
