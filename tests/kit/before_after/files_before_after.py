@@ -15,7 +15,8 @@ its SHA-256 when it is large (the check's
 JSON and records.csv are kept whole). `compare` makes them again and compares.
 
 Before comparing, what differs from one build to another is written the
-same way in both: the version, the scratch folder, the companion's path.
+same way in both: the version, the scratch folder, the companion's path,
+and a suite's fingerprint (a SHA-256 of files that name the version).
 The measure keys renamed to one scheme are mapped back to their former
 names (KEY_RENAMES); the files that hold them are compared as data where
 the renaming also reorders them (the check's JSON, records.csv).
@@ -105,7 +106,9 @@ class Runner:
         for old, new in ((self.version, "@VERSION@"), (str(self.scratch), "@SCRATCH@"), (self.kit, "@KIT@"),
                          (str(self.source), "@SOURCE@")):
             data = data.replace(old.encode(), new.encode())
-        return data
+        # A suite's fingerprint is a SHA-256 of its files, which name the
+        # version that wrote them.
+        return re.sub(rb'(fingerprint"?:? ?"?)[0-9a-f]{64}', rb"\1@FINGERPRINT@", data)
 
     def command(self, name, arguments, cwd=None):
         done = subprocess.run([self.kit] + arguments, capture_output=True, cwd=cwd or self.scratch)
