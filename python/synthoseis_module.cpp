@@ -22,14 +22,16 @@
 
 #include "base/capacities.h"
 #include "base/version.h"
-#include "kit/export.h"
-#include "kit/finished_run.h"
-#include "kit/library_calls.h"
-#include "kit/motion_measures.h"
-#include "kit/output_files.h"
-#include "kit/spectra.h"
-#include "kit/target_deck.h"
-#include "kit/text_fields.h"
+#include "kit/files/export.h"
+#include "kit/files/output_files.h"
+#include "kit/files/spectra.h"
+#include "kit/run/finished_run.h"
+#include "kit/run/from_report.h"
+#include "kit/run/in_process.h"
+#include "kit/run/library_calls.h"
+#include "kit/run/motion_measures.h"
+#include "kit/run/text_fields.h"
+#include "kit/target/target_deck.h"
 
 namespace py = pybind11;
 namespace kit = synthoseis::kit;

@@ -2,7 +2,7 @@
 // (recorded, or the rising first segment carried on to T = 0) and the
 // units of the targets against the PGA's; then the same slips made in a
 // `target`-written deck and in a hand-written one, through `explain`.
-#include "kit/basis_checks.h"
+#include "kit/commands/basis_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "kit/explain.h"
-#include "kit/target_deck.h"
+#include "kit/commands/explain.h"
+#include "kit/target/target_deck.h"
 
 namespace {
 

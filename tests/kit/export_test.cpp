@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "kit/report_reader.h"
+#include "kit/run/report_reader.h"
 #include "kit_runs.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "kit/page.h"
+#include "kit/files/page.h"
 #include "kit_runs.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "kit/report_reader.h"
+#include "kit/run/report_reader.h"
 #include "kit_runs.h"
 
 namespace {

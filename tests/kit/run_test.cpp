@@ -9,12 +9,13 @@
 #include <sstream>
 #include <vector>
 
-#include "kit/export.h"
-#include "kit/finished_run.h"
-#include "kit/library_calls.h"
-#include "kit/report_reader.h"
-#include "kit/run_json.h"
-#include "kit/sha256.h"
+#include "kit/files/export.h"
+#include "kit/run/finished_run.h"
+#include "kit/run/in_process.h"
+#include "kit/run/library_calls.h"
+#include "kit/run/report_reader.h"
+#include "kit/run/run_json.h"
+#include "kit/run/sha256.h"
 #include "kit_runs.h"
 #include "support/program_run.h"
 

@@ -8,8 +8,8 @@
 
 #include "base/capacities.h"
 #include "base/constants.h"
-#include "kit/library_calls.h"
-#include "kit/report_reader.h"
+#include "kit/run/library_calls.h"
+#include "kit/run/report_reader.h"
 #include "kit_runs.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "codes/asce7_16.h"
 #include "codes/en1998_1.h"
 #include "codes/user_table.h"
-#include "kit/library_calls.h"
-#include "kit/target_deck.h"
-#include "kit/text_fields.h"
+#include "kit/run/library_calls.h"
+#include "kit/run/text_fields.h"
+#include "kit/target/target_deck.h"
 #include "kit_runs.h"
 
 namespace {

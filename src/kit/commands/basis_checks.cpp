@@ -1,9 +1,9 @@
-#include "kit/basis_checks.h"
+#include "kit/commands/basis_checks.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "kit/export.h"
+#include "kit/files/export.h"
 
 namespace synthoseis::kit {
 

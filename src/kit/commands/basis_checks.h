@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/library_calls.h"
-#include "kit/target_deck.h"
+#include "kit/run/library_calls.h"
+#include "kit/target/target_deck.h"
 
 namespace synthoseis::kit {
 

@@ -1,4 +1,4 @@
-#include "kit/command_line.h"
+#include "kit/commands/command_line.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,19 +1,21 @@
-#include "kit/commands.h"
+#include "kit/commands/commands.h"
 
 #include <filesystem>
 
 #include "base/capacities.h"
-#include "kit/exit_status.h"
-#include "kit/explain.h"
-#include "kit/export.h"
-#include "kit/input_files.h"
-#include "kit/output_files.h"
-#include "kit/page.h"
-#include "kit/run_json.h"
-#include "kit/spectra.h"
-#include "kit/suite/suite_page.h"
+#include "kit/commands/explain.h"
+#include "kit/files/export.h"
+#include "kit/files/output_files.h"
+#include "kit/files/page.h"
+#include "kit/files/spectra.h"
+#include "kit/run/exit_status.h"
+#include "kit/run/from_report.h"
+#include "kit/run/in_process.h"
+#include "kit/run/input_files.h"
+#include "kit/run/run_json.h"
+#include "kit/run/text_fields.h"
 #include "kit/suite/suite_folder.h"
-#include "kit/text_fields.h"
+#include "kit/suite/suite_page.h"
 
 namespace synthoseis::kit {
 

@@ -1,5 +1,5 @@
 // The subcommands of synthoseis-kit, each returning its exit status
-// (kit/exit_status.h). Results go to the files asked for or to out;
+// (kit/run/exit_status.h). Results go to the files asked for or to out;
 // messages to err.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/finished_run.h"
+#include "kit/run/finished_run.h"
 
 namespace synthoseis::kit {
 

@@ -1,4 +1,4 @@
-#include "kit/explain.h"
+#include "kit/commands/explain.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,17 +6,14 @@
 #include <stdexcept>
 
 #include "base/capacities.h"
-#include "driver/deck_warnings.h"
-#include "kit/basis_checks.h"
-#include "kit/export.h"
-#include "kit/library_calls.h"
-#include "kit/text_fields.h"
-#include "synthesis/random.h"
+#include "kit/commands/basis_checks.h"
+#include "kit/files/export.h"
+#include "kit/run/library_calls.h"
+#include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {
 
 namespace {
-
 
 std::string rounded(double value, int digits = 4) {
   char text[64];
@@ -229,7 +226,6 @@ std::size_t values_on_lines(const std::vector<std::string>& lines, int first, in
   return count;
 }
 
-
 }  // namespace
 
 Explanation explain_deck(std::string_view deck_text) {
@@ -382,10 +378,10 @@ Explanation explain_deck(std::string_view deck_text) {
                 exact_number_text(deck.T_TARGET_MAX) + " s");
   }
   if (raw.RANDOM_SEED == 0) {
-    add_warning("RANDOM_SEED = 0 is replaced by the program with " + std::to_string(ZERO_SEED_REPLACEMENT));
+    add_warning("RANDOM_SEED = 0 is replaced by the program with " + std::to_string(kZeroSeedReplacement));
   }
-  if (raw.RANDOM_SEED == STUCK_SEED) {
-    add_warning("RANDOM_SEED = " + std::to_string(STUCK_SEED) +
+  if (raw.RANDOM_SEED == kStuckSeed) {
+    add_warning("RANDOM_SEED = " + std::to_string(kStuckSeed) +
                 " leaves the random generator stuck: every phase is the same value");
   }
   for (const std::string& name : non_finite_deck_values(raw)) {

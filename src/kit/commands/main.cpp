@@ -9,12 +9,12 @@
 #include <new>
 
 #include "base/version.h"
-#include "kit/command_line.h"
-#include "kit/commands.h"
-#include "kit/exit_status.h"
-#include "kit/export.h"
-#include "kit/suite/suite_cli.h"
-#include "kit/target_command.h"
+#include "kit/commands/command_line.h"
+#include "kit/commands/commands.h"
+#include "kit/commands/suite_cli.h"
+#include "kit/commands/target_command.h"
+#include "kit/files/export.h"
+#include "kit/run/exit_status.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The suite subcommands of synthoseis-kit: run, member, check, slurm.
-#include "kit/suite/suite_cli.h"
+#include "kit/commands/suite_cli.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
 
-#include "kit/command_line.h"
-#include "kit/commands.h"
-#include "kit/exit_status.h"
+#include "kit/commands/command_line.h"
+#include "kit/commands/commands.h"
+#include "kit/run/exit_status.h"
 #include "kit/suite/suite_check.h"
 #include "kit/suite/suite_page.h"
 #include "kit/suite/suite_run.h"

@@ -1,11 +1,11 @@
-#include "kit/target_command.h"
+#include "kit/commands/target_command.h"
 
 #include <iostream>
 #include <map>
 #include <memory>
 
-#include "kit/input_files.h"
-#include "kit/output_files.h"
+#include "kit/files/output_files.h"
+#include "kit/run/input_files.h"
 
 namespace synthoseis::kit {
 

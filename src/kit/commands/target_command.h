@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "kit/target_deck.h"
+#include "kit/target/target_deck.h"
 
 namespace synthoseis::kit {
 

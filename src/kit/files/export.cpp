@@ -1,4 +1,4 @@
-#include "kit/export.h"
+#include "kit/files/export.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "base/constants.h"
-#include "kit/spectra.h"
-#include "kit/text_fields.h"
+#include "kit/files/provenance.h"
+#include "kit/files/spectra.h"
+#include "kit/files/units.h"
+#include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {
 
@@ -147,47 +149,7 @@ std::string json_file(const FinishedRun& run, const std::string& unit) {
   return text + "\n}\n";
 }
 
-bool is_unit_character(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-         c == '-';
-}
-
 }  // namespace
-
-ExportUnit export_unit(const DeckValues& deck) {
-  ExportUnit unit;
-  // The unit as the program labels lengths: "[cm]" from "cm" or "[cm]".
-  std::string label = trimmed(deck.UNIT_DISP);
-  if (label.size() >= 2 && label.front() == '[' && label.back() == ']') label = label.substr(1, label.size() - 2);
-  std::string plain;
-  for (char c : label) {
-    if (c != '[' && c != ']' && c != ' ') plain += c;
-  }
-  for (char c : plain) {
-    if (!is_unit_character(c)) {
-      unit.refusal = "the deck's length unit \"" + trimmed(deck.LENGTH_UNIT) +
-                     "\" cannot name the files' units; write a plain unit such as m or cm";
-      return unit;
-    }
-  }
-  if (plain != label) {
-    unit.warning = "the deck's length unit \"" + trimmed(deck.LENGTH_UNIT) + "\" is read by the program as \"" +
-                   label + "\"; the files name it \"" + plain + "\"";
-  }
-  unit.length = plain;
-  return unit;
-}
-
-std::string unit_label(const std::string& length, const char* suffix) {
-  return length.empty() ? std::string("[-]") : "[" + length + suffix + "]";
-}
-
-std::string provenance_line(const FinishedRun& run, const std::string& holds) {
-  std::string line = "# " + holds + "; " + run.made_by + "; deck " + run.deck_name + " SHA-256 " + run.deck_sha256 + "; ";
-  if (run.scale_factor != 1) line += "scaled by " + exact_text(run.scale_factor) + " after the run; ";
-  if (run.source == RunSource::in_process) return line + "in-process run, full precision";
-  return line + "from report " + run.report_name + ", the report's printed digits";
-}
 
 std::string at2_count_line(std::size_t samples, double dt, bool& fits) {
   const std::string step = exact_text(dt);

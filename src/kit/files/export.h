@@ -8,31 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "kit/finished_run.h"
-#include "kit/output_files.h"
+#include "kit/files/output_files.h"
+#include "kit/files/provenance.h"
+#include "kit/files/units.h"
+#include "kit/run/finished_run.h"
 
 namespace synthoseis::kit {
 
 // The formats, by the names given to --formats.
 inline const std::vector<std::string> kExportFormats = {"at2", "opensees", "two-column", "csv", "spectra", "json"};
-
-// The deck's length unit as the files' headers name it ("m", "cm"; "" when
-// the deck gives none). A unit the program reads with a stray bracket
-// ("[cm") is given without it, with a warning; "" in `refusal` unless the
-// unit holds characters no unit name has.
-struct ExportUnit {
-  std::string length;
-  std::string warning;
-  std::string refusal;
-};
-ExportUnit export_unit(const DeckValues& deck);
-
-// The unit of a quantity for a header: "[m/s2]", or "[-]" without a unit.
-std::string unit_label(const std::string& length, const char* suffix);
-
-// The first line of the text files: what the file holds and where it came
-// from, as a comment ("# " + ...).
-std::string provenance_line(const FinishedRun& run, const std::string& holds);
 
 // The files of the formats asked for, named stem + a suffix per format, in
 // the folder. The run must have a motion (motion_refusal is empty) and a

@@ -1,4 +1,4 @@
-#include "kit/output_files.h"
+#include "kit/files/output_files.h"
 
 #include <cerrno>
 #include <cstring>

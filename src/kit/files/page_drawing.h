@@ -26,7 +26,7 @@ Frame make_frame(double left, double top, double width, double height, double x_
 // A range around the values that starts and ends at round numbers.
 void round_range(double& lo, double& hi);
 void draw_axes(std::string& svg, const Frame& f, const std::string& x_title, const std::string& y_title,
-               bool x_labels);
+               bool x_labels = true);
 
 std::string polyline(const Frame& f, const std::vector<double>& xs, const std::vector<double>& ys,
                      const std::string& stroke, double width, const std::string& dash);
@@ -36,6 +36,20 @@ std::string sample_line(double x, double y, const std::string& stroke, double wi
                         const char* shape);
 
 extern const char* kStyleSheet;
+
+// The width of a figure, and the left edge and width of its plot.
+inline constexpr double kWidth = 860, kLeft = 80, kPlotWidth = 740;
+
+// The curves of a figure, told apart by dash pattern and marker, not by
+// colour alone.
+struct Style {
+  const char* dash;    // "" for a solid line
+  double width;
+  const char* marker;  // circle, square, triangle, diamond, cross
+};
+extern const Style kStyles[5];
+extern const char* const kColours[5];
+std::string marker(const char* shape, double x, double y, const char* colour);
 
 // Labels drawn over curves keep a white outline, so they stay legible.
 extern const std::string kHalo;

@@ -1,9 +1,10 @@
-#include "kit/spectra.h"
+#include "kit/files/spectra.h"
 
 #include <cmath>
 
-#include "kit/export.h"
-#include "kit/text_fields.h"
+#include "kit/files/provenance.h"
+#include "kit/files/units.h"
+#include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/constants.h"
-#include "kit/finished_run.h"
+#include "kit/run/finished_run.h"
 
 namespace synthoseis::kit {
 

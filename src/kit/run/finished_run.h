@@ -4,11 +4,11 @@
 // the run's warnings and seeds, and where it all came from. Every command
 // of the companion that works on a run (export, spectra, page, the suite's
 // members and checks) takes this value and nothing else; where it came from
-// is decided once, at the edge:
+// is decided once, at the edge, by one of its sources:
 //   - an in-process run: the companion runs the program's own run sequence
-//     on the deck and keeps its arrays (run_in_process);
+//     on the deck and keeps its arrays (in_process.h);
 //   - a report made elsewhere, read back with the deck it was made from
-//     (run_from_report): the motion then carries the report's printed
+//     (from_report.h): the motion then carries the report's printed
 //     digits, and its spectra are computed from that motion;
 //   - a run folder written by `synthoseis-kit run` (run_json.h), which holds
 //     the value of either source at its own precision.
@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/library_calls.h"
+#include "kit/run/library_calls.h"
 
 namespace synthoseis::kit {
 
@@ -101,6 +101,11 @@ struct FinishedRun {
   const std::vector<double>& target_sv() const { return deck.spectrum_target_sv; }
 };
 
+// The value's provenance for a deck: its source, the program that makes
+// it, the deck's name, bytes and SHA-256, the deck as the program reads it
+// and its seed. The source fills in the rest.
+FinishedRun run_of_deck(RunSource source, std::string deck_name, std::string deck_text);
+
 // The Husid series normalised by its total, as the report's Husid plot
 // prints it: empty when the motion carries no energy (a total of 1e-12 or
 // less), as the report then prints no rows.
@@ -110,20 +115,6 @@ std::vector<double> normalised_husid(std::span<const double> cumulative);
 // every dt: the time from the first sample reaching 5 % to the first
 // sample, from there on, reaching 75 %; 0 when either is never reached.
 double d5_75(std::span<const double> husid_fraction, double dt);
-
-// Runs the program's run sequence on the deck in this process: the report,
-// standard error and exit status are the program's for the same deck, and
-// the arrays are kept at full precision. The floating-point exception flags
-// are lowered first, as in a fresh process. One run per thread at a time.
-FinishedRun run_in_process(std::string deck_name, std::string deck_text);
-
-// A report made elsewhere, with the deck it was made from. "" in `refusal`
-// when the report can be used; otherwise why not (an incomplete or stopped
-// report, a value that is not a number, a report of another deck: its echo
-// differs from the one the deck gives, naming the first value that differs)
-// and the value holds only the deck.
-FinishedRun run_from_report(std::string deck_name, std::string deck_text, std::string report_name,
-                            std::string report_text, std::string& refusal);
 
 // The run with its motion multiplied by a uniform factor, as the codes
 // allow a motion to be scaled: accelerations, velocities, displacements,

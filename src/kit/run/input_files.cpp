@@ -1,4 +1,4 @@
-#include "kit/input_files.h"
+#include "kit/run/input_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,20 +1,20 @@
-#include "kit/library_calls.h"
+#include "kit/run/library_calls.h"
 
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 
 #include "base/capacities.h"
+#include "base/stop.h"
 #include "driver/deck_reader.h"
 #include "driver/input_stage.h"
-#include "driver/run_driver.h"
 #include "driver/list_input.h"
+#include "driver/run_driver.h"
 #include "driver/run_state.h"
-#include "base/stop.h"
 #include "report/report_stream.h"
 #include "results/component_correlation.h"
-#include "spectrum/pair_spectrum.h"
 #include "spectrum/log_interp.h"
+#include "spectrum/pair_spectrum.h"
 #include "spectrum/response_spectrum.h"
 #include "spectrum/spectrum_warnings.h"
 

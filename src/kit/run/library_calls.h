@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "driver/deck_values.h"
+#include "driver/deck_warnings.h"
+#include "synthesis/random.h"
 
 namespace synthoseis::kit {
 
@@ -40,6 +42,15 @@ struct PreparedDeck {
 };
 
 PreparedDeck prepare_deck(std::string_view deck_text);
+
+// What the program's checks let through and an engineer should hear of
+// (values written as NaN or Inf, the run's estimated cost), and the seeds
+// the program treats apart.
+using synthoseis::estimated_run_cost;
+using synthoseis::non_finite_deck_values;
+using synthoseis::RunCostEstimate;
+inline constexpr std::int32_t kZeroSeedReplacement = ZERO_SEED_REPLACEMENT;
+inline constexpr std::int32_t kStuckSeed = STUCK_SEED;
 
 // Response spectrum by the program's SPECT. sv and time_max hold
 // damping.size() values per period, the damping index varying fastest.

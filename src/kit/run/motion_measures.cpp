@@ -1,10 +1,10 @@
-#include "kit/motion_measures.h"
+#include "kit/run/motion_measures.h"
 
 #include <cstdint>
 
 #include "base/capacities.h"
 #include "base/stop.h"
-#include "kit/library_calls.h"
+#include "kit/run/library_calls.h"
 #include "report/report_stream.h"
 #include "results/integrate.h"
 #include "results/intensity.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/finished_run.h"
+#include "kit/run/finished_run.h"
 
 namespace synthoseis::kit {
 

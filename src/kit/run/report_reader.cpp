@@ -1,4 +1,4 @@
-#include "kit/report_reader.h"
+#include "kit/run/report_reader.h"
 
 #include <array>
 #include <cctype>
@@ -8,17 +8,15 @@
 #include <limits>
 
 #include "base/capacities.h"
-#include "kit/text_fields.h"
+#include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {
 
 namespace {
 
-
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
-
 
 bool is_not_finite_word(std::string_view token) {
   if (!token.empty() && (token.front() == '+' || token.front() == '-')) token.remove_prefix(1);

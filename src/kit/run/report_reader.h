@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/finished_run.h"
+#include "kit/run/finished_run.h"
 
 namespace synthoseis::kit {
 

@@ -1,4 +1,4 @@
-#include "kit/run_json.h"
+#include "kit/run/run_json.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/version.h"
-#include "kit/input_files.h"
-#include "kit/sha256.h"
-#include "kit/text_fields.h"
+#include "kit/run/input_files.h"
+#include "kit/run/sha256.h"
+#include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {
 

@@ -1,4 +1,4 @@
-#include "kit/sha256.h"
+#include "kit/run/sha256.h"
 
 #include <array>
 #include <cstdint>

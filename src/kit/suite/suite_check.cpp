@@ -7,16 +7,17 @@
 #include <sstream>
 
 #include "base/version.h"
-#include "kit/exit_status.h"
-#include "kit/export.h"
-#include "kit/input_files.h"
-#include "kit/library_calls.h"
-#include "kit/output_files.h"
-#include "kit/run_json.h"
-#include "kit/sha256.h"
-#include "kit/spectra.h"
-#include "kit/target_deck.h"
-#include "kit/text_fields.h"
+#include "kit/files/export.h"
+#include "kit/files/output_files.h"
+#include "kit/files/spectra.h"
+#include "kit/run/exit_status.h"
+#include "kit/run/from_report.h"
+#include "kit/run/input_files.h"
+#include "kit/run/library_calls.h"
+#include "kit/run/run_json.h"
+#include "kit/run/sha256.h"
+#include "kit/run/text_fields.h"
+#include "kit/target/target_deck.h"
 
 namespace synthoseis::kit {
 

@@ -18,12 +18,12 @@
 #include <stdexcept>
 
 #include "base/version.h"
-#include "kit/input_files.h"
-#include "kit/library_calls.h"
-#include "kit/output_files.h"
-#include "kit/run_json.h"
-#include "kit/sha256.h"
-#include "kit/text_fields.h"
+#include "kit/files/output_files.h"
+#include "kit/run/input_files.h"
+#include "kit/run/library_calls.h"
+#include "kit/run/run_json.h"
+#include "kit/run/sha256.h"
+#include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {
 
@@ -111,7 +111,6 @@ std::optional<MemberStatus> status_from_json(const std::string& text) {
     return std::nullopt;
   }
 }
-
 
 }  // namespace
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "kit/exit_status.h"
-#include "kit/input_files.h"
-#include "kit/output_files.h"
-#include "kit/page_drawing.h"
+#include "kit/files/output_files.h"
+#include "kit/files/page_drawing.h"
+#include "kit/run/exit_status.h"
+#include "kit/run/input_files.h"
+#include "kit/run/text_fields.h"
 #include "kit/suite/suite_check.h"
-#include "kit/text_fields.h"
 
 namespace synthoseis::kit {
 
@@ -18,7 +18,6 @@ using namespace drawing;
 
 namespace {
 
-constexpr double kWidth = 860, kLeft = 80, kPlotWidth = 740;
 const char* kMeanColour = "#1f4e9a";
 const char* kMemberGrey = "#a8a8a8";
 const char* kBandFill = "#e6eef8";

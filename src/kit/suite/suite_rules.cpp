@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "kit/text_fields.h"
+#include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {
 

@@ -1,4 +1,4 @@
-#include "kit/target_deck.h"
+#include "kit/target/target_deck.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,9 +13,8 @@
 #include "codes/code_spectrum.h"
 #include "codes/en1998_1.h"
 #include "codes/user_table.h"
-#include "kit/export.h"
-#include "kit/text_fields.h"
-#include "kit/library_calls.h"
+#include "kit/run/library_calls.h"
+#include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {
 

@@ -10,8 +10,8 @@
 #include <regex>
 #include <sstream>
 
-#include "kit/library_calls.h"
-#include "kit/report_reader.h"
+#include "kit/run/library_calls.h"
+#include "kit/run/report_reader.h"
 #include "kit/suite/suite_check.h"
 #include "kit/suite/suite_folder.h"
 #include "suite_support.h"
