@@ -203,22 +203,26 @@ void warn_lines(const std::string& lines) {
   if (!text.empty() && PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 2) != 0) throw py::error_already_set();
 }
 
-py::dict measure_dict(const kit::RunMeasures& m) {
+// The measures by their keys (kit/run/measures.h); a record's measures
+// leave out those only a run has.
+py::dict measure_dict(const kit::RunMeasures& m, bool of_a_run) {
   py::dict d;
-  d["PGA"] = m.pga;
-  d["PGV"] = m.pgv;
-  d["PGD"] = m.pgd;
-  d["Arias"] = m.arias;
-  d["CAV"] = m.cav;
-  d["Housner"] = m.housner;
-  d["D5-75"] = m.d5_75;
-  d["D5-95"] = m.d5_95;
-  d["PGA time"] = m.pga_time;
-  d["ID+"] = m.id_plus;
-  d["ID-"] = m.id_minus;
-  d["PFA"] = m.pfa;
-  d["PFA period"] = m.pfa_period;
+  for (const kit::Measure& measure : kit::measure_table()) {
+    if (of_a_run || measure.of_any_record) d[py::str(std::string(measure.key))] = m.*measure.value;
+  }
   return d;
+}
+
+// The keys of the measures with their units, for the documentation.
+std::string measure_keys_doc(bool of_a_run) {
+  static const char* const kUnits[] = {"unit/s2", "unit/s", "unit", "s"};
+  std::string doc;
+  for (const kit::Measure& measure : kit::measure_table()) {
+    if (!of_a_run && !measure.of_any_record) continue;
+    if (!doc.empty()) doc += ", ";
+    doc += std::string(measure.key) + " [" + kUnits[static_cast<int>(measure.unit)] + "]";
+  }
+  return doc;
 }
 
 // The run value with its spectra laid out for NumPy: one row per damping
@@ -386,7 +390,7 @@ py::dict intensity_measures(const DoubleArray& acc, double dt, double gravity, p
   }
   if (!measured.refusal.empty()) throw py::value_error(measured.refusal);
   warn_lines(measured.report_lines);
-  return measure_dict(measured.measures);
+  return measure_dict(measured.measures, false);
 }
 
 // A keyword's value as the companion's command line would give it: flags
@@ -460,6 +464,12 @@ Lengths are in the deck's unit, times and periods in seconds.)doc";
 
 PYBIND11_MODULE(synthoseis, m) {
   m.doc() = kModuleDoc;
+  // Kept for the module's life: the documentation of Run.measures.
+  static const std::string measures_doc =
+      "Peak values and intensity measures of the final motion (empty without one), lengths in the deck's unit: " +
+      measure_keys_doc(true) +
+      ". Housner is the integral of the primary damping's pseudo-velocity over 0.1-2.5 s; D5-95 and D5-75 are "
+      "significant durations; ID+ and ID- destructive potentials; PFA the peak floor acceleration.";
   m.attr("__version__") = std::string(synthoseis::program_version());
   m.attr("EXPORT_FORMATS") = py::tuple(py::cast(kit::kExportFormats));
   py::register_exception<DeckReadFailure>(m, "DeckReadError", PyExc_ValueError);
@@ -523,12 +533,8 @@ read-only views (copy them to change them).)doc")
       .def_property_readonly("target_sv", [](py::object self) { return view(self.cast<Run&>().run.target_sv(), self); },
                              "The working target's pseudo-velocity at the run's periods [unit/s].")
       .def_property_readonly("measures",
-                             [](const Run& r) { return r.run.has_motion ? measure_dict(r.run.measures) : py::dict(); },
-                             R"doc(Peak values and intensity measures of the final motion (empty without one):
-PGA [unit/s2], PGV [unit/s], PGD [unit], Arias [unit/s], CAV [unit/s],
-Housner [unit] (pseudo-velocity of the primary damping over 0.1-2.5 s),
-D5-75 and D5-95 [s] (significant durations), PGA time [s], ID+ and ID-
-[unit/s] (destructive potentials), PFA [unit/s2] and PFA period [s].)doc")
+                             [](const Run& r) { return r.run.has_motion ? measure_dict(r.run.measures, true) : py::dict(); },
+                             measures_doc.c_str())
       .def_property_readonly("deck_name", [](const Run& r) { return r.run.deck_name; })
       .def_property_readonly("deck_text", [](const Run& r) { return python_text(r.run.deck_text); })
       .def_property_readonly("deck_sha256", [](const Run& r) { return r.run.deck_sha256; },
@@ -616,7 +622,8 @@ period.)doc");
   m.def("intensity_measures", &intensity_measures, py::arg("acc"), py::arg("dt"), py::arg("gravity"),
         py::arg("periods") = py::none(), py::arg("damping") = 0.05,
         R"doc(The program's measures of any acceleration record (at most 100001
-samples), as a dict with the keys of Run.measures: integration from
+samples), as a dict with the keys of Run.measures but those of a run
+alone (PGA before scaling and its time): integration from
 rest, Arias intensity and CAV, significant durations, and the Housner
 intensity from the spectrum at `periods` (default 0.01-10 s, 100 per
 decade) for `damping`. gravity is in the record's acceleration unit

@@ -104,12 +104,8 @@ class CompanionRun(unittest.TestCase):
         self.assertEqual(run.sv.shape, (2, len(run.periods)))
         for row, spectrum in enumerate(companion["spectra"]):
             self.assertEqual(bits(run.sv[row]), bits(spectrum["sv"]), f"damping row {row}")
-        c = companion["measures"]
-        expected = {"PGA": c["pga"], "PGV": c["pgv"], "PGD": c["pgd"], "Arias": c["arias"], "CAV": c["cav"],
-                    "Housner": c["housner"], "D5-75": c["d5_75"], "D5-95": c["d5_95"],
-                    "PGA time": c["pga_time"], "ID+": c["id_plus"], "ID-": c["id_minus"], "PFA": c["pfa"],
-                    "PFA period": c["pfa_period"]}
-        self.assertEqual(run.measures, expected)
+        # The same keys, in the same order, and the same bits.
+        self.assertEqual(list(run.measures.items()), list(companion["measures"].items()))
 
     def test_arrays_are_read_only_views_that_outlive_the_name(self):
         run = synthoseis.run(small_deck())
@@ -154,7 +150,9 @@ class CompanionRun(unittest.TestCase):
         self.assertEqual(spectrum.pfa_period, run.measures["PFA period"])
         measures = synthoseis.intensity_measures(run.acceleration, run.time_step, run.gravity,
                                                  periods=run.periods, damping=run.damping[0])
-        self.assertEqual(measures, run.measures)
+        # Every measure but the two of a run alone (its PGA before scaling).
+        self.assertEqual(set(run.measures) - set(measures), {"PGA before scaling", "PGA before scaling time"})
+        self.assertEqual(measures, {key: run.measures[key] for key in measures})
 
     def test_export_writes_the_companions_files(self):
         mine = self.scratch / "mine"

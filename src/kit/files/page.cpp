@@ -234,24 +234,18 @@ std::string report_page(const FinishedRun& run) {
             " after the run; the report is as the program wrote it.</p>\n";
   }
   html += "<h2>Summary</h2>\n<div class=\"columns\"><table>\n";
-  const std::vector<Row> peaks = {
-      {"Peak ground acceleration (final)", shown(m.pga), unit_acc},
-      {"at time", shown(m.pga_time), "[s]"},
-      {"Peak ground acceleration (before scaling)", shown(m.pga_before_scaling), unit_acc},
-      {"at time", shown(m.pga_before_scaling_time), "[s]"},
-      {"Peak ground velocity", shown(m.pgv), unit_vel},
-      {"Peak ground displacement", shown(m.pgd), unit_disp},
-      {"Peak floor acceleration (PFA)", shown(m.pfa), unit_acc},
-      {"at period", shown(m.pfa_period), "[s]"},
-      {"Motion kept: number, iteration", std::to_string(run.motion_best) + ", " + std::to_string(run.iteration_best), ""},
-      {"Seed given, seed kept", std::to_string(run.seed_given) + ", " + std::to_string(run.seed_best), ""}};
-  const std::vector<Row> intensity = {{"Arias intensity (IA)", shown(m.arias), unit_vel},
-                                      {"Destructive potential (ID+)", shown(m.id_plus), unit_vel},
-                                      {"Destructive potential (ID-)", shown(m.id_minus), unit_vel},
-                                      {"Cumulative absolute velocity (CAV)", shown(m.cav), unit_vel},
-                                      {"Housner intensity (HI)", shown(m.housner), unit_disp},
-                                      {"Significant duration D5-95", shown(m.d5_95), "[s]"},
-                                      {"Significant duration D5-75", shown(m.d5_75), "[s]"}};
+  // The measures in their two tables, the motion kept and its seeds after
+  // the peaks.
+  std::vector<Row> tables[2];
+  for (const Measure& measure : measure_table()) {
+    tables[measure.page_table].push_back(
+        {std::string(measure.title), shown(m.*measure.value), unit_label(unit, measure.unit)});
+  }
+  tables[0].push_back(
+      {"Motion kept: number, iteration", std::to_string(run.motion_best) + ", " + std::to_string(run.iteration_best), ""});
+  tables[0].push_back({"Seed given, seed kept", std::to_string(run.seed_given) + ", " + std::to_string(run.seed_best), ""});
+  const std::vector<Row>& peaks = tables[0];
+  const std::vector<Row>& intensity = tables[1];
   html += value_rows(peaks) + "</table><table>\n" + value_rows(intensity) + "</table></div>\n";
   html += "<h3>Spectrum match</h3>\n<div class=\"columns\"><table><caption>After Phase 1 (frequency domain)</caption>\n" +
           value_rows(match_rows(run.after_phase1)) + "</table>";

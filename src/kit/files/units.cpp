@@ -41,4 +41,14 @@ std::string unit_label(const std::string& length, const char* suffix) {
   return length.empty() ? std::string("[-]") : "[" + length + suffix + "]";
 }
 
+std::string unit_label(const std::string& length, MeasureUnit unit) {
+  switch (unit) {
+    case MeasureUnit::acceleration: return unit_label(length, "/s2");
+    case MeasureUnit::velocity: return unit_label(length, "/s");
+    case MeasureUnit::length: return unit_label(length, "");
+    case MeasureUnit::seconds: break;
+  }
+  return "[s]";
+}
+
 }  // namespace synthoseis::kit

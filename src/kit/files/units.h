@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/run/library_calls.h"
+#include "kit/run/measures.h"
 
 namespace synthoseis::kit {
 
@@ -22,5 +23,9 @@ ExportUnit export_unit(const DeckValues& deck);
 
 // The unit of a quantity for a header: "[m/s2]", or "[-]" without a unit.
 std::string unit_label(const std::string& length, const char* suffix);
+
+// The unit of a measure for a header: "[m/s2]", "[m/s]", "[m]" ("[-]"
+// without a unit), or "[s]".
+std::string unit_label(const std::string& length, MeasureUnit unit);
 
 }  // namespace synthoseis::kit

@@ -63,9 +63,7 @@ FinishedRun scaled_run(const FinishedRun& run, double factor) {
   for (DampedSpectrum& spectrum : scaled.spectra) {
     for (double& value : spectrum.sv) value *= factor;
   }
-  RunMeasures& m = scaled.measures;
-  for (double* peak : {&m.pga, &m.pga_before_scaling, &m.pgv, &m.pgd, &m.pfa, &m.cav, &m.housner}) *peak *= factor;
-  for (double* energy : {&m.arias, &m.id_plus, &m.id_minus}) *energy *= factor * factor;
+  scaled.measures = scaled_measures(run.measures, factor);
   return scaled;
 }
 

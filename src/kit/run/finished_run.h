@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "kit/run/library_calls.h"
+#include "kit/run/measures.h"
 
 namespace synthoseis::kit {
 
@@ -31,18 +32,6 @@ const char* source_name(RunSource source);
 // (the floating-point note and stop line, or the reading diagnostic).
 enum class RunEnd { complete, stopped, unreadable, failed };
 const char* end_name(RunEnd end);
-
-// Peak values and intensity measures of the final motion, in the deck's
-// units (lengths in its unit, times in s, periods in s).
-struct RunMeasures {
-  double pga = 0, pga_time = 0;                        // final PGA and its time
-  double pga_before_scaling = 0, pga_before_scaling_time = 0;  // Phase 1's motion before scaling
-  double pgv = 0, pgd = 0;
-  double pfa = 0, pfa_period = 0;                      // peak floor acceleration, primary damping
-  double arias = 0, id_plus = 0, id_minus = 0;         // Arias intensity, destructive potentials
-  double cav = 0, housner = 0;                         // CAV, Housner intensity
-  double d5_95 = 0, d5_75 = 0;                         // significant durations [s]
-};
 
 // The spectrum-match figures, in percent of the largest target value.
 struct MatchFigures {

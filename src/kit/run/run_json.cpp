@@ -17,7 +17,9 @@ namespace {
 using nlohmann::ordered_json;
 
 constexpr const char* kFormat = "synthoseis-kit run";
-constexpr int kFormatVersion = 1;
+// Format 2 names the measures by the keys of the measure table; a run of
+// format 1 (the former keys) is still read.
+constexpr int kFormatVersion = 2;
 
 // JSON has no NaN or infinity: those are written as the strings the deck
 // would use ("NaN", "Inf", "-Inf").
@@ -62,40 +64,17 @@ std::vector<double> as_numbers(const ordered_json& j) {
 }
 
 ordered_json measures_json(const RunMeasures& m) {
-  return {{"pga", number(m.pga)},
-          {"pga_time", number(m.pga_time)},
-          {"pga_before_scaling", number(m.pga_before_scaling)},
-          {"pga_before_scaling_time", number(m.pga_before_scaling_time)},
-          {"pgv", number(m.pgv)},
-          {"pgd", number(m.pgd)},
-          {"pfa", number(m.pfa)},
-          {"pfa_period", number(m.pfa_period)},
-          {"arias", number(m.arias)},
-          {"id_plus", number(m.id_plus)},
-          {"id_minus", number(m.id_minus)},
-          {"cav", number(m.cav)},
-          {"housner", number(m.housner)},
-          {"d5_95", number(m.d5_95)},
-          {"d5_75", number(m.d5_75)}};
+  ordered_json j = ordered_json::object();
+  for (const Measure& measure : measure_table()) j[std::string(measure.key)] = number(m.*measure.value);
+  return j;
 }
 
-RunMeasures measures_from(const ordered_json& j) {
+// Format 1 named the measures by their former keys.
+RunMeasures measures_from(const ordered_json& j, int format_version) {
   RunMeasures m;
-  m.pga = as_number(j.at("pga"));
-  m.pga_time = as_number(j.at("pga_time"));
-  m.pga_before_scaling = as_number(j.at("pga_before_scaling"));
-  m.pga_before_scaling_time = as_number(j.at("pga_before_scaling_time"));
-  m.pgv = as_number(j.at("pgv"));
-  m.pgd = as_number(j.at("pgd"));
-  m.pfa = as_number(j.at("pfa"));
-  m.pfa_period = as_number(j.at("pfa_period"));
-  m.arias = as_number(j.at("arias"));
-  m.id_plus = as_number(j.at("id_plus"));
-  m.id_minus = as_number(j.at("id_minus"));
-  m.cav = as_number(j.at("cav"));
-  m.housner = as_number(j.at("housner"));
-  m.d5_95 = as_number(j.at("d5_95"));
-  m.d5_75 = as_number(j.at("d5_75"));
+  for (const Measure& measure : measure_table()) {
+    m.*measure.value = as_number(j.at(std::string(format_version == 1 ? measure.former_key : measure.key)));
+  }
   return m;
 }
 
@@ -169,7 +148,8 @@ std::string read_run_json(std::string_view json_text, std::string report_text, F
     return "not a run written by synthoseis-kit run";
   }
   try {
-    if (j.at("format_version").get<int>() != kFormatVersion) return "a run of another format version";
+    const int format_version = j.at("format_version").get<int>();
+    if (format_version != kFormatVersion && format_version != 1) return "a run of another format version";
     const ordered_json& report = j.at("report");
     if (report.at("bytes").get<std::size_t>() != report_text.size() ||
         report.at("checksum").get<std::string>() != text_checksum(report_text)) {
@@ -198,7 +178,7 @@ std::string read_run_json(std::string_view json_text, std::string report_text, F
     loaded.motion_best = j.at("motion_best").get<std::int32_t>();
     loaded.iteration_best = j.at("iteration_best").get<std::int32_t>();
     loaded.has_motion = j.at("has_motion").get<bool>();
-    loaded.measures = measures_from(j.at("measures"));
+    loaded.measures = measures_from(j.at("measures"), format_version);
     loaded.after_phase1 = figures_from(j.at("match").at("after_phase1"));
     loaded.final_match = figures_from(j.at("match").at("final"));
     loaded.phase2_ran = j.at("match").at("phase2_ran").get<bool>();

@@ -510,16 +510,17 @@ std::string check_csv(const SuiteCheck& check) {
 
 std::string records_csv(const SuiteCheck& check) {
   std::ostringstream csv;
-  const std::string unit = check.unit.empty() ? "" : " " + unit_label(check.unit, "");
-  csv << "set,component,seed given,seed kept,PGA " << unit_label(check.unit, "/s2") << ",PGV "
-      << unit_label(check.unit, "/s") << ",PGD" << unit << ",Arias intensity " << unit_label(check.unit, "/s")
-      << ",CAV " << unit_label(check.unit, "/s") << ",D5-75 [s],D5-95 [s],scale factor,files\n";
+  csv << "set,component,seed given,seed kept";
+  for (const Measure& measure : measure_table()) {
+    if (measure.in_records) csv << ',' << measure.key << ' ' << unit_label(check.unit, measure.unit);
+  }
+  csv << ",scale factor,files\n";
   for (const RecordRow& row : check.records) {
-    const RunMeasures& m = row.measures;
-    csv << row.set << ',' << row.component << ',' << row.seed_given << ',' << row.seed_kept << ','
-        << exact_text(m.pga) << ',' << exact_text(m.pgv) << ',' << exact_text(m.pgd) << ',' << exact_text(m.arias)
-        << ',' << exact_text(m.cav) << ',' << exact_text(m.d5_75) << ',' << exact_text(m.d5_95) << ','
-        << exact_text(row.scale_factor) << ',' << row.files << "\n";
+    csv << row.set << ',' << row.component << ',' << row.seed_given << ',' << row.seed_kept;
+    for (const Measure& measure : measure_table()) {
+      if (measure.in_records) csv << ',' << exact_text(row.measures.*measure.value);
+    }
+    csv << ',' << exact_text(row.scale_factor) << ',' << row.files << "\n";
   }
   return csv.str();
 }
@@ -612,20 +613,16 @@ std::string check_json(const SuiteCheck& check) {
   }
   if (check.scale.needed) j["scale_advice"] = check.scale.text;
   for (const RecordRow& row : check.records) {
-    const RunMeasures& m = row.measures;
-    j["records"].push_back({{"set", row.set},
-                            {"component", row.component},
-                            {"seed_given", row.seed_given},
-                            {"seed_kept", row.seed_kept},
-                            {"pga", m.pga},
-                            {"pgv", m.pgv},
-                            {"pgd", m.pgd},
-                            {"arias", m.arias},
-                            {"cav", m.cav},
-                            {"d5_75", m.d5_75},
-                            {"d5_95", m.d5_95},
-                            {"scale_factor", row.scale_factor},
-                            {"files", row.files}});
+    nlohmann::json record = {{"set", row.set},
+                             {"component", row.component},
+                             {"seed_given", row.seed_given},
+                             {"seed_kept", row.seed_kept},
+                             {"scale_factor", row.scale_factor},
+                             {"files", row.files}};
+    for (const Measure& measure : measure_table()) {
+      if (measure.in_records) record[std::string(measure.key)] = row.measures.*measure.value;
+    }
+    j["records"].push_back(std::move(record));
   }
   for (std::size_t m = 0; m < check.primary.sets.size(); ++m) {
     j["correlation"].push_back({{"set", check.member_names[m]},

@@ -6,6 +6,7 @@
 
 #include "kit/files/output_files.h"
 #include "kit/files/page_drawing.h"
+#include "kit/files/units.h"
 #include "kit/run/exit_status.h"
 #include "kit/run/input_files.h"
 #include "kit/run/text_fields.h"
@@ -214,19 +215,29 @@ std::string records_table(const nlohmann::json& check) {
   const std::string unit = check.value("unit", std::string());
   const bool sets = check.value("components", 1) > 1;
   std::string html = "<table class=\"records\"><tr><th>Member</th>" + std::string(sets ? "<th>Comp.</th>" : "") +
-                     "<th>Seed given</th><th>Seed kept</th><th>PGA [" + unit + "/s2]</th><th>PGV [" + unit +
-                     "/s]</th><th>PGD [" + unit + "]</th><th>Arias [" + unit + "/s]</th><th>CAV [" + unit +
-                     "/s]</th><th>D5-75 [s]</th><th>D5-95 [s]</th><th>Scale</th></tr>\n";
+                     "<th>Seed given</th><th>Seed kept</th>";
+  for (const Measure& measure : measure_table()) {
+    if (measure.in_records) html += "<th>" + std::string(measure.key) + " " + unit_label(unit, measure.unit) + "</th>";
+  }
+  html += "<th>Scale</th></tr>\n";
   for (const auto& row : check["records"]) {
-    auto number = [&row](const char* name) {
-      return row[name].is_number() ? formatted("%#.5g", row[name].get<double>()) : std::string("-");
+    // A check written before the measures had their keys names them by
+    // their former ones.
+    auto number = [&row](const Measure& measure) {
+      for (std::string_view key : {measure.key, measure.former_key}) {
+        const auto value = row.find(std::string(key));
+        if (value != row.end() && value->is_number()) return formatted("%#.5g", value->get<double>());
+      }
+      return std::string("-");
     };
     html += "<tr><td>" + escaped(row.value("set", std::string())) + "</td>" +
             (sets ? "<td>" + escaped(row.value("component", std::string())) + "</td>" : std::string()) + "<td>" +
             std::to_string(row.value("seed_given", 0LL)) + "</td><td>" + std::to_string(row.value("seed_kept", 0LL)) +
-            "</td><td>" + number("pga") + "</td><td>" + number("pgv") + "</td><td>" + number("pgd") + "</td><td>" +
-            number("arias") + "</td><td>" + number("cav") + "</td><td>" + number("d5_75") + "</td><td>" +
-            number("d5_95") + "</td><td>" + formatted("%g", row.value("scale_factor", 1.0)) + "</td></tr>\n";
+            "</td>";
+    for (const Measure& measure : measure_table()) {
+      if (measure.in_records) html += "<td>" + number(measure) + "</td>";
+    }
+    html += "<td>" + formatted("%g", row.value("scale_factor", 1.0)) + "</td></tr>\n";
   }
   return html + "</table>\n";
 }

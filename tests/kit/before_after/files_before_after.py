@@ -19,7 +19,9 @@ same way in both: the version, the scratch folder, the companion's path,
 and a suite's fingerprint (a SHA-256 of files that name the version).
 The measure keys renamed to one scheme are mapped back to their former
 names (KEY_RENAMES); the files that hold them are compared as data where
-the renaming also reorders them (the check's JSON, records.csv).
+the renaming also reorders them (the check's JSON, records.csv), and a
+suite page's table of records is put back in its former order of columns
+(the measure table gives D5-95 before D5-75).
 """
 import csv
 import hashlib
@@ -229,10 +231,39 @@ def former_records_csv(data):
     return [dict(zip(header, row)) for row in rows[1:]]
 
 
+def former_suite_page(data):
+    """A suite page of today with its table of records in the former order
+    of columns: the measures follow the measure table now, which gives
+    D5-95 before D5-75."""
+    text = data.decode()
+    start = text.find('<table class="records">')
+    if start < 0:
+        return data
+    end = text.find("</table>", start)
+    table = text[start:end]
+    rows = table.split("</tr>")
+    header = re.findall(r"<th>(.*?)</th>", rows[0])
+    if "D5-95 [s]" not in header:
+        return data
+    first, second = header.index("D5-95 [s]"), header.index("D5-75 [s]")
+    fixed = []
+    for row in rows:
+        cells = re.findall(r"<t([hd])>(.*?)</t\1>", row)
+        if len(cells) != len(header):
+            fixed.append(row)
+            continue
+        cells[first], cells[second] = cells[second], cells[first]
+        prefix = row[:re.search(r"<t[hd]>", row).start()]
+        fixed.append(prefix + "".join(f"<t{tag}>{value}</t{tag}>" for tag, value in cells))
+    return (text[:start] + "</tr>".join(fixed) + text[end:]).encode()
+
+
 def kind(name):
     base = name.rsplit("/", 1)[-1]
     if base == "run.json":
         return "run.json"
+    if name.startswith("suite/") and base.endswith(".html"):
+        return "suite page"
     if name.split("/")[-2:-1] == ["check"] and base.endswith(".json"):
         return "check.json"
     if base == "records.csv":
@@ -294,6 +325,8 @@ def compare(kit, source, scratch):
         how = kind(name)
         if how == "run.json":
             now = former_run_json(now)
+        if how == "suite page":
+            now = former_suite_page(now)
         if stored == "whole":
             before = (DATA / "whole" / name).read_bytes()
             if how == "check.json":
