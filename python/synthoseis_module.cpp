@@ -359,13 +359,12 @@ std::shared_ptr<Spectrum> response_spectrum(const DoubleArray& acc, double dt, p
   }
   if (!result.stop_message.empty()) throw py::value_error(result.stop_message);
   warn_lines(result.report_lines);
-  const std::size_t nd = made->damping.size(), np = made->periods.size();
-  for (std::size_t d = 0; d < nd; ++d) {
-    for (std::size_t j = 0; j < np; ++j) {
-      const double sv = result.sv[j * nd + d];
-      made->sv.push_back(sv);
-      made->psa.push_back(kit::pseudo_acceleration(sv, made->periods[j]));
-      made->time_max.push_back(result.time_max[j * nd + d]);
+  // Row after row: NumPy's damping x period.
+  for (const kit::DampedSpectrum& row : result.rows) {
+    made->sv.insert(made->sv.end(), row.sv.begin(), row.sv.end());
+    made->time_max.insert(made->time_max.end(), row.time_max.begin(), row.time_max.end());
+    for (std::size_t j = 0; j < made->periods.size(); ++j) {
+      made->psa.push_back(kit::pseudo_acceleration(row.sv[j], made->periods[j]));
     }
   }
   made->pfa = result.pfa_max;

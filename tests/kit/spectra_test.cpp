@@ -103,12 +103,13 @@ TEST(Spectra, StepOfGroundAccelerationGivesTheClosedFormPeak) {
       const double z = damping[d];
       const double wd = w * std::sqrt(1 - z * z);
       const double peak = a0 / (w * w) * (1 + std::exp(-z * synthoseis::PI / std::sqrt(1 - z * z)));
-      const double sv = result.sv[j * damping.size() + d];
+      ASSERT_EQ(result.rows[d].damping, z);
+      const double sv = result.rows[d].sv[j];
       EXPECT_NEAR(sv / w, peak, 1e-5 * peak) << "T = " << periods[j] << ", damping " << z;
       if (z > 0) {
         // The damped peak is the first one; the undamped oscillator repeats
         // it every period, so only its size is fixed.
-        EXPECT_NEAR(result.time_max[j * damping.size() + d], synthoseis::PI / wd, dt) << "T = " << periods[j];
+        EXPECT_NEAR(result.rows[d].time_max[j], synthoseis::PI / wd, dt) << "T = " << periods[j];
       }
     }
   }

@@ -21,10 +21,9 @@ FineSpectra fine_spectra(const FinishedRun& run, const std::vector<double>& peri
                          const std::vector<double>& damping) {
   FineSpectra spectra;
   spectra.periods = periods;
-  spectra.damping = damping;
   spectra.grid = std::to_string(periods.size()) + " periods spaced evenly in the logarithm; SPECT of the motion";
   SpectrumResult result = response_spectrum(run.acceleration, run.time_step(), periods, damping);
-  spectra.sv = std::move(result.sv);
+  spectra.spectra = std::move(result.rows);
   spectra.warnings = result.report_lines;
   spectra.target_sv = interpolate_log_log(run.deck.target_periods, run.deck.target_sv, periods, nullptr);
   return spectra;
@@ -35,12 +34,7 @@ FineSpectra run_spectra(const FinishedRun& run) {
   spectra.periods = run.periods();
   spectra.target_sv = run.target_sv();
   spectra.grid = "the run's " + std::to_string(spectra.periods.size()) + " spectrum periods";
-  const std::size_t nd = run.spectra.size();
-  for (const DampedSpectrum& one : run.spectra) spectra.damping.push_back(one.damping);
-  spectra.sv.resize(nd * spectra.periods.size());
-  for (std::size_t d = 0; d < nd; ++d) {
-    for (std::size_t j = 0; j < spectra.periods.size(); ++j) spectra.sv[j * nd + d] = run.spectra[d].sv[j];
-  }
+  spectra.spectra = run.spectra;
   return spectra;
 }
 
@@ -49,20 +43,19 @@ std::string spectra_csv(const FinishedRun& run, const FineSpectra& spectra) {
   const std::string acc = unit_label(unit, "/s2"), vel = unit_label(unit, "/s");
   std::string out = provenance_line(run, "response spectra at " + spectra.grid) + "\n";
   out += "period [s],frequency [Hz],target PSA " + acc + ",target PSV " + vel;
-  for (double ratio : spectra.damping) {
-    const std::string name = formatted("%g", ratio * 100.0) + "%";
+  for (const DampedSpectrum& spectrum : spectra.spectra) {
+    const std::string name = formatted("%g", spectrum.damping * 100.0) + "%";
     out += ",PSA " + name + " " + acc + ",PSV " + name + " " + vel + ",computed/target " + name;
   }
   out += "\n";
-  const std::size_t nd = spectra.damping.size();
   for (std::size_t j = 0; j < spectra.periods.size(); ++j) {
     const double period = spectra.periods[j];
     const double target = spectra.target_sv[j];
     // Field by field: one value after the other, each followed by its
     // separator.
     std::vector<double> row = {period, 1.0 / period, pseudo_acceleration(target, period), target};
-    for (std::size_t d = 0; d < nd; ++d) {
-      const double sv = spectra.sv[j * nd + d];
+    for (const DampedSpectrum& spectrum : spectra.spectra) {
+      const double sv = spectrum.sv[j];
       row.insert(row.end(), {pseudo_acceleration(sv, period), sv, std::fabs(target) > 1e-9 ? sv / target : 0.0});
     }
     for (std::size_t k = 0; k < row.size(); ++k) {

@@ -16,10 +16,9 @@ inline double pseudo_acceleration(double sv, double period) { return sv * (TWO_P
 
 struct FineSpectra {
   std::vector<double> periods, target_sv;
-  std::vector<double> damping;
-  std::vector<double> sv;  // damping.size() values per period, damping fastest
-  std::string grid;        // what the periods are, for the header
-  std::string warnings;    // what SPECT or the interpolation had to say
+  std::vector<DampedSpectrum> spectra;  // one row per damping ratio
+  std::string grid;                     // what the periods are, for the header
+  std::string warnings;                 // what SPECT or the interpolation had to say
 };
 
 // Periods from the shortest to the longest target period: per_decade per

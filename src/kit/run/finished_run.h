@@ -38,13 +38,6 @@ struct MatchFigures {
   double mean_overall = 0, mean_top5 = 0, std_dev = 0, equivalent = 0;
 };
 
-// The response spectrum at one damping ratio, at the run's spectrum periods.
-struct DampedSpectrum {
-  double damping = 0;
-  std::vector<double> sv;        // pseudo-velocity
-  std::vector<double> time_max;  // time of the peak relative displacement [s]
-};
-
 struct FinishedRun {
   // Provenance.
   RunSource source = RunSource::in_process;

@@ -26,17 +26,7 @@ FinishedRun run_from_report(std::string deck_name, std::string deck_text, std::s
   // The spectra of the motion as printed, at the run's own periods: never
   // the report's table rows, which are interpolated between them.
   const std::vector<double> damping(deck.DAMP_RATIOS.begin(), deck.DAMP_RATIOS.begin() + deck.N_DAMP_RATIOS);
-  const SpectrumResult spectrum = response_spectrum(run.acceleration, deck.DT_SIGNAL, run.periods(), damping);
-  const std::size_t nd = damping.size();
-  for (std::size_t d = 0; d < nd; ++d) {
-    DampedSpectrum one;
-    one.damping = damping[d];
-    for (std::size_t j = 0; j < run.periods().size(); ++j) {
-      one.sv.push_back(spectrum.sv[j * nd + d]);
-      one.time_max.push_back(spectrum.time_max[j * nd + d]);
-    }
-    run.spectra.push_back(std::move(one));
-  }
+  run.spectra = response_spectrum(run.acceleration, deck.DT_SIGNAL, run.periods(), damping).rows;
   const ReportFigures printed = report_figures(report);
   run.measures = printed.measures;
   run.measures.d5_75 = d5_75(run.husid, deck.DT_SIGNAL);

@@ -39,17 +39,9 @@ void keep_final_motion(const RunState& state, FinishedRun& run) {
   run.velocity.assign(state.VEL.begin(), state.VEL.begin() + n);
   run.displacement.assign(state.DISP.begin(), state.DISP.begin() + n);
   run.husid = normalised_husid(std::span<const double>(state.HUSID.data(), n));
-  const auto periods = static_cast<std::size_t>(deck.N_PERIODS_SPECT);
-  for (std::int32_t d = 0; d < deck.N_DAMP_RATIOS; ++d) {
-    DampedSpectrum spectrum;
-    spectrum.damping = deck.DAMP_RATIOS[static_cast<std::size_t>(d)];
-    for (std::size_t j = 0; j < periods; ++j) {
-      const std::size_t cell = j * MAX_DAMP_VALS + static_cast<std::size_t>(d);
-      spectrum.sv.push_back(arrays.SV_SPECT[cell]);
-      spectrum.time_max.push_back(arrays.TIME_MAX_SPECT[cell]);
-    }
-    run.spectra.push_back(std::move(spectrum));
-  }
+  run.spectra = spectrum_rows(arrays.SV_SPECT, arrays.TIME_MAX_SPECT, MAX_DAMP_VALS,
+                              std::span<const double>(deck.DAMP_RATIOS.data(), static_cast<std::size_t>(deck.N_DAMP_RATIOS)),
+                              static_cast<std::size_t>(deck.N_PERIODS_SPECT));
   RunMeasures& m = run.measures;
   m.pga = state.peaks.PGA_FINAL;
   m.pga_time = state.peaks.T_PGA_FINAL;

@@ -68,21 +68,39 @@ SpectrumResult response_spectrum(std::span<const double> acc, double dt,
   SpectrumResult result;
   const auto ndamp = static_cast<std::int32_t>(damping.size());
   const auto nper = static_cast<std::int32_t>(periods.size());
-  result.sv.assign(damping.size() * periods.size(), 0.0);
-  result.time_max.assign(damping.size() * periods.size(), 0.0);
+  std::vector<double> sv(damping.size() * periods.size(), 0.0), time_max(damping.size() * periods.size(), 0.0);
   // The routine returns its warning; its report line is the one the
   // program would write in its place.
   ReportStream warnings;
   ReportRedirect redirect(warnings);
   try {
-    WRITE_SPECT_WARNING(SPECT(ndamp, result.sv, result.time_max, result.pfa_max, result.pfa_period,
+    WRITE_SPECT_WARNING(SPECT(ndamp, sv, time_max, result.pfa_max, result.pfa_period,
                               acc, static_cast<std::int32_t>(acc.size()), dt, periods, nper,
                               damping, ndamp));
   } catch (const RunStop& stop) {
     result.stop_message = stop.message();
   }
   result.report_lines = warnings.take_text();
+  result.rows = spectrum_rows(sv, time_max, damping.size(), damping, periods.size());
   return result;
+}
+
+std::vector<DampedSpectrum> spectrum_rows(std::span<const double> sv, std::span<const double> time_max,
+                                          std::size_t leading, std::span<const double> damping,
+                                          std::size_t periods) {
+  std::vector<DampedSpectrum> rows;
+  for (std::size_t d = 0; d < damping.size(); ++d) {
+    DampedSpectrum row;
+    row.damping = damping[d];
+    row.sv.resize(periods);
+    row.time_max.resize(periods);
+    for (std::size_t j = 0; j < periods; ++j) {
+      row.sv[j] = sv[j * leading + d];
+      row.time_max[j] = time_max[j * leading + d];
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 PairSpectraResult pair_spectra_of(std::span<const double> first, std::span<const double> second, double dt,

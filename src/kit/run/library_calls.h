@@ -52,10 +52,20 @@ using synthoseis::RunCostEstimate;
 inline constexpr std::int32_t kZeroSeedReplacement = ZERO_SEED_REPLACEMENT;
 inline constexpr std::int32_t kStuckSeed = STUCK_SEED;
 
-// Response spectrum by the program's SPECT. sv and time_max hold
-// damping.size() values per period, the damping index varying fastest.
+// The response spectrum at one damping ratio, at the periods it was
+// computed for: the one layout of the companion's spectra, one row per
+// damping ratio (the program's arrays, the damping index fastest, are laid
+// out so here, in kit/run, once).
+struct DampedSpectrum {
+  double damping = 0;
+  std::vector<double> sv;        // pseudo-velocity
+  std::vector<double> time_max;  // time of the peak relative displacement [s]
+};
+
+// Response spectrum by the program's SPECT: one row per damping ratio, in
+// the order given.
 struct SpectrumResult {
-  std::vector<double> sv, time_max;
+  std::vector<DampedSpectrum> rows;
   double pfa_max = 0, pfa_period = 0;
   std::string stop_message;    // set when SPECT refused the input
   std::string report_lines;    // warnings SPECT wrote to the report
@@ -63,6 +73,12 @@ struct SpectrumResult {
 SpectrumResult response_spectrum(std::span<const double> acc, double dt,
                                  std::span<const double> periods,
                                  std::span<const double> damping);
+
+// The rows of a spectrum the program's way: `leading` values per period
+// (at least damping.size()), the damping index fastest.
+std::vector<DampedSpectrum> spectrum_rows(std::span<const double> sv, std::span<const double> time_max,
+                                          std::size_t leading, std::span<const double> damping,
+                                          std::size_t periods);
 
 // The spectra of two horizontal components recorded together, by the
 // program's oscillator (pseudo-accelerations at one damping ratio): each

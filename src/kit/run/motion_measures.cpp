@@ -46,7 +46,7 @@ MotionMeasures motion_measures(std::span<const double> acc, double dt, double gr
   ReportStream lines;
   try {
     ReportRedirect redirect(lines);
-    WRITE_EXTRAPOLATION_WARNING(HOUSNER_INTENSITY(n_periods, periods, 1, spectrum.sv, 1, m.housner));
+    WRITE_EXTRAPOLATION_WARNING(HOUSNER_INTENSITY(n_periods, periods, 1, spectrum.rows[0].sv, 1, m.housner));
 
     MotionPeaks peaks;
     result.velocity.resize(acc.size());

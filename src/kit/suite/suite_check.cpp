@@ -146,10 +146,11 @@ std::vector<std::vector<double>> spectra_of(const std::vector<double>& acc, doub
                                             const std::vector<double>& damping, std::string& problem) {
   const SpectrumResult spectrum = response_spectrum(acc, dt, periods, damping);
   if (!spectrum.stop_message.empty()) problem = "the response spectrum stops: " + spectrum.stop_message;
-  const std::size_t nd = damping.size(), np = periods.size();
-  std::vector<std::vector<double>> out(nd, std::vector<double>(np));
-  for (std::size_t d = 0; d < nd; ++d) {
-    for (std::size_t p = 0; p < np; ++p) out[d][p] = pseudo_acceleration(spectrum.sv[p * nd + d], periods[p]);
+  std::vector<std::vector<double>> out;
+  for (const DampedSpectrum& row : spectrum.rows) {
+    std::vector<double> psa(periods.size());
+    for (std::size_t p = 0; p < periods.size(); ++p) psa[p] = pseudo_acceleration(row.sv[p], periods[p]);
+    out.push_back(std::move(psa));
   }
   return out;
 }
