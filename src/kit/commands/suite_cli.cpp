@@ -9,6 +9,7 @@
 #include "kit/commands/command_line.h"
 #include "kit/commands/commands.h"
 #include "kit/run/exit_status.h"
+#include "kit/suite/check_options.h"
 #include "kit/suite/suite_check.h"
 #include "kit/suite/suite_page.h"
 #include "kit/suite/suite_run.h"
@@ -18,17 +19,14 @@ namespace synthoseis::kit {
 
 namespace {
 
-// The rule options shared by `suite check` and `suite slurm`: read into
-// plain values, kept only when given.
+// The rule options shared by `suite check` and `suite slurm`, from the
+// table of check options: read into plain values, kept only when given.
 struct RuleOptions {
   std::string rule;
-  double t1 = 0, ratio = 0, from = 0, to = 0, lower = 0, upper = 0, min_d5_75 = 0;
-  double pga_target = 0, max_correlation = 0;
-  std::vector<double> period_range;
-  bool matched = false, scaled = false;
-  std::int64_t min_members = 0, max_adjacent = 0;
-  int per_decade = 0;
-  std::vector<std::pair<CLI::Option*, int>> given;
+  std::vector<double> reals = std::vector<double>(check_options().size());
+  std::vector<std::int64_t> wholes = std::vector<std::int64_t>(check_options().size());
+  std::vector<std::vector<double>> pairs = std::vector<std::vector<double>>(check_options().size());
+  std::vector<CLI::Option*> added;
 
   void add_to(CLI::App* command, bool rule_required) {
     std::vector<std::string> names;
@@ -37,57 +35,41 @@ struct RuleOptions {
     for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
     auto* rule_option = command->add_option("--rule", rule, listed)->check(CLI::IsMember(names));
     if (rule_required) rule_option->required();
-    given = {
-        {command->add_option("--T1", t1, "ec8: the structure's fundamental period [s]"), 0},
-        {command->add_option("--ratio", ratio, "mean: the mean spectrum's least ratio to the target (0.9)"), 1},
-        {command->add_option("--from", from, "mean: start of the period band [s] (the target's shortest period)"), 2},
-        {command->add_option("--to", to, "mean: end of the period band [s] (the target's longest period)"), 3},
-        {command->add_option("--min-members", min_members, "mean: least number of members (1)"), 4},
-        {command->add_option("--lower", lower, "single: lower bound as a ratio of the target (0.9)"), 5},
-        {command->add_option("--upper", upper, "single: upper bound as a ratio of the target (1.3)"), 6},
-        {command->add_option("--max-adjacent", max_adjacent,
-                             "single: most adjacent periods allowed below the lower bound (9)"), 7},
-        {command->add_option("--min-d5-75", min_d5_75, "single: least strong-motion duration D5-75 [s] (6)"), 8},
-        {command->add_option("--per-decade", per_decade, "periods per decade of the check grid (100)")
-             ->check(CLI::Range(1, 10000)), 9},
-        {command->add_option("--pga-target", pga_target,
-                             "ec8: ag*S the mean zero-period value must reach (default: the deck's design basis, else its PGA)"),
-         10},
-        {command->add_option("--max-correlation", max_correlation,
-                             "sets: the most |correlation| of two components (independence: 0.3, ASCE 4-98)"),
-         11},
-        {command->add_option("--period-range", period_range, "asce7-16, mean: the period band TLOW THIGH [s]")->expected(2),
-         12},
-        {command->add_flag("--matched", matched, "asce7-16: the motions are spectrally matched (the default)"), 13},
-        {command->add_flag("--scaled", scaled, "asce7-16: the motions are amplitude-scaled records"), 14},
-    };
+    std::size_t i = 0;
+    for (const CheckOption& option : check_options()) {
+      const std::string name(option.name), help(option.help);
+      CLI::Option* one = nullptr;
+      switch (option.kind) {
+        case CheckOption::Kind::real: one = command->add_option(name, reals[i], help); break;
+        case CheckOption::Kind::whole: one = command->add_option(name, wholes[i], help); break;
+        case CheckOption::Kind::period_pair: one = command->add_option(name, pairs[i], help)->expected(2); break;
+        case CheckOption::Kind::set_true:
+        case CheckOption::Kind::set_false: one = command->add_flag(name, help); break;
+      }
+      if (option.most > option.least) one->check(CLI::Range(option.least, option.most));
+      added.push_back(one);
+      ++i;
+    }
   }
 
   CheckRequest request() const {
     CheckRequest request;
     request.rule = rule.empty() ? "mean" : rule;
-    for (const auto& [option, which] : given) {
-      if (option->count() == 0) continue;
-      switch (which) {
-        case 0: request.t1 = t1; break;
-        case 1: request.ratio = ratio; break;
-        case 2: request.from = from; break;
-        case 3: request.to = to; break;
-        case 4: request.min_members = min_members; break;
-        case 5: request.lower = lower; break;
-        case 6: request.upper = upper; break;
-        case 7: request.max_adjacent = max_adjacent; break;
-        case 8: request.min_d5_75 = min_d5_75; break;
-        case 9: request.per_decade = per_decade; break;
-        case 10: request.pga_target = pga_target; break;
-        case 11: request.max_correlation = max_correlation; break;
-        case 12:
-          request.from = period_range[0];
-          request.to = period_range[1];
-          break;
-        case 13: request.matched = true; break;
-        case 14: request.matched = false; break;
+    std::size_t i = 0;
+    for (const CheckOption& option : check_options()) {
+      if (added[i]->count() > 0) {
+        switch (option.kind) {
+          case CheckOption::Kind::real: request.*option.real = reals[i]; break;
+          case CheckOption::Kind::whole: request.*option.whole = wholes[i]; break;
+          case CheckOption::Kind::set_true: request.*option.flag = true; break;
+          case CheckOption::Kind::set_false: request.*option.flag = false; break;
+          case CheckOption::Kind::period_pair:
+            request.from = pairs[i][0];
+            request.to = pairs[i][1];
+            break;
+        }
       }
+      ++i;
     }
     return request;
   }

@@ -54,24 +54,12 @@ std::string settings_reason(const CheckRequest& request, const DeckValues& deck,
   rule.numbers = *numbers;
   RuleNumbers& n = rule.numbers;
   const std::string& name = request.rule;
-  std::string misplaced;
-  auto only_where = [&](bool given, bool allowed, const char* option, const char* rules) {
-    if (given && !allowed && misplaced.empty()) {
-      misplaced = std::string(option) + " applies to the " + rules + " rule" + (std::string(rules).find(' ') != std::string::npos ? "s" : "") + " only";
-    }
-  };
-  only_where(request.t1.has_value(), n.band_from_t1 > 0, "--T1", "ec8 and tbec-2018");
-  only_where(request.from.has_value() || request.to.has_value(), has_band(n) && n.band_from_t1 == 0, "--from/--to",
-             "mean and asce7-16");
-  only_where(request.ratio.has_value(), name == "mean", "--ratio", "mean");
-  only_where(request.min_members.has_value(), name == "mean", "--min-members", "mean");
-  only_where(request.lower.has_value() || request.upper.has_value(), name == "single", "--lower/--upper", "single");
-  only_where(request.max_adjacent.has_value(), name == "single", "--max-adjacent", "single");
-  only_where(request.min_d5_75.has_value(), name == "single", "--min-d5-75", "single");
-  only_where(request.pga_target.has_value(), n.mean_zero_period_ratio > 0, "--pga-target", "ec8");
-  only_where(request.matched.has_value(), n.set_lower_ratio_matched > 0, "--matched/--scaled", "asce7-16");
+  const std::string misplaced = misplaced_option(request, n);
   if (!misplaced.empty()) return misplaced;
-  if (request.per_decade) n.per_decade = *request.per_decade;
+  if (request.per_decade) {
+    if (!(*request.per_decade >= 1 && *request.per_decade <= 10000)) return "--per-decade must be 1 .. 10000";
+    n.per_decade = static_cast<int>(*request.per_decade);
+  }
   if (request.ratio) n.mean_lower_ratio = *request.ratio;
   if (request.min_members) n.min_members = *request.min_members;
   if (request.lower) n.single_lower = *request.lower;
@@ -155,27 +143,6 @@ std::vector<std::vector<double>> spectra_of(const std::vector<double>& acc, doub
   return out;
 }
 
-nlohmann::json request_json(const CheckRequest& request) {
-  nlohmann::json j = {{"rule", request.rule}};
-  auto put = [&j](const char* name, const auto& value) {
-    if (value) j[name] = *value;
-  };
-  put("t1", request.t1);
-  put("ratio", request.ratio);
-  put("from", request.from);
-  put("to", request.to);
-  put("lower", request.lower);
-  put("upper", request.upper);
-  put("min_d5_75", request.min_d5_75);
-  put("min_members", request.min_members);
-  put("max_adjacent", request.max_adjacent);
-  put("per_decade", request.per_decade);
-  put("pga_target", request.pga_target);
-  put("max_correlation", request.max_correlation);
-  put("matched", request.matched);
-  return j;
-}
-
 // The spectra the page draws for a suite: single motions, or each set's
 // spectrum of the rule (RotD100, SRSS), or each horizontal component.
 struct Drawn {
@@ -246,58 +213,6 @@ std::string suite_fingerprint(const fs::path& root) {
     text.append("\n").append(folder.member_name(i)).append("\n").append(status);
   }
   return sha256_hex(text);
-}
-
-std::string CheckRequest::arguments() const {
-  std::ostringstream text;
-  text << "--rule " << rule;
-  auto real = [&text](const char* option, const std::optional<double>& value) {
-    if (value) text << ' ' << option << ' ' << exact_text(*value);
-  };
-  real("--T1", t1);
-  real("--ratio", ratio);
-  real("--from", from);
-  real("--to", to);
-  real("--lower", lower);
-  real("--upper", upper);
-  real("--min-d5-75", min_d5_75);
-  real("--pga-target", pga_target);
-  real("--max-correlation", max_correlation);
-  if (min_members) text << " --min-members " << *min_members;
-  if (max_adjacent) text << " --max-adjacent " << *max_adjacent;
-  if (per_decade) text << " --per-decade " << *per_decade;
-  if (matched) text << (*matched ? " --matched" : " --scaled");
-  return text.str();
-}
-
-bool request_from_json(const std::string& json_text, CheckRequest& request) {
-  const nlohmann::json all = nlohmann::json::parse(json_text, nullptr, false);
-  if (all.is_discarded() || !all.is_object() || !all.contains("request")) return false;
-  const nlohmann::json& j = all["request"];
-  try {
-    CheckRequest read;
-    read.rule = j.at("rule").get<std::string>();
-    auto get = [&j](const char* name, auto& value) {
-      if (j.contains(name)) value = j.at(name).get<typename std::remove_reference_t<decltype(value)>::value_type>();
-    };
-    get("t1", read.t1);
-    get("ratio", read.ratio);
-    get("from", read.from);
-    get("to", read.to);
-    get("lower", read.lower);
-    get("upper", read.upper);
-    get("min_d5_75", read.min_d5_75);
-    get("min_members", read.min_members);
-    get("max_adjacent", read.max_adjacent);
-    get("per_decade", read.per_decade);
-    get("pga_target", read.pga_target);
-    get("max_correlation", read.max_correlation);
-    get("matched", read.matched);
-    request = read;
-    return true;
-  } catch (const nlohmann::json::exception&) {
-    return false;
-  }
 }
 
 std::string check_suite(const fs::path& root, const CheckRequest& request, SuiteCheck& check) {
