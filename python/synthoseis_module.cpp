@@ -191,16 +191,21 @@ std::span<const double> record(const DoubleArray& acc) {
   return values;
 }
 
-// Warnings the routines wrote for the report, as Python warnings.
-void warn_lines(const std::string& lines) {
-  std::string text;
-  for (std::string_view line : kit::split_lines(lines)) {
-    const std::string_view content = kit::trim(line);
-    if (content.empty()) continue;
-    if (!text.empty()) text += ' ';
-    text += content;
+// One Python warning per warning of the program's routines, worded as the
+// report words it (its lines joined).
+void warn(const synthoseis::RunWarnings& warnings) {
+  for (const synthoseis::RunWarning& warning : warnings) {
+    std::string text;
+    for (const std::string& line : warning.lines) text += (text.empty() ? "" : " ") + line;
+    if (PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 2) != 0) throw py::error_already_set();
   }
-  if (!text.empty() && PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 2) != 0) throw py::error_already_set();
+}
+
+// One Python warning per warning of a run, as its report words it.
+void warn(const std::vector<std::string>& warnings, int level) {
+  for (const std::string& warning : warnings) {
+    if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), level) != 0) throw py::error_already_set();
+  }
 }
 
 // The measures by their keys (kit/run/measures.h); a record's measures
@@ -268,6 +273,7 @@ std::shared_ptr<Run> run_deck(py::object deck, std::optional<std::string> name) 
   const kit::FinishedRun& run = made->run;
   if (run.end == kit::RunEnd::unreadable) throw DeckReadFailure(kit::first_line(run.standard_error));
   if (run.end == kit::RunEnd::failed) throw std::runtime_error(kit::first_line(run.standard_error));
+  warn(run.warnings, 2);
   return made;
 }
 
@@ -287,6 +293,7 @@ std::shared_ptr<Run> read_report(py::object deck, py::object report, std::option
                                          std::move(report_text), refusal));
   }
   if (!refusal.empty()) throw py::value_error(refusal);
+  warn(made->run.warnings, 2);
   return made;
 }
 
@@ -358,7 +365,7 @@ std::shared_ptr<Spectrum> response_spectrum(const DoubleArray& acc, double dt, p
     result = kit::response_spectrum(values, dt, made->periods, made->damping);
   }
   if (!result.stop_message.empty()) throw py::value_error(result.stop_message);
-  warn_lines(result.report_lines);
+  warn(result.warnings);
   // Row after row: NumPy's damping x period.
   for (const kit::DampedSpectrum& row : result.rows) {
     made->sv.insert(made->sv.end(), row.sv.begin(), row.sv.end());
@@ -388,7 +395,7 @@ py::dict intensity_measures(const DoubleArray& acc, double dt, double gravity, p
     measured = kit::motion_measures(values, dt, gravity, periods, damping);
   }
   if (!measured.refusal.empty()) throw py::value_error(measured.refusal);
-  warn_lines(measured.report_lines);
+  warn(measured.warnings);
   return measure_dict(measured.measures, false);
 }
 
@@ -591,7 +598,8 @@ read-only views (copy them to change them).)doc")
 deck: the deck's text (str or bytes) or a path to its file. name: the
 deck's file name as the exported files record it (default: the file's
 name, or "deck"). Returns a Run: a run that stops on one of the program's
-checks is a result (run.stopped, run.stop_message); a deck that cannot be
+checks is a result (run.stopped, run.stop_message); each of the run's
+warnings is raised as a UserWarning of its own; a deck that cannot be
 read raises DeckReadError (a ValueError) with the program's diagnostic,
 which names the deck line. The interpreter is free while the run
 computes: runs on several threads go on at once.)doc");

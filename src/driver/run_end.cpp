@@ -51,8 +51,8 @@ RunEnding finish_stop(const RunStop& stop) {
   }
   written = written && flush_before_ending(reason);
   std::string diagnostics = note + "STOP " + stop.message() + "\n";
-  if (written) return {kExitNormal, diagnostics};
-  return {kExitRunFailure, diagnostics + report_failure_line(reason)};
+  if (written) return {kExitNormal, diagnostics, stop.message()};
+  return {kExitRunFailure, diagnostics + report_failure_line(reason), stop.message()};
 }
 
 RunEnding finish_read_failure(const DeckReadError& failure) {

@@ -23,6 +23,7 @@ namespace synthoseis {
 struct RunEnding {
   int status = kExitNormal;
   std::string standard_error;
+  std::string stop_message;  // a stopped run: the stop's message, as "STOP " is followed by it
 };
 
 // A run that ended normally: flushes the report.

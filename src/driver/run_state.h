@@ -12,6 +12,7 @@
 #include "base/capacities.h"
 #include "base/zeroed_array.h"
 #include "driver/deck_values.h"
+#include "report/run_warnings.h"
 #include "results/integrate.h"
 #include "synthesis/envelope.h"
 #include "synthesis/frequency_grid.h"
@@ -72,6 +73,10 @@ struct RunState {
   MotionPeaks peaks;
   double ARIAS_I = 0, D5_95 = 0, CAV = 0;
   std::vector<double> PERIOD_TABLE, SV_TARGET_TABLE, SV_TABLE, TIME_MAX_TABLE;
+
+  // Every warning the run wrote in the report, in its order, worded by the
+  // function that wrote its lines.
+  RunWarnings warnings;
 };
 
 }  // namespace synthoseis

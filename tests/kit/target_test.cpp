@@ -80,9 +80,9 @@ void expect_follows_the_code(const sk::PreparedDeck& prepared, const codes::Code
     if (corner > T.front() && corner < T.back()) grid.push_back(corner);
   }
   std::sort(grid.begin(), grid.end());
-  std::string warnings;
+  synthoseis::RunWarnings warnings;
   const std::vector<double> seen = sk::interpolate_log_log(T, Sa, grid, &warnings);
-  EXPECT_EQ(warnings, "");
+  EXPECT_TRUE(warnings.empty());
   double worst = 0, worst_period = 0;
   for (std::size_t i = 0; i < grid.size(); ++i) {
     const double departure = std::fabs(seen[i] / (factor * codes::spectral_value(spectrum, grid[i])) - 1);

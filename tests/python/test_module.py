@@ -281,6 +281,24 @@ class Refusals(unittest.TestCase):
         self.assertEqual(len(caught), 1)
         self.assertIn("EXTRAPOLAT", str(caught[0].message).upper())
 
+    def test_a_runs_warnings_are_raised_one_each_as_the_report_words_them(self):
+        for case in ("results-housner-extrapolation", "phase1-empty-frequency-grid", "example-design-spectrum"):
+            with self.subTest(case):
+                deck = CASES / case / "input.deck"
+                report_lines = [line.strip() for line in (CASES / case / "report.txt").read_text().splitlines()
+                                if line.strip().startswith("WARNING")]
+                with warnings.catch_warnings(record=True) as caught:
+                    warnings.simplefilter("always")
+                    run = synthoseis.run(deck)
+                self.assertEqual(run.warnings, report_lines)
+                self.assertEqual([str(w.message) for w in caught], report_lines)
+                self.assertTrue(all(w.category is UserWarning for w in caught))
+                with warnings.catch_warnings(record=True) as caught:
+                    warnings.simplefilter("always")
+                    read = synthoseis.read_report(deck, CASES / case / "report.txt")
+                self.assertEqual(read.warnings, report_lines)
+                self.assertEqual([str(w.message) for w in caught], report_lines)
+
 
 class RecordMeasures(unittest.TestCase):
     """intensity_measures on records whose measures the program's rules fix."""

@@ -24,7 +24,7 @@ FineSpectra fine_spectra(const FinishedRun& run, const std::vector<double>& peri
   spectra.grid = std::to_string(periods.size()) + " periods spaced evenly in the logarithm; SPECT of the motion";
   SpectrumResult result = response_spectrum(run.acceleration, run.time_step(), periods, damping);
   spectra.spectra = std::move(result.rows);
-  spectra.warnings = result.report_lines;
+  spectra.warnings = std::move(result.warnings);
   spectra.target_sv = interpolate_log_log(run.deck.target_periods, run.deck.target_sv, periods, nullptr);
   return spectra;
 }

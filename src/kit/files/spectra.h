@@ -18,7 +18,7 @@ struct FineSpectra {
   std::vector<double> periods, target_sv;
   std::vector<DampedSpectrum> spectra;  // one row per damping ratio
   std::string grid;                     // what the periods are, for the header
-  std::string warnings;                 // what SPECT or the interpolation had to say
+  RunWarnings warnings;                 // what SPECT had to say
 };
 
 // Periods from the shortest to the longest target period: per_decade per

@@ -15,8 +15,6 @@ FinishedRun run_of_deck(RunSource source, std::string deck_name, std::string dec
   run.deck_name = std::move(deck_name);
   run.deck_text = std::move(deck_text);
   run.deck_sha256 = sha256_hex(run.deck_text);
-  run.deck = prepare_deck(run.deck_text);
-  run.seed_given = run.deck.deck.RANDOM_SEED;
   return run;
 }
 

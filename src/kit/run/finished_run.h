@@ -84,8 +84,8 @@ struct FinishedRun {
 };
 
 // The value's provenance for a deck: its source, the program that makes
-// it, the deck's name, bytes and SHA-256, the deck as the program reads it
-// and its seed. The source fills in the rest.
+// it, the deck's name, bytes and SHA-256. The source fills in the rest,
+// the deck as the program reads it first.
 FinishedRun run_of_deck(RunSource source, std::string deck_name, std::string deck_text);
 
 // The Husid series normalised by its total, as the report's Husid plot

@@ -8,6 +8,8 @@ namespace synthoseis::kit {
 FinishedRun run_from_report(std::string deck_name, std::string deck_text, std::string report_name,
                             std::string report_text, std::string& refusal) {
   FinishedRun run = run_of_deck(RunSource::report, std::move(deck_name), std::move(deck_text));
+  run.deck = prepare_deck(run.deck_text);
+  run.seed_given = run.deck.deck.RANDOM_SEED;
   run.report_name = std::move(report_name);
   const Report report = read_report(report_text);
   refusal = report_refusal(run.deck, report_text, report);

@@ -8,21 +8,13 @@
 #include "driver/run_driver.h"
 #include "driver/run_end.h"
 #include "driver/run_state.h"
+#include "kit/run/run_state_views.h"
 #include "kit/run/text_fields.h"
 #include "report/report_stream.h"
 
 namespace synthoseis::kit {
 
 namespace {
-
-std::vector<std::string> warning_lines(std::string_view report) {
-  std::vector<std::string> warnings;
-  for (std::string_view line : split_lines(report)) {
-    const std::string_view content = trim(line);
-    if (content.starts_with("WARNING")) warnings.emplace_back(content);
-  }
-  return warnings;
-}
 
 MatchFigures figures(const MatchResult& result) {
   return {result.DIFF_MEAN_OVERALL, result.DIFF_MEAN_TOP5, result.DIFF_STD, result.DIFF_EQUIV};
@@ -73,21 +65,14 @@ RunEnd end_of(const RunEnding& ending) {
   return ending.standard_error.empty() ? RunEnd::complete : RunEnd::stopped;
 }
 
-std::string stop_message_of(const std::string& standard_error) {
-  // The stop line is the last line; the floating-point note may precede it.
-  const auto lines = split_lines(standard_error);
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    if (line->starts_with("STOP ")) return std::string(line->substr(5));
-  }
-  return "";
-}
-
 }  // namespace
 
 FinishedRun run_in_process(std::string deck_name, std::string deck_text) {
   FinishedRun run = run_of_deck(RunSource::in_process, std::move(deck_name), std::move(deck_text));
   std::unique_ptr<RunState> state;
   ReportStream report;
+  std::string written;  // the report, section by section
+  bool prepared = false;
   RunEnding ending;
   {
     ReportRedirect redirect(report);
@@ -95,16 +80,42 @@ FinishedRun run_in_process(std::string deck_name, std::string deck_text) {
     clear_floating_point_exceptions();
     ending = run_to_ending([&] {
       state = std::make_unique<RunState>();
-      RUN_SEQUENCE(input, *state);
+      // The deck is read once: the run's own preparation gives the deck as
+      // the program takes it, kept before the synthesis moves the seed on.
+      PREPARE_RUN(input, *state, [&] { written += report.take_text(); });
+      run.deck.echo = written;
+      run.deck.deck = state->deck;
+      prepared = true;
+      SYNTHESIZE_AND_REPORT(*state);
     });
   }
-  run.report = report.take_text();
+  run.report = written + report.take_text();
   run.exit_status = ending.status;
   run.standard_error = ending.standard_error;
   run.end = end_of(ending);
-  if (run.end == RunEnd::stopped) run.stop_message = stop_message_of(run.standard_error);
+  if (run.end == RunEnd::stopped) run.stop_message = ending.stop_message;
+
+  PreparedDeck& deck = run.deck;
+  if (prepared) {
+    deck.message = primary_damping_stop(deck.deck);
+    deck.status = deck.message.empty() ? PreparedDeck::Status::ready : PreparedDeck::Status::stopped;
+    const DeckValues kept = deck.deck;
+    keep_prepared_deck(*state, deck);
+    deck.deck = kept;
+  } else {
+    // Ended while preparing: the deck as far as the run took it.
+    if (state) deck.deck = state->deck;
+    deck.echo = written;
+    deck.status = run.end == RunEnd::unreadable ? PreparedDeck::Status::unreadable : PreparedDeck::Status::stopped;
+    deck.message = run.end == RunEnd::stopped ? ending.stop_message : first_line(run.standard_error);
+    if (run.end == RunEnd::stopped) deck.error_lines = run.report.substr(written.size());
+  }
+  run.seed_given = deck.deck.RANDOM_SEED;
+
   if (run.end == RunEnd::complete && state && state->phase1.MOTION_BEST >= 1) keep_final_motion(*state, run);
-  if (run.end == RunEnd::complete) run.warnings = warning_lines(run.report);
+  if (run.end == RunEnd::complete && state) {
+    for (const RunWarning& warning : state->warnings) run.warnings.push_back(warning.lines.front());
+  }
   return run;
 }
 

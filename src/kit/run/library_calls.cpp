@@ -11,6 +11,7 @@
 #include "driver/list_input.h"
 #include "driver/run_driver.h"
 #include "driver/run_state.h"
+#include "kit/run/run_state_views.h"
 #include "report/report_stream.h"
 #include "results/component_correlation.h"
 #include "spectrum/log_interp.h"
@@ -20,25 +21,37 @@
 
 namespace synthoseis::kit {
 
+void keep_prepared_deck(const RunState& run, PreparedDeck& prepared) {
+  prepared.deck = run.deck;
+  if (prepared.status != PreparedDeck::Status::ready) return;
+  const auto dense = static_cast<std::size_t>(run.N_PTS_TARG_DENSE);
+  prepared.target_periods.assign(run.PERIOD_TARG_DENSE.begin(), run.PERIOD_TARG_DENSE.begin() + dense);
+  prepared.target_sa.assign(run.SA_TARG_DENSE.begin(), run.SA_TARG_DENSE.begin() + dense);
+  prepared.target_sv.assign(run.SV_TARG_DENSE.begin(), run.SV_TARG_DENSE.begin() + dense);
+  const auto n = static_cast<std::size_t>(run.deck.N_PERIODS_SPECT);
+  prepared.spectrum_periods.assign(run.PERIODS_SPECT.begin(), run.PERIODS_SPECT.begin() + n);
+  prepared.spectrum_target_sv.assign(run.SV_TARGET_SPECT.begin(), run.SV_TARGET_SPECT.begin() + n);
+}
+
+std::string primary_damping_stop(const DeckValues& deck) {
+  try {
+    PRIMARY_DAMPING(deck);
+  } catch (const RunStop& stop) {
+    return stop.message();
+  }
+  return "";
+}
+
 PreparedDeck prepare_deck(std::string_view deck_text) {
   PreparedDeck prepared;
   auto run = std::make_unique<RunState>();
-  // The echo is written to a stream of its own and thrown away: only the
-  // error lines before a stop are kept.
+  // The echo is written to a stream of its own, section by section: the
+  // error lines before a stop are what follows the last section.
   ReportStream echo;
   ReportRedirect redirect(echo);
   std::istringstream input{std::string(deck_text)};
   try {
-    READ_INPUT_DECK(input, run->deck);
-    prepared.read_in_full = true;
-    ECHO_INPUT(*run);
-    prepared.echo = echo.take_text();
-    PREPARE_TARGET_SPECTRUM(*run);
-    prepared.echo += echo.take_text();
-    CHECK_CAPACITIES(*run);
-    LAY_OUT_SPECTRUM_PERIODS(*run);
-    prepared.echo += echo.take_text();
-    // The first check of the run after the spectrum periods are laid out.
+    PREPARE_RUN(input, *run, [&] { prepared.echo += echo.take_text(); });
     PRIMARY_DAMPING(run->deck);
     prepared.status = PreparedDeck::Status::ready;
   } catch (const RunStop& stop) {
@@ -49,16 +62,7 @@ PreparedDeck prepare_deck(std::string_view deck_text) {
     prepared.status = PreparedDeck::Status::unreadable;
     prepared.message = failure.diagnostic();
   }
-  prepared.deck = run->deck;
-  if (prepared.status == PreparedDeck::Status::ready) {
-    const auto dense = static_cast<std::size_t>(run->N_PTS_TARG_DENSE);
-    prepared.target_periods.assign(run->PERIOD_TARG_DENSE.begin(), run->PERIOD_TARG_DENSE.begin() + dense);
-    prepared.target_sa.assign(run->SA_TARG_DENSE.begin(), run->SA_TARG_DENSE.begin() + dense);
-    prepared.target_sv.assign(run->SV_TARG_DENSE.begin(), run->SV_TARG_DENSE.begin() + dense);
-    const auto n = static_cast<std::size_t>(run->deck.N_PERIODS_SPECT);
-    prepared.spectrum_periods.assign(run->PERIODS_SPECT.begin(), run->PERIODS_SPECT.begin() + n);
-    prepared.spectrum_target_sv.assign(run->SV_TARGET_SPECT.begin(), run->SV_TARGET_SPECT.begin() + n);
-  }
+  keep_prepared_deck(*run, prepared);
   return prepared;
 }
 
@@ -69,18 +73,18 @@ SpectrumResult response_spectrum(std::span<const double> acc, double dt,
   const auto ndamp = static_cast<std::int32_t>(damping.size());
   const auto nper = static_cast<std::int32_t>(periods.size());
   std::vector<double> sv(damping.size() * periods.size(), 0.0), time_max(damping.size() * periods.size(), 0.0);
-  // The routine returns its warning; its report line is the one the
-  // program would write in its place.
-  ReportStream warnings;
-  ReportRedirect redirect(warnings);
+  // The routine returns its warning, worded as the program words it; the
+  // report line written beside it is thrown away.
+  ReportStream unused;
+  ReportRedirect redirect(unused);
   try {
     WRITE_SPECT_WARNING(SPECT(ndamp, sv, time_max, result.pfa_max, result.pfa_period,
                               acc, static_cast<std::int32_t>(acc.size()), dt, periods, nper,
-                              damping, ndamp));
+                              damping, ndamp),
+                        result.warnings);
   } catch (const RunStop& stop) {
     result.stop_message = stop.message();
   }
-  result.report_lines = warnings.take_text();
   result.rows = spectrum_rows(sv, time_max, damping.size(), damping, periods.size());
   return result;
 }
@@ -130,15 +134,14 @@ std::vector<double> log_spaced(double first, double last, std::int32_t n) {
 }
 
 std::vector<double> interpolate_log_log(std::span<const double> x, std::span<const double> y,
-                                        std::span<const double> x_out, std::string* warnings) {
+                                        std::span<const double> x_out, RunWarnings* warnings) {
   std::vector<double> y_out(x_out.size());
-  ReportStream captured;
-  {
-    ReportRedirect redirect(captured);
-    INTERPOLATE_LOG_LOG_REPORTED(static_cast<std::int32_t>(x.size()),
-                                 static_cast<std::int32_t>(x_out.size()), x, y, x_out, y_out);
-  }
-  if (warnings != nullptr) *warnings = captured.take_text();
+  ReportStream unused;
+  ReportRedirect redirect(unused);
+  RunWarnings kept;
+  INTERPOLATE_LOG_LOG_REPORTED(static_cast<std::int32_t>(x.size()), static_cast<std::int32_t>(x_out.size()), x, y,
+                               x_out, y_out, kept);
+  if (warnings != nullptr) *warnings = std::move(kept);
   return y_out;
 }
 

@@ -13,6 +13,7 @@
 
 #include "driver/deck_values.h"
 #include "driver/deck_warnings.h"
+#include "report/run_warnings.h"
 #include "synthesis/random.h"
 
 namespace synthoseis::kit {
@@ -27,9 +28,6 @@ struct PreparedDeck {
   std::string message;
   // Error lines the program writes in the report before a stop.
   std::string error_lines;
-  // True when the stop came after the deck had been read in full (a check on
-  // its values rather than a capacity met while reading).
-  bool read_in_full = false;
 
   // The report's first sections as the deck gives them: the banner, the
   // parameter echo and the target table (complete when the deck is ready).
@@ -68,7 +66,7 @@ struct SpectrumResult {
   std::vector<DampedSpectrum> rows;
   double pfa_max = 0, pfa_period = 0;
   std::string stop_message;    // set when SPECT refused the input
-  std::string report_lines;    // warnings SPECT wrote to the report
+  RunWarnings warnings;        // SPECT's, worded as the program's report words them
 };
 SpectrumResult response_spectrum(std::span<const double> acc, double dt,
                                  std::span<const double> periods,
@@ -101,10 +99,10 @@ CorrelationResult correlation_of(std::span<const double> first, std::span<const 
 // The program's LOGSPACE: n periods equally spaced in the logarithm.
 std::vector<double> log_spaced(double first, double last, std::int32_t n);
 
-// The program's INTERPOLATE_LOG_LOG of (x, y) at x_out. Extrapolation
-// warnings the routine writes to the report are returned in warnings.
+// The program's INTERPOLATE_LOG_LOG of (x, y) at x_out. Its extrapolation
+// warning, when it has one, is returned in warnings.
 std::vector<double> interpolate_log_log(std::span<const double> x, std::span<const double> y,
-                                        std::span<const double> x_out, std::string* warnings);
+                                        std::span<const double> x_out, RunWarnings* warnings);
 
 // Text and value lines of a deck as the reader takes them: a cursor over
 // the deck's lines for the explainer's own pass, with the program's

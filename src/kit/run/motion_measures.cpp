@@ -38,15 +38,17 @@ MotionMeasures motion_measures(std::span<const double> acc, double dt, double gr
     result.refusal = spectrum.stop_message;
     return result;
   }
-  result.report_lines = spectrum.report_lines;
+  result.warnings = spectrum.warnings;
   RunMeasures& m = result.measures;
   m.pfa = spectrum.pfa_max;
   m.pfa_period = spectrum.pfa_period;
 
-  ReportStream lines;
+  // The warnings' report lines are thrown away: the values are kept.
+  ReportStream unused;
   try {
-    ReportRedirect redirect(lines);
-    WRITE_EXTRAPOLATION_WARNING(HOUSNER_INTENSITY(n_periods, periods, 1, spectrum.rows[0].sv, 1, m.housner));
+    ReportRedirect redirect(unused);
+    WRITE_EXTRAPOLATION_WARNING(HOUSNER_INTENSITY(n_periods, periods, 1, spectrum.rows[0].sv, 1, m.housner),
+                                result.warnings);
 
     MotionPeaks peaks;
     result.velocity.resize(acc.size());
@@ -66,7 +68,6 @@ MotionMeasures motion_measures(std::span<const double> acc, double dt, double gr
   } catch (const RunStop& stop) {
     result.refusal = stop.message();
   }
-  result.report_lines += lines.take_text();
   return result;
 }
 

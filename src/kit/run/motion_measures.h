@@ -23,7 +23,7 @@ struct MotionMeasures {
   RunMeasures measures;
   std::vector<double> velocity, displacement;  // integrated from rest
   std::vector<double> husid;  // normalised Arias intensity; empty when the record carries no energy
-  std::string report_lines;   // what the routines would write in a report (extrapolation warnings)
+  RunWarnings warnings;        // the routines' warnings (extrapolation), as a report words them
 };
 
 // Periods of the spectrum behind the Housner intensity when the caller

@@ -539,8 +539,7 @@ std::vector<double> departures(const CodeSpectrum& spectrum, const std::vector<d
       probes.push_back(periods[i] * std::pow(periods[i + 1] / periods[i], static_cast<double>(k) / (kBetween + 1)));
     }
   }
-  std::string ignored;
-  const std::vector<double> interpolated = interpolate_log_log(periods, values, probes, &ignored);
+  const std::vector<double> interpolated = interpolate_log_log(periods, values, probes, nullptr);
   std::vector<double> worst(nodes.size() - 1, 0.0);
   std::size_t node = 0;
   for (std::size_t j = 0; j < probes.size(); ++j) {
