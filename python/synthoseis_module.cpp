@@ -7,10 +7,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <xmmintrin.h>
 
 #include <algorithm>
-#include <cfenv>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "base/capacities.h"
+#include "base/floating_point.h"
 #include "base/version.h"
 #include "kit/files/export.h"
 #include "kit/files/output_files.h"
@@ -40,32 +39,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
-
-// The floating-point environment a fresh process starts with (round to
-// nearest, every exception masked, no flush-to-zero, no flag raised) while
-// the program's routines compute; the caller's is restored afterwards. A
-// Python process may run with another: a library built with fast-math
-// start-up code turns on flush-to-zero when it is loaded, and the numbers
-// would no longer be the program's.
-class DefaultFloatingPoint {
- public:
-  DefaultFloatingPoint() : mxcsr_(_mm_getcsr()) {
-    std::fegetenv(&saved_);
-    std::fesetenv(FE_DFL_ENV);
-    _mm_setcsr(kDefaultMxcsr);
-  }
-  ~DefaultFloatingPoint() {
-    std::fesetenv(&saved_);
-    _mm_setcsr(mxcsr_);
-  }
-  DefaultFloatingPoint(const DefaultFloatingPoint&) = delete;
-  DefaultFloatingPoint& operator=(const DefaultFloatingPoint&) = delete;
-
- private:
-  static constexpr unsigned kDefaultMxcsr = 0x1F80u;
-  fenv_t saved_;
-  unsigned mxcsr_;
-};
 
 // A deck that cannot be read: the program's diagnostic, naming the deck
 // line. Raised in Python as synthoseis.DeckReadError, a ValueError.
@@ -267,7 +240,7 @@ std::shared_ptr<Run> run_deck(py::object deck, std::optional<std::string> name) 
   std::shared_ptr<Run> made;
   {
     py::gil_scoped_release free_interpreter;
-    const DefaultFloatingPoint environment;
+    const synthoseis::FreshFloatingPoint environment;
     made = make_run(kit::run_in_process(deck_name, std::move(text)));
   }
   const kit::FinishedRun& run = made->run;
@@ -286,7 +259,7 @@ std::shared_ptr<Run> read_report(py::object deck, py::object report, std::option
   std::shared_ptr<Run> made;
   {
     py::gil_scoped_release free_interpreter;
-    const DefaultFloatingPoint environment;
+    const synthoseis::FreshFloatingPoint environment;
     made = make_run(kit::run_from_report(deck_name ? *deck_name : (deck_file.empty() ? "deck" : deck_file),
                                          std::move(deck_text),
                                          report_name ? *report_name : (report_file.empty() ? "report" : report_file),
@@ -361,7 +334,7 @@ std::shared_ptr<Spectrum> response_spectrum(const DoubleArray& acc, double dt, p
   kit::SpectrumResult result;
   {
     py::gil_scoped_release free_interpreter;
-    const DefaultFloatingPoint environment;
+    const synthoseis::FreshFloatingPoint environment;
     result = kit::response_spectrum(values, dt, made->periods, made->damping);
   }
   if (!result.stop_message.empty()) throw py::value_error(result.stop_message);
@@ -391,7 +364,7 @@ py::dict intensity_measures(const DoubleArray& acc, double dt, double gravity, p
   kit::MotionMeasures measured;
   {
     py::gil_scoped_release free_interpreter;
-    const DefaultFloatingPoint environment;
+    const synthoseis::FreshFloatingPoint environment;
     measured = kit::motion_measures(values, dt, gravity, periods, damping);
   }
   if (!measured.refusal.empty()) throw py::value_error(measured.refusal);

@@ -17,6 +17,7 @@
 #include "report/layout.h"
 #include "report/report_stream.h"
 #include "report/value_text.h"
+#include "results/final_measures.h"
 #include "results/intensity.h"
 #include "results/resample.h"
 #include "results/results_report.h"
@@ -189,10 +190,12 @@ void report_final_motion(RunState& run) {
   const DeckValues& deck = run.deck;
   const Phase1Storage& arrays = run.arrays;
   const std::int32_t n = deck.N_PTS_SIGNAL;
-  INTEGRATE_MOTION(n, arrays.ACC_BEST_PHASE1, run.VEL, run.DISP, deck.DT_SIGNAL, deck.GRAV_ACCEL,
-                   run.peaks);
-  INTENSITY(n, arrays.ACC_BEST_PHASE1, deck.DT_SIGNAL, deck.GRAV_ACCEL, run.ARIAS_I, run.D5_95,
-            run.CAV, run.HUSID);
+  const FinalMeasures measured = MEASURE_FINAL_MOTION(n, arrays.ACC_BEST_PHASE1, deck.DT_SIGNAL, deck.GRAV_ACCEL,
+                                                      run.VEL, run.DISP, run.HUSID);
+  run.peaks = measured.peaks;
+  run.ARIAS_I = measured.ARIAS_I;
+  run.D5_95 = measured.D5_95;
+  run.CAV = measured.CAV;
 
   MeasuresBlock block;
   block.peaks = run.peaks;
@@ -230,7 +233,7 @@ void PREPARE_RUN(std::istream& deck_input, RunState& run, const std::function<vo
   auto stage_done = [&after_stage] {
     if (after_stage) after_stage();
   };
-  READ_INPUT_DECK(deck_input, run.deck);
+  READ_INPUT_DECK(deck_input, run.deck, &run.deck_layout);
   stage_done();
   ECHO_INPUT(run);
   stage_done();

@@ -67,6 +67,11 @@ RunEnding run_to_ending(Sequence&& sequence) {
   }
 }
 
+// True when the report is a finished one: it ends with the closing line the
+// run writes last, an empty line and a row of 80 asterisks (each line end a
+// line feed, or a carriage return and a line feed).
+bool is_finished_report(std::string_view report);
+
 // Writes text on the process's standard error at once.
 void write_standard_error(std::string_view text);
 

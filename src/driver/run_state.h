@@ -11,6 +11,7 @@
 #include "adjustment/phase2.h"
 #include "base/capacities.h"
 #include "base/zeroed_array.h"
+#include "driver/deck_reader.h"
 #include "driver/deck_values.h"
 #include "report/run_warnings.h"
 #include "results/integrate.h"
@@ -26,6 +27,8 @@ struct RunState {
   RunState();
 
   DeckValues deck;
+  // Where the deck's item groups stood, and its values as read.
+  DeckLayout deck_layout;
 
   // Exponential envelope, derived during the echo.
   double T_PEAK_EXP = 0;

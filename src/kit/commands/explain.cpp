@@ -28,7 +28,6 @@ struct ValueInfo {
   const char* meaning;
   std::function<double(const DeckValues&)> get;
   bool integer = false;
-  int group = 0;  // index of the value read it belongs to
 };
 
 std::vector<ValueInfo> value_table(const std::string& length) {
@@ -38,31 +37,31 @@ std::vector<ValueInfo> value_table(const std::string& length) {
     return [field](const DeckValues& d) { return static_cast<double>(d.*field); };
   };
   return {
-      {"T_TARGET_MIN", "s", "shortest period of every response spectrum of the run", real(&DeckValues::T_TARGET_MIN), false, 0},
-      {"T_TARGET_MAX", "s", "longest period of every response spectrum of the run", real(&DeckValues::T_TARGET_MAX), false, 0},
-      {"T_CONT_MIN", "s", "shortest period of the motion's frequency content", real(&DeckValues::T_CONT_MIN), false, 0},
-      {"T_CONT_MAX", "s", "longest period of the motion's frequency content", real(&DeckValues::T_CONT_MAX), false, 0},
-      {"REL_FREQ_INC", "-", "relative step of the synthesis frequencies (each adds this fraction of the last)", real(&DeckValues::REL_FREQ_INC), false, 0},
-      {"ENV_TYPE", "-", "intensity envelope: 1 none, 2 trapezoidal, 3 exponential, 4 compound", integer(&DeckValues::ENV_TYPE), true, 1},
-      {"ENV_RISE_TIME", "s", "rise time of the trapezoidal and compound envelopes", real(&DeckValues::ENV_RISE_TIME), false, 1},
-      {"ENV_PLATEAU_TIME", "s", "plateau duration of the trapezoidal and compound envelopes", real(&DeckValues::ENV_PLATEAU_TIME), false, 1},
-      {"DURATION_SIGNAL", "s", "duration of the generated motion", real(&DeckValues::DURATION_SIGNAL), false, 1},
-      {"PARAM_POWER_RISE", "-", "power of the rise of the compound envelope", real(&DeckValues::PARAM_POWER_RISE), false, 2},
-      {"PARAM_A0_EXP", "-", "amplitude factor of the exponential envelope", real(&DeckValues::PARAM_A0_EXP), false, 2},
-      {"PARAM_ALPHA_EXP", "-", "rise exponent of the exponential envelope; decay parameter of the compound one", real(&DeckValues::PARAM_ALPHA_EXP), false, 2},
-      {"PARAM_BETA_EXP", "-", "decay exponent of the exponential envelope", real(&DeckValues::PARAM_BETA_EXP), false, 2},
-      {"DT_SIGNAL", "s", "time step of the motion", real(&DeckValues::DT_SIGNAL), false, 3},
-      {"PGA_TARGET", acc, "peak ground acceleration the motions are scaled to (a length per s2, not g)", real(&DeckValues::PGA_TARGET), false, 3},
-      {"GRAV_ACCEL", acc, "gravitational acceleration, for the Arias intensity", real(&DeckValues::GRAV_ACCEL), false, 4},
-      {"RANDOM_SEED", "-", "seed of the random phases of the first motion", integer(&DeckValues::RANDOM_SEED), true, 5},
-      {"N_DAMP_RATIOS", "-", "number of damping ratios (at most 5)", integer(&DeckValues::N_DAMP_RATIOS), true, 5},
-      {"N_ITER_MATCH", "-", "spectrum-matching iterations per motion in Phase 1", integer(&DeckValues::N_ITER_MATCH), true, 5},
-      {"N_MOTIONS", "-", "motions generated in Phase 1 (the best one is kept)", integer(&DeckValues::N_MOTIONS), true, 5},
-      {"N_PERIODS_SPECT", "-", "periods of every response spectrum (11 to 501)", integer(&DeckValues::N_PERIODS_SPECT), true, 5},
-      {"N_PTS_TARGET_SPECT", "-", "target points read after the last comment line", integer(&DeckValues::N_PTS_TARGET_SPECT), true, 5},
-      {"MAX_STATES", "-", "Phase 2 optimization states of decreasing wavelet strength (0 skips Phase 2)", integer(&DeckValues::MAX_STATES), true, 7},
-      {"TD_IMPROVE_THRESHOLD", "%", "Phase 2 moves to the next state when a sweep improves the fit by less than this", real(&DeckValues::TD_IMPROVE_THRESHOLD), false, 7},
-      {"ICODE_TARGET_TYPE", "-", "target values: 0 spectral accelerations, 1 pseudo-velocities", integer(&DeckValues::ICODE_TARGET_TYPE), true, 8},
+      {"T_TARGET_MIN", "s", "shortest period of every response spectrum of the run", real(&DeckValues::T_TARGET_MIN), false},
+      {"T_TARGET_MAX", "s", "longest period of every response spectrum of the run", real(&DeckValues::T_TARGET_MAX), false},
+      {"T_CONT_MIN", "s", "shortest period of the motion's frequency content", real(&DeckValues::T_CONT_MIN), false},
+      {"T_CONT_MAX", "s", "longest period of the motion's frequency content", real(&DeckValues::T_CONT_MAX), false},
+      {"REL_FREQ_INC", "-", "relative step of the synthesis frequencies (each adds this fraction of the last)", real(&DeckValues::REL_FREQ_INC), false},
+      {"ENV_TYPE", "-", "intensity envelope: 1 none, 2 trapezoidal, 3 exponential, 4 compound", integer(&DeckValues::ENV_TYPE), true},
+      {"ENV_RISE_TIME", "s", "rise time of the trapezoidal and compound envelopes", real(&DeckValues::ENV_RISE_TIME), false},
+      {"ENV_PLATEAU_TIME", "s", "plateau duration of the trapezoidal and compound envelopes", real(&DeckValues::ENV_PLATEAU_TIME), false},
+      {"DURATION_SIGNAL", "s", "duration of the generated motion", real(&DeckValues::DURATION_SIGNAL), false},
+      {"PARAM_POWER_RISE", "-", "power of the rise of the compound envelope", real(&DeckValues::PARAM_POWER_RISE), false},
+      {"PARAM_A0_EXP", "-", "amplitude factor of the exponential envelope", real(&DeckValues::PARAM_A0_EXP), false},
+      {"PARAM_ALPHA_EXP", "-", "rise exponent of the exponential envelope; decay parameter of the compound one", real(&DeckValues::PARAM_ALPHA_EXP), false},
+      {"PARAM_BETA_EXP", "-", "decay exponent of the exponential envelope", real(&DeckValues::PARAM_BETA_EXP), false},
+      {"DT_SIGNAL", "s", "time step of the motion", real(&DeckValues::DT_SIGNAL), false},
+      {"PGA_TARGET", acc, "peak ground acceleration the motions are scaled to (a length per s2, not g)", real(&DeckValues::PGA_TARGET), false},
+      {"GRAV_ACCEL", acc, "gravitational acceleration, for the Arias intensity", real(&DeckValues::GRAV_ACCEL), false},
+      {"RANDOM_SEED", "-", "seed of the random phases of the first motion", integer(&DeckValues::RANDOM_SEED), true},
+      {"N_DAMP_RATIOS", "-", "number of damping ratios (at most 5)", integer(&DeckValues::N_DAMP_RATIOS), true},
+      {"N_ITER_MATCH", "-", "spectrum-matching iterations per motion in Phase 1", integer(&DeckValues::N_ITER_MATCH), true},
+      {"N_MOTIONS", "-", "motions generated in Phase 1 (the best one is kept)", integer(&DeckValues::N_MOTIONS), true},
+      {"N_PERIODS_SPECT", "-", "periods of every response spectrum (11 to 501)", integer(&DeckValues::N_PERIODS_SPECT), true},
+      {"N_PTS_TARGET_SPECT", "-", "target points read after the last comment line", integer(&DeckValues::N_PTS_TARGET_SPECT), true},
+      {"MAX_STATES", "-", "Phase 2 optimization states of decreasing wavelet strength (0 skips Phase 2)", integer(&DeckValues::MAX_STATES), true},
+      {"TD_IMPROVE_THRESHOLD", "%", "Phase 2 moves to the next state when a sweep improves the fit by less than this", real(&DeckValues::TD_IMPROVE_THRESHOLD), false},
+      {"ICODE_TARGET_TYPE", "-", "target values: 0 spectral accelerations, 1 pseudo-velocities", integer(&DeckValues::ICODE_TARGET_TYPE), true},
   };
 }
 
@@ -116,91 +115,50 @@ const char* value_of_stop(const std::string& message) {
   return nullptr;
 }
 
-const char* kGroupNames[] = {"the period range and frequency step",  "the envelope type, rise, plateau and duration",
-                             "the envelope parameters",              "the time step and target PGA",
-                             "the gravitational acceleration",       "the seed and counts",
-                             "the damping ratios",                   "the optimization states and threshold",
-                             "the target type",                      "the target points"};
+// The value reads in the explainer's words.
+std::string group_words(DeckGroup group) {
+  switch (group) {
+    case DeckGroup::PERIOD_RANGE: return "the period range and frequency step";
+    case DeckGroup::ENVELOPE: return "the envelope type, rise, plateau and duration";
+    case DeckGroup::ENVELOPE_PARAMETERS: return "the envelope parameters";
+    case DeckGroup::STEP_AND_PGA: return "the time step and target PGA";
+    case DeckGroup::GRAVITY: return "the gravitational acceleration";
+    case DeckGroup::COUNTS: return "the seed and counts";
+    case DeckGroup::DAMPING_RATIOS: return "the damping ratios";
+    case DeckGroup::PHASE2: return "the optimization states and threshold";
+    case DeckGroup::TARGET_TYPE: return "the target type";
+    case DeckGroup::TARGET_POINTS: return "the target points";
+    case DeckGroup::TITLE: return "the title";
+    case DeckGroup::LENGTH_UNIT: return "the length unit";
+  }
+  return "";
+}
 
-// The reading pass of the explainer: the program's reads in the program's
-// order, remembering the lines each read took.
-struct Trace {
-  DeckValues raw;
-  DeckCursor::Span groups[10];  // value reads: lines 5, 7, 9, 11, 13, 15, 17, 19, 21, points
-  bool points_read = false;
-  std::string rest;
-};
+// The value reads that may run short, in the order the deck holds them: a
+// read of one value or more that went on past its own line.
+constexpr DeckGroup kValueReads[] = {DeckGroup::PERIOD_RANGE,  DeckGroup::ENVELOPE, DeckGroup::ENVELOPE_PARAMETERS,
+                                     DeckGroup::STEP_AND_PGA,  DeckGroup::GRAVITY,  DeckGroup::COUNTS,
+                                     DeckGroup::DAMPING_RATIOS, DeckGroup::PHASE2,  DeckGroup::TARGET_TYPE};
 
-void trace_reading(std::string_view deck_text, Trace& trace) {
-  DeckValues& d = trace.raw;
-  DeckCursor cursor(deck_text);
-  using Slot = DeckCursor::Slot;
-  auto reals = [](std::initializer_list<double*> places) {
-    std::vector<Slot> slots;
-    for (double* place : places) slots.push_back({place, nullptr});
-    return slots;
-  };
-  cursor.text_line(&d.TITLE);
-  cursor.text_line(nullptr);
-  cursor.text_line(&d.LENGTH_UNIT);
-  cursor.text_line(nullptr);
-  trace.groups[0] = cursor.values(reals({&d.T_TARGET_MIN, &d.T_TARGET_MAX, &d.T_CONT_MIN, &d.T_CONT_MAX, &d.REL_FREQ_INC}));
-  cursor.text_line(nullptr);
-  {
-    std::vector<Slot> slots = {{nullptr, &d.ENV_TYPE}, {&d.ENV_RISE_TIME, nullptr}, {&d.ENV_PLATEAU_TIME, nullptr}, {&d.DURATION_SIGNAL, nullptr}};
-    trace.groups[1] = cursor.values(slots);
-  }
-  cursor.text_line(nullptr);
-  trace.groups[2] = cursor.values(reals({&d.PARAM_POWER_RISE, &d.PARAM_A0_EXP, &d.PARAM_ALPHA_EXP, &d.PARAM_BETA_EXP}));
-  cursor.text_line(nullptr);
-  trace.groups[3] = cursor.values(reals({&d.DT_SIGNAL, &d.PGA_TARGET}));
-  cursor.text_line(nullptr);
-  trace.groups[4] = cursor.values(reals({&d.GRAV_ACCEL}));
-  cursor.text_line(nullptr);
-  {
-    std::vector<Slot> slots = {{nullptr, &d.RANDOM_SEED}, {nullptr, &d.N_DAMP_RATIOS}, {nullptr, &d.N_ITER_MATCH},
-                               {nullptr, &d.N_MOTIONS}, {nullptr, &d.N_PERIODS_SPECT}, {nullptr, &d.N_PTS_TARGET_SPECT}};
-    trace.groups[5] = cursor.values(slots);
-  }
-  cursor.text_line(nullptr);
-  if (d.N_DAMP_RATIOS > MAX_DAMP_VALS) return;
-  {
-    std::vector<Slot> slots;
-    for (std::int32_t i = 0; i < d.N_DAMP_RATIOS; ++i) slots.push_back({&d.DAMP_RATIOS[i], nullptr});
-    trace.groups[6] = cursor.values(slots);
-  }
-  cursor.text_line(nullptr);
-  {
-    std::vector<Slot> slots = {{nullptr, &d.MAX_STATES}, {&d.TD_IMPROVE_THRESHOLD, nullptr}};
-    trace.groups[7] = cursor.values(slots);
-  }
-  cursor.text_line(nullptr);
-  {
-    std::vector<Slot> slots = {{nullptr, &d.ICODE_TARGET_TYPE}};
-    trace.groups[8] = cursor.values(slots);
-  }
-  cursor.text_line(nullptr);
-  if (d.N_PTS_TARGET_SPECT > MAX_USER_TARG_PTS) return;
-  if (d.N_PTS_TARGET_SPECT > 0) {
-    std::vector<Slot> slots;
-    for (std::int32_t i = 0; i < d.N_PTS_TARGET_SPECT; ++i) {
-      slots.push_back({&d.PERIOD_TARG_USER[i], nullptr});
-      slots.push_back({&d.VALUE_TARG_USER[i], nullptr});
+// The group a value of the deck is read in.
+DeckGroup group_of(std::string_view name) {
+  for (int g = 0; g < kDeckGroups; ++g) {
+    const auto group = static_cast<DeckGroup>(g);
+    for (std::string_view item : deck_group_items(group)) {
+      if (item == name) return group;
     }
-    trace.groups[9] = cursor.values(slots);
-    trace.points_read = true;
   }
-  trace.rest = cursor.rest();
+  return DeckGroup::TITLE;
 }
 
 // A value read that went on to the line after its own: the comment line
 // there was taken as values.
-std::string short_read_note(const Trace& trace, int group, const std::vector<std::string>& lines) {
-  const DeckCursor::Span span = trace.groups[group];
-  std::string note = "the values of " + std::string(kGroupNames[group]) + " (deck line " +
+std::string short_read_note(const DeckLayout& layout, DeckGroup group, const std::vector<std::string>& lines) {
+  const DeckLineSpan span = layout[group];
+  std::string note = "the values of " + group_words(group) + " (deck line " +
                      std::to_string(span.first_line) + ") ran short: the read went on to line " +
                      std::to_string(span.last_line);
-  if (span.last_line >= 1 && span.last_line <= static_cast<int>(lines.size())) {
+  if (span.last_line >= 1 && span.last_line <= static_cast<std::int64_t>(lines.size())) {
     note += " \"" + trimmed(lines[static_cast<std::size_t>(span.last_line - 1)]) + "\"";
   }
   return note + ", meant as a comment line, and every later line is read one place late";
@@ -208,9 +166,9 @@ std::string short_read_note(const Trace& trace, int group, const std::vector<std
 
 // Values written on the given lines, as the free-format rules count them
 // (a repeat count r*v stands for r values; a slash ends the read).
-std::size_t values_on_lines(const std::vector<std::string>& lines, int first, int last) {
+std::size_t values_on_lines(const std::vector<std::string>& lines, std::int64_t first, std::int64_t last) {
   std::size_t count = 0;
-  for (int n = first; n <= last && n <= static_cast<int>(lines.size()); ++n) {
+  for (std::int64_t n = first; n <= last && n <= static_cast<std::int64_t>(lines.size()); ++n) {
     std::string line = lines[static_cast<std::size_t>(n - 1)];
     const auto slash = line.find('/');
     if (slash != std::string::npos) line.erase(slash);
@@ -233,35 +191,23 @@ Explanation explain_deck(std::string_view deck_text) {
   const PreparedDeck prepared = prepare_deck(deck_text);
   std::vector<std::string> lines;
   for (std::string_view line : split_lines(deck_text)) lines.emplace_back(line);
-  Trace trace;
-  bool traced = true;
-  try {
-    trace_reading(deck_text, trace);
-  } catch (const std::runtime_error&) {
-    traced = false;
-  }
-  if (prepared.status == PreparedDeck::Status::unreadable || !traced) {
+  // Where the program's reader found each group, from the same read.
+  const DeckLayout& layout = prepared.layout;
+  if (prepared.status == PreparedDeck::Status::unreadable) {
     result.verdict = Explanation::Verdict::unusable;
     result.failure = "the program cannot read the deck: " + prepared.message;
-    for (int g = 0; g < 9; ++g) {
-      if (trace.groups[g].last_line > trace.groups[g].first_line) {
-        result.failure += "\n  probable cause: " + short_read_note(trace, g, lines);
+    for (DeckGroup group : kValueReads) {
+      if (layout[group].last_line > layout[group].first_line) {
+        result.failure += "\n  probable cause: " + short_read_note(layout, group, lines);
         break;
       }
     }
     return result;
   }
   const std::vector<ValueInfo> table = value_table(export_unit(prepared.deck).length);
-  auto line_of = [&](const std::string& name) -> int {
-    for (const ValueInfo& info : table) {
-      if (name == info.name) return trace.groups[info.group].first_line;
-    }
-    if (name == "DAMP_RATIOS") return trace.groups[6].first_line;
-    if (name == "PERIOD_TARG_USER") return trace.groups[9].first_line;
-    return 0;
-  };
-  auto line_text = [&](int n) -> std::string {
-    if (n < 1 || n > static_cast<int>(lines.size())) return "";
+  auto line_of = [&](const std::string& name) -> std::int64_t { return layout[group_of(name)].first_line; };
+  auto line_text = [&](std::int64_t n) -> std::string {
+    if (n < 1 || n > static_cast<std::int64_t>(lines.size())) return "";
     std::string quoted(1, '"');
     quoted.append(trimmed(lines[static_cast<std::size_t>(n - 1)])).push_back('"');
     return quoted;
@@ -271,7 +217,7 @@ Explanation explain_deck(std::string_view deck_text) {
     result.verdict = Explanation::Verdict::unusable;
     std::string text = "the program stops: STOP " + prepared.message;
     if (const char* name = value_of_stop(prepared.message)) {
-      const int line = line_of(name);
+      const std::int64_t line = line_of(name);
       if (line > 0) text += " (" + std::string(name) + ", deck line " + std::to_string(line) + ": " + line_text(line) + ")";
     }
     if (!prepared.error_lines.empty()) text += "\n  its report ends with:" + prepared.error_lines.substr(0, prepared.error_lines.size() - 1);
@@ -279,7 +225,7 @@ Explanation explain_deck(std::string_view deck_text) {
     return result;
   }
 
-  const DeckValues& raw = trace.raw;
+  const DeckValues& raw = layout.as_read;
   const DeckValues& deck = prepared.deck;
   std::string& out = result.text;
   auto add_warning = [&result](std::string warning) { result.warnings.push_back(std::move(warning)); };
@@ -291,7 +237,7 @@ Explanation explain_deck(std::string_view deck_text) {
   char row[512];
   for (const ValueInfo& info : table) {
     const double given = info.get(raw), used = info.get(deck);
-    std::snprintf(row, sizeof row, "  line %-4d %-21s %-14s %-8s %s\n", trace.groups[info.group].first_line,
+    std::snprintf(row, sizeof row, "  line %-4lld %-21s %-14s %-8s %s\n", static_cast<long long>(line_of(info.name)),
                   info.name, exact_number_text(given).c_str(), info.unit.c_str(), info.meaning);
     out += row;
     const bool same = given == used || (std::isnan(given) && std::isnan(used));
@@ -311,10 +257,11 @@ Explanation explain_deck(std::string_view deck_text) {
       out += "            -> not used by envelope type " + std::to_string(deck.ENV_TYPE) + "\n";
     }
   }
-  out += "  line " + std::to_string(trace.groups[6].first_line) + "   DAMP_RATIOS           ";
+  out += "  line " + std::to_string(layout[DeckGroup::DAMPING_RATIOS].first_line) + "   DAMP_RATIOS           ";
   for (std::int32_t i = 0; i < deck.N_DAMP_RATIOS; ++i) out += exact_number_text(raw.DAMP_RATIOS[i]) + " ";
   out += "  fractions of critical damping; the first is the primary ratio the run matches\n";
-  out += "  lines " + std::to_string(trace.groups[9].first_line) + "-" + std::to_string(trace.groups[9].last_line) +
+  const DeckLineSpan points = layout[DeckGroup::TARGET_POINTS];
+  out += "  lines " + std::to_string(points.first_line) + "-" + std::to_string(points.last_line) +
          " target points: " + std::to_string(deck.N_PTS_TARGET_SPECT) + " pairs (period [s], " +
          (deck.ICODE_TARGET_TYPE == 1 ? "pseudo-velocity" : "spectral acceleration") + ")\n\n";
 
@@ -326,18 +273,18 @@ Explanation explain_deck(std::string_view deck_text) {
   out += "  spectrum periods      " + std::to_string(deck.N_PERIODS_SPECT) + " from " + exact_number_text(deck.T_TARGET_MIN) +
          " s to " + exact_number_text(deck.T_TARGET_MAX) + " s (the range actually used)\n";
   out += "  working target        " + std::to_string(prepared.target_periods.size()) + " points" +
-         (deck.N_PTS_TARGET_SPECT <= 189 ? " (the user points densified along their segments)" : " (the user points)") + "\n";
+         (deck.N_PTS_TARGET_SPECT <= kMostPointsDensified ? " (the user points densified along their segments)" : " (the user points)") + "\n";
   out += "  content frequencies   " + rounded(deck.OMEGA_CONT_MIN) + " to " + rounded(deck.OMEGA_CONT_MAX) + " rad/s\n";
   out += "  cost                  about " + rounded(cost.total, 3) + " oscillator sub-steps and synthesis terms (" +
          rounded(cost.oscillators, 3) + " oscillators of up to " + rounded(cost.substeps_per_oscillator, 3) +
          " sub-steps each)\n";
 
   // Pitfalls the report does not show.
-  for (int g = 0; g < 9; ++g) {
-    if (trace.groups[g].last_line > trace.groups[g].first_line) add_warning(short_read_note(trace, g, lines));
+  for (DeckGroup group : kValueReads) {
+    if (layout[group].last_line > layout[group].first_line) add_warning(short_read_note(layout, group, lines));
   }
-  if (trace.points_read) {
-    const DeckCursor::Span span = trace.groups[9];
+  if (points.last_line > 0) {
+    const DeckLineSpan span = points;
     const std::size_t written = values_on_lines(lines, span.first_line, span.last_line);
     const std::size_t needed = 2 * static_cast<std::size_t>(deck.N_PTS_TARGET_SPECT);
     if (written > needed) {
@@ -345,8 +292,8 @@ Explanation explain_deck(std::string_view deck_text) {
                   " value(s) after the last of the " + std::to_string(deck.N_PTS_TARGET_SPECT) +
                   " target points; they are never read");
     }
-    int first_unread = 0, unread = 0;
-    for (int n = span.last_line + 1; n <= static_cast<int>(lines.size()); ++n) {
+    std::int64_t first_unread = 0, unread = 0;
+    for (std::int64_t n = span.last_line + 1; n <= static_cast<std::int64_t>(lines.size()); ++n) {
       if (trimmed(lines[static_cast<std::size_t>(n - 1)]).empty()) continue;
       if (first_unread == 0) first_unread = n;
       ++unread;

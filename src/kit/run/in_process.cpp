@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "base/capacities.h"
+#include "base/floating_point.h"
 #include "base/stop.h"
 #include "driver/run_driver.h"
 #include "driver/run_end.h"
@@ -77,7 +78,9 @@ FinishedRun run_in_process(std::string deck_name, std::string deck_text) {
   {
     ReportRedirect redirect(report);
     std::istringstream input(run.deck_text);
-    clear_floating_point_exceptions();
+    // The environment of a fresh process, flags lowered: the note before a
+    // stop names this run's flags alone.
+    const FreshFloatingPoint environment;
     ending = run_to_ending([&] {
       state = std::make_unique<RunState>();
       // The deck is read once: the run's own preparation gives the deck as
@@ -104,7 +107,10 @@ FinishedRun run_in_process(std::string deck_name, std::string deck_text) {
     deck.deck = kept;
   } else {
     // Ended while preparing: the deck as far as the run took it.
-    if (state) deck.deck = state->deck;
+    if (state) {
+      deck.deck = state->deck;
+      deck.layout = state->deck_layout;
+    }
     deck.echo = written;
     deck.status = run.end == RunEnd::unreadable ? PreparedDeck::Status::unreadable : PreparedDeck::Status::stopped;
     deck.message = run.end == RunEnd::stopped ? ending.stop_message : first_line(run.standard_error);

@@ -8,7 +8,6 @@
 #include "base/stop.h"
 #include "driver/deck_reader.h"
 #include "driver/input_stage.h"
-#include "driver/list_input.h"
 #include "driver/run_driver.h"
 #include "driver/run_state.h"
 #include "kit/run/run_state_views.h"
@@ -23,6 +22,7 @@ namespace synthoseis::kit {
 
 void keep_prepared_deck(const RunState& run, PreparedDeck& prepared) {
   prepared.deck = run.deck;
+  prepared.layout = run.deck_layout;
   if (prepared.status != PreparedDeck::Status::ready) return;
   const auto dense = static_cast<std::size_t>(run.N_PTS_TARG_DENSE);
   prepared.target_periods.assign(run.PERIOD_TARG_DENSE.begin(), run.PERIOD_TARG_DENSE.begin() + dense);
@@ -145,53 +145,18 @@ std::vector<double> interpolate_log_log(std::span<const double> x, std::span<con
   return y_out;
 }
 
-struct DeckCursor::State {
-  explicit State(std::string_view text) : input(std::string(text)), lines(input) {}
-  std::istringstream input;
-  DeckLines lines;
-};
-
-DeckCursor::DeckCursor(std::string_view deck_text) : state_(new State(deck_text)) {}
-DeckCursor::~DeckCursor() { delete state_; }
-
-int DeckCursor::line_number() const { return state_->lines.line_number(); }
-
-DeckCursor::Span DeckCursor::text_line(std::string* text) {
-  Span span{line_number() + 1, 0};
+DeckLayout read_deck_layout(std::string_view deck_text) {
+  DeckLayout layout;
+  ReportStream unused;
+  ReportRedirect redirect(unused);
+  std::istringstream input{std::string(deck_text)};
+  auto deck = std::make_unique<DeckValues>();
   try {
-    std::string line = read_text_line(state_->lines);
-    if (text != nullptr) *text = std::move(line);
-  } catch (const DeckReadError& failure) {
-    throw std::runtime_error(failure.diagnostic());
+    READ_INPUT_DECK(input, *deck, &layout);
+  } catch (const RunStop&) {
+  } catch (const DeckReadError&) {
   }
-  span.last_line = line_number();
-  return span;
-}
-
-DeckCursor::Span DeckCursor::values(std::span<const Slot> slots) {
-  Span span{line_number() + 1, 0};
-  std::vector<ListItem> items;
-  items.reserve(slots.size());
-  for (const Slot& slot : slots) {
-    if (slot.integer != nullptr) {
-      items.emplace_back(*slot.integer);
-    } else {
-      items.emplace_back(*slot.real);
-    }
-  }
-  try {
-    read_values(state_->lines, items);
-  } catch (const DeckReadError& failure) {
-    throw std::runtime_error(failure.diagnostic());
-  }
-  span.last_line = line_number();
-  return span;
-}
-
-std::string DeckCursor::rest() {
-  std::ostringstream rest;
-  rest << state_->input.rdbuf();
-  return rest.str();
+  return layout;
 }
 
 }  // namespace synthoseis::kit

@@ -11,8 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/deck_reader.h"
 #include "driver/deck_values.h"
 #include "driver/deck_warnings.h"
+#include "driver/run_end.h"
+#include "driver/target_point_rules.h"
 #include "report/run_warnings.h"
 #include "synthesis/random.h"
 
@@ -35,6 +38,7 @@ struct PreparedDeck {
   std::string echo;
 
   DeckValues deck;  // after defaults, clamps and the narrowing of the range
+  DeckLayout layout;  // where the reader found each item group, and the values as read
   std::vector<double> target_periods, target_sa, target_sv;  // working target
   std::vector<double> spectrum_periods, spectrum_target_sv;  // PERIODS_SPECT, SV_TARGET_SPECT
 };
@@ -49,6 +53,17 @@ using synthoseis::non_finite_deck_values;
 using synthoseis::RunCostEstimate;
 inline constexpr std::int32_t kZeroSeedReplacement = ZERO_SEED_REPLACEMENT;
 inline constexpr std::int32_t kStuckSeed = STUCK_SEED;
+
+// Whether a report is a finished one (its closing line last).
+using synthoseis::is_finished_report;
+
+// How the run takes a deck's target points (driver/target_point_rules.h):
+// up to kMostPointsDensified are densified, more are used as given; the
+// first period at least kShortestTargetPeriod, each next one more than
+// kLeastTargetPeriodStep above the one before.
+inline constexpr std::int32_t kMostPointsDensified = MOST_POINTS_DENSIFIED;
+inline constexpr double kShortestTargetPeriod = SHORTEST_TARGET_PERIOD;
+inline constexpr double kLeastTargetPeriodStep = LEAST_TARGET_PERIOD_STEP;
 
 // The response spectrum at one damping ratio, at the periods it was
 // computed for: the one layout of the companion's spectra, one row per
@@ -104,35 +119,10 @@ std::vector<double> log_spaced(double first, double last, std::int32_t n);
 std::vector<double> interpolate_log_log(std::span<const double> x, std::span<const double> y,
                                         std::span<const double> x_out, RunWarnings* warnings);
 
-// Text and value lines of a deck as the reader takes them: a cursor over
-// the deck's lines for the explainer's own pass, with the program's
-// free-format rules. Each call reads one item group and returns the line
-// numbers it took (first and last, 1-based). Throws the program's reading
-// error (std::runtime_error with the program's diagnostic) on failure.
-class DeckCursor {
- public:
-  explicit DeckCursor(std::string_view deck_text);
-  ~DeckCursor();
-  DeckCursor(const DeckCursor&) = delete;
-  DeckCursor& operator=(const DeckCursor&) = delete;
-
-  struct Span {
-    int first_line = 0, last_line = 0;
-  };
-  Span text_line(std::string* text);
-  // One value of a free-format read: a real or a 32-bit integer.
-  struct Slot {
-    double* real = nullptr;
-    std::int32_t* integer = nullptr;
-  };
-  Span values(std::span<const Slot> slots);
-  int line_number() const;
-  // Lines of the deck not taken by any read so far.
-  std::string rest();
-
- private:
-  struct State;
-  State* state_;
-};
+// Where the program's reader finds the deck's item groups (the title, the
+// unit and each read of values, with their lines) and the values as read:
+// the reader run once on the text, its report lines thrown away. A deck
+// that stops or cannot be read gives the groups read before.
+DeckLayout read_deck_layout(std::string_view deck_text);
 
 }  // namespace synthoseis::kit

@@ -6,7 +6,7 @@
 #include "base/stop.h"
 #include "kit/run/library_calls.h"
 #include "report/report_stream.h"
-#include "results/integrate.h"
+#include "results/final_measures.h"
 #include "results/intensity.h"
 #include "spectrum/spectrum_warnings.h"
 
@@ -50,12 +50,15 @@ MotionMeasures motion_measures(std::span<const double> acc, double dt, double gr
     WRITE_EXTRAPOLATION_WARNING(HOUSNER_INTENSITY(n_periods, periods, 1, spectrum.rows[0].sv, 1, m.housner),
                                 result.warnings);
 
-    MotionPeaks peaks;
     result.velocity.resize(acc.size());
     result.displacement.resize(acc.size());
-    INTEGRATE_MOTION(n, acc, result.velocity, result.displacement, dt, gravity, peaks);
     std::vector<double> husid(acc.size());
-    INTENSITY(n, acc, dt, gravity, m.arias, m.d5_95, m.cav, husid);
+    const FinalMeasures measured =
+        MEASURE_FINAL_MOTION(n, acc, dt, gravity, result.velocity, result.displacement, husid);
+    const MotionPeaks& peaks = measured.peaks;
+    m.arias = measured.ARIAS_I;
+    m.d5_95 = measured.D5_95;
+    m.cav = measured.CAV;
     m.pga = peaks.PGA_FINAL;
     m.pga_time = peaks.T_PGA_FINAL;
     m.pgv = peaks.PGV;

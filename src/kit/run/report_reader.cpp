@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/capacities.h"
+#include "results/results_report.h"
 #include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {
@@ -17,6 +18,9 @@ namespace {
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+// A label's words and the start of its dot leader: how its line begins.
+std::string leader_start(std::string_view label) { return std::string(label_words(label)) + " .."; }
 
 bool is_not_finite_word(std::string_view token) {
   if (!token.empty() && (token.front() == '+' || token.front() == '-')) token.remove_prefix(1);
@@ -150,8 +154,7 @@ Report read_report(std::string_view text) {
   Report report;
   const auto lines = split_lines(text);
   const std::string stars(80, '*');
-  report.complete = text.size() > 0 && text.back() == '\n' && lines.size() >= 2 &&
-                    lines.back() == stars && lines[lines.size() - 2].empty();
+  report.complete = is_finished_report(text);
   if (lines.size() > 4 && lines[0] == stars) report.title = std::string(lines[4]);
 
   enum class Block { none, phase1_metrics, phase2_metrics, results };
@@ -245,11 +248,11 @@ Report read_report(std::string_view text) {
       report.spectra.push_back(std::move(table));
       continue;
     }
-    if (contains(line, "NUMBER OF POINTS IN TIME HISTORY ..")) {
+    if (contains(line, leader_start(result_labels::HISTORY_POINTS))) {
       if (auto value = labelled(line)) report.history_points = static_cast<int>(whole_number(value->value, -1));
       continue;
     }
-    if (starts_with(content, "TIME INCREMENT ..")) {
+    if (starts_with(content, leader_start(result_labels::TIME_INCREMENT))) {
       if (auto value = labelled(line)) {
         report.history_time_step = value->value;
         report.history_time_step_text = value->text;
@@ -277,8 +280,8 @@ Report read_report(std::string_view text) {
         report.phase2_metrics.push_back(*value);
       } else {
         report.results.push_back(*value);
-        if (starts_with(value->label, "MAXIMUM GROUND VELOCITY")) report.unit_vel = value->unit;
-        if (starts_with(value->label, "MAXIMUM GROUND DISPLACEMENT")) report.unit_disp = value->unit;
+        if (starts_with(value->label, label_words(result_labels::PGV))) report.unit_vel = value->unit;
+        if (starts_with(value->label, label_words(result_labels::PGD))) report.unit_disp = value->unit;
       }
     }
   }
@@ -374,26 +377,26 @@ ReportFigures report_figures(const Report& report) {
   ReportFigures figures;
   const auto& r = report.results;
   RunMeasures& m = figures.measures;
-  const Pair pga = labelled_pair(r, "PEAK GROUND ACCELERATION (FINAL)");
+  const Pair pga = labelled_pair(r, label_words(result_labels::PGA_FINAL));
   m.pga = pga.value;
   m.pga_time = pga.next;
-  const Pair before = labelled_pair(r, "PEAK GROUND ACCELERATION (BEFORE SCALE)");
+  const Pair before = labelled_pair(r, label_words(result_labels::PGA_BEFORE_SCALE));
   m.pga_before_scaling = before.value;
   m.pga_before_scaling_time = before.next;
-  m.pgv = labelled_pair(r, "MAXIMUM GROUND VELOCITY").value;
-  m.pgd = labelled_pair(r, "MAXIMUM GROUND DISPLACEMENT").value;
-  const Pair pfa = labelled_pair(r, "MAXIMUM PEAK FLOOR ACCELERATION");
+  m.pgv = labelled_pair(r, label_words(result_labels::PGV)).value;
+  m.pgd = labelled_pair(r, label_words(result_labels::PGD)).value;
+  const Pair pfa = labelled_pair(r, label_words(result_labels::PFA));
   m.pfa = pfa.value;
   m.pfa_period = pfa.next;
-  m.arias = labelled_pair(r, "ARIAS INTENSITY").value;
-  m.id_plus = labelled_pair(r, "DESTRUCTIVE POTENTIAL (ID+)").value;
-  m.id_minus = labelled_pair(r, "DESTRUCTIVE POTENTIAL (ID-)").value;
-  m.cav = labelled_pair(r, "CUMULATIVE ABSOLUTE VELOCITY").value;
-  m.housner = labelled_pair(r, "HOUSNER INTENSITY").value;
-  m.d5_95 = labelled_pair(r, "SIGNIFICANT DURATION").value;
-  figures.motion_best = static_cast<std::int32_t>(whole_number(labelled_pair(r, "RESULTS FOR GENERATED GROUND MOTION NUMBER").value, 0));
-  figures.iteration_best = static_cast<std::int32_t>(whole_number(labelled_pair(r, "SELECTED FROM FREQUENCY-DOMAIN ITERATION").value, 0));
-  figures.seed_best = whole_number(labelled_pair(r, "USING INITIAL RANDOM SEED").value, 0);
+  m.arias = labelled_pair(r, label_words(result_labels::ARIAS)).value;
+  m.id_plus = labelled_pair(r, label_words(result_labels::ID_PLUS)).value;
+  m.id_minus = labelled_pair(r, label_words(result_labels::ID_MINUS)).value;
+  m.cav = labelled_pair(r, label_words(result_labels::CAV)).value;
+  m.housner = labelled_pair(r, label_words(result_labels::HOUSNER)).value;
+  m.d5_95 = labelled_pair(r, label_words(result_labels::D5_95)).value;
+  figures.motion_best = static_cast<std::int32_t>(whole_number(labelled_pair(r, label_words(result_labels::MOTION_BEST)).value, 0));
+  figures.iteration_best = static_cast<std::int32_t>(whole_number(labelled_pair(r, label_words(result_labels::ITERATION_BEST)).value, 0));
+  figures.seed_best = whole_number(labelled_pair(r, label_words(result_labels::SEED_BEST)).value, 0);
   figures.after_phase1 = match_figures(report.phase1_metrics);
   figures.phase2_ran = !report.phase2_metrics.empty();
   figures.final_match = figures.phase2_ran ? match_figures(report.phase2_metrics) : figures.after_phase1;

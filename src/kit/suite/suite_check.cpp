@@ -284,11 +284,6 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
     }
   }
 
-  auto set_name = [](std::int64_t set) {
-    char name[32];
-    std::snprintf(name, sizeof name, "member-%04lld", static_cast<long long>(set));
-    return std::string(name);
-  };
   for (std::int64_t set = 0; set < suite.members; ++set) {
     ComponentSet components;
     std::vector<std::vector<double>> motions;

@@ -59,16 +59,6 @@ std::string file_or_empty(const fs::path& path) {
   return text;
 }
 
-// How a report ends: "closing line" when its last lines are the empty line
-// and the row of asterisks the program closes every finished report with;
-// "" otherwise (cut short, or ended by a stop).
-std::string report_ending(const std::string& report) {
-  const std::string closing = "\n" + std::string(80, '*') + "\n";
-  return report.size() > closing.size() && report.ends_with(closing) && report[report.size() - closing.size() - 1] == '\n'
-             ? "closing line"
-             : "";
-}
-
 bool write_file(const fs::path& path, const std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
@@ -144,31 +134,12 @@ const char* outcome_name(MemberStatus::Outcome outcome) {
 }
 
 std::string member_deck_text(const std::string& deck_text, std::int32_t seed) {
-  // Follow the program's reads up to the counts line, to learn which deck
-  // lines the read of RANDOM_SEED and the five counts took.
-  DeckValues d;
-  DeckCursor cursor(deck_text);
-  using Slot = DeckCursor::Slot;
-  double real = 0;
-  auto skip = [&](int reals) {
-    std::vector<Slot> slots(static_cast<std::size_t>(reals), Slot{&real, nullptr});
-    cursor.values(slots);
-    cursor.text_line(nullptr);
-  };
-  for (int i = 0; i < 4; ++i) cursor.text_line(nullptr);
-  skip(5);
-  {
-    std::int32_t type = 0;
-    const Slot slots[] = {{nullptr, &type}, {&real, nullptr}, {&real, nullptr}, {&real, nullptr}};
-    cursor.values(slots);
-    cursor.text_line(nullptr);
-  }
-  skip(4);
-  skip(2);
-  skip(1);
-  const Slot counts[] = {{nullptr, &d.RANDOM_SEED}, {nullptr, &d.N_DAMP_RATIOS},   {nullptr, &d.N_ITER_MATCH},
-                         {nullptr, &d.N_MOTIONS},   {nullptr, &d.N_PERIODS_SPECT}, {nullptr, &d.N_PTS_TARGET_SPECT}};
-  const DeckCursor::Span span = cursor.values(counts);
+  // The lines the program's reader took for RANDOM_SEED and the five
+  // counts, and the six values it read there.
+  const DeckLayout layout = read_deck_layout(deck_text);
+  const DeckLineSpan span = layout[DeckGroup::COUNTS];
+  if (span.last_line < 1) throw std::runtime_error("the deck cannot be read up to its counts line");
+  const DeckValues& d = layout.as_read;
 
   std::vector<std::string> lines = split_keeping_ends(deck_text);
   const auto first = static_cast<std::size_t>(span.first_line - 1);
@@ -293,13 +264,18 @@ std::vector<std::string> SuiteFolder::former_members(std::int64_t members) const
   return former;
 }
 
-std::string SuiteFolder::member_name(std::int64_t index) const {
+std::string set_name(std::int64_t set) {
   char name[48];
-  std::snprintf(name, sizeof name, "member-%04lld", static_cast<long long>(set_of(index)));
+  std::snprintf(name, sizeof name, "member-%04lld", static_cast<long long>(set));
+  return name;
+}
+
+std::string SuiteFolder::member_name(std::int64_t index) const {
+  const std::string name = set_name(set_of(index));
   if (components_ == 1) return name;
   std::string label = component_label(component_of(index));
   for (char& c : label) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return std::string(name) + "/" + label;
+  return name + "/" + label;
 }
 
 fs::path SuiteFolder::member_folder(std::int64_t index) const { return root_ / "members" / member_name(index); }
@@ -316,7 +292,7 @@ std::optional<MemberStatus> SuiteFolder::recorded_member(std::int64_t index) con
   if (!read_input_file(folder / "report.txt", report, reason)) return std::nullopt;
   if (report.size() != status->report_bytes || checksum(report) != status->report_checksum) return std::nullopt;
   // A member recorded as done must hold a finished report.
-  if (status->outcome == MemberStatus::Outcome::done && report_ending(report).empty()) return std::nullopt;
+  if (status->outcome == MemberStatus::Outcome::done && !is_finished_report(report)) return std::nullopt;
   return status;
 }
 
@@ -437,7 +413,7 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
     const bool same_status = status.exit_status == run.exit_status;
     switch (run.end) {
       case RunEnd::complete:
-        if (!same_status || report_ending(run.report).empty()) {
+        if (!same_status || !is_finished_report(run.report)) {
           status.message = "the report is cut short (no closing line) or the run's status differs";
         } else {
           status.outcome = MemberStatus::Outcome::done;

@@ -37,13 +37,14 @@ constexpr double kTimeSteps[] = {0.01, 0.005, 0.004, 0.0025, 0.002, 0.001, 0.000
 constexpr std::int32_t kSeed = 12345, kMotions = 3, kIterations = 5, kPeriods = 100, kStates = 3;
 constexpr double kThreshold = 0.1;  // %
 
-// How the program takes target points: 189 points or fewer are densified
-// along straight segments, 190 or more are used as given and interpolated
-// in log-log; consecutive periods must differ by more than 0.0001 s, and
-// the first must be 0.001 s or more.
-constexpr std::size_t kFewestPointsTakenAsGiven = 190;
-constexpr double kLeastPeriodStep = 0.0002;  // s, twice the program's least step
-constexpr double kShortestDeckPeriod = 0.001;
+// How the program takes target points (the driver's rules): more than
+// kMostPointsDensified are used as given and interpolated in log-log;
+// consecutive periods must differ by more than its least step, and the
+// first must be its shortest period or more. The deck's points keep twice
+// the least step apart.
+constexpr std::size_t kFewestPointsTakenAsGiven = kMostPointsDensified + 1;
+constexpr double kLeastPeriodStep = 2 * kLeastTargetPeriodStep;  // s
+constexpr double kShortestDeckPeriod = kShortestTargetPeriod;
 // The points are laid out so that the program's log-log interpolation
 // between them stays within a tenth of the 0.5 % promised.
 constexpr double kPointTolerance = 0.0005;
@@ -451,7 +452,9 @@ Settings deck_settings(const Texts& o, const Basis& basis, const std::vector<dou
   } else {
     s.t_min = real("t-min", kShortestPeriod);
     s.t_max = real("t-max", spectrum.longest_period > 0 ? spectrum.longest_period : kLongestPeriod);
-    if (!(s.t_min >= kShortestDeckPeriod)) refuse("t-min", "the program's shortest target period is 0.001 s");
+    if (!(s.t_min >= kShortestDeckPeriod)) {
+      refuse("t-min", "the program's shortest target period is " + exact_text(kShortestDeckPeriod) + " s");
+    }
     if (!(s.t_max > s.t_min + 0.01)) refuse("t-max", "must lie above --t-min = " + exact_text(s.t_min) + " s");
     if (spectrum.longest_period > 0 && s.t_max > spectrum.longest_period) {
       warnings.push_back("--t-max " + exact_text(s.t_max) + " s goes beyond the " +
@@ -598,7 +601,7 @@ std::vector<double> deck_periods(const CodeSpectrum& spectrum, double t_min, dou
     }
     if (!refined || round == 8) {
       if (*std::max_element(worst.begin(), worst.end()) > 10 * kPointTolerance) {
-        refuse("t-min", "points 0.0002 s apart or more cannot follow the spectrum within 0.5 % from " +
+        refuse("t-min", "points " + exact_text(kLeastPeriodStep) + " s apart or more cannot follow the spectrum within 0.5 % from " +
                             exact_text(t_min) + " s");
       }
       if (periods.size() > static_cast<std::size_t>(MAX_USER_TARG_PTS)) {
@@ -619,10 +622,12 @@ std::vector<double> table_periods(const Basis& basis, const std::string& csv) {
     if (rows.periods[i] == 0) continue;
     const std::string at = csv + " line " + std::to_string(rows.lines[i]) + ": ";
     if (periods.empty() && rows.periods[i] < kShortestDeckPeriod) {
-      refuse("csv", at + "period " + exact_text(rows.periods[i]) + " s is below the program's shortest, 0.001 s");
+      refuse("csv", at + "period " + exact_text(rows.periods[i]) + " s is below the program's shortest, " +
+                         exact_text(kShortestDeckPeriod) + " s");
     }
-    if (!periods.empty() && !(rows.periods[i] > periods.back() + 0.0001)) {
-      refuse("csv", at + "period " + exact_text(rows.periods[i]) + " s is within 0.0001 s of the previous one; "
+    if (!periods.empty() && !(rows.periods[i] > periods.back() + kLeastTargetPeriodStep)) {
+      refuse("csv", at + "period " + exact_text(rows.periods[i]) + " s is within " + exact_text(kLeastTargetPeriodStep) +
+                         " s of the previous one; "
                          "the program wants more between target periods");
     }
     periods.push_back(rows.periods[i]);
