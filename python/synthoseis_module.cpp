@@ -393,8 +393,9 @@ std::shared_ptr<Target> target(const std::string& code, py::kwargs options) {
     const bool for_deck = std::find(deck_names.begin(), deck_names.end(), name) != deck_names.end();
     (for_deck ? request.deck_options : request.parameters).push_back({name, option_text(value)});
   }
+  const std::string file_option = kit::code_file_option(code);
   for (const auto& [name, value] : request.parameters) {
-    if (code == "table" && name == "csv") request.table_text = file_bytes(py::str(value));
+    if (!file_option.empty() && name == file_option) request.table_text = file_bytes(py::str(value));
   }
   const kit::TargetDeck deck = kit::target_deck(request);
   if (!deck.error.empty()) throw py::value_error(deck.error);

@@ -46,7 +46,9 @@ struct RuleOptions {
         case CheckOption::Kind::set_true:
         case CheckOption::Kind::set_false: one = command->add_flag(name, help); break;
       }
-      if (option.most > option.least) one->check(CLI::Range(option.least, option.most));
+      if (option.most > option.least) {
+        one->check(CLI::Range(static_cast<std::int64_t>(option.least), static_cast<std::int64_t>(option.most)));
+      }
       added.push_back(one);
       ++i;
     }

@@ -5,61 +5,16 @@
 #include <memory>
 
 #include "kit/files/output_files.h"
+#include "kit/run/exit_status.h"
 #include "kit/run/input_files.h"
 
 namespace synthoseis::kit {
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kWarnings = 1;
-constexpr int kUnusable = 2;
-
-struct OptionHelp {
-  const char* name;
-  const char* help;
-};
-
-constexpr OptionHelp kCodeOptions[] = {
-    {"type", "ec8: spectrum type, 1 or 2"},
-    {"ground", "ec8: ground type, A to E (not used by --vertical)"},
-    {"ag", "ec8: design ground acceleration on type A ground: 0.25g, 245cm/s2, or a number in m/s2"},
-    {"agr", "ec8: reference peak ground acceleration, with --importance (ag = gamma_I * agR)"},
-    {"importance", "ec8: importance factor gamma_I, with --agr (1)"},
-    {"vertical", "ec8: the vertical spectrum (EN 1998-1:2004 3.2.2.3)"},
-    {"damping", "ec8, table: damping ratio of the spectrum, 0.05 or 5% (0.05)"},
-    {"soil-factor", "ec8: national soil factor S in place of Table 3.2/3.3"},
-    {"tb", "ec8: national corner period TB [s]"},
-    {"tc", "ec8: national corner period TC [s]"},
-    {"td", "ec8: national corner period TD [s]"},
-    {"avg-ratio", "ec8 --vertical: national avg/ag in place of Table 3.4"},
-    {"sds", "asce7-16: SDS [g]"},
-    {"sd1", "asce7-16: SD1 [g]"},
-    {"tl", "asce7-16: long-period transition period TL [s]"},
-    {"mce", "asce7-16: the MCER spectrum, 1.5 x the design spectrum"},
-    {"csv", "table: CSV file of period [s] and value"},
-    {"unit", "table: unit of the values: g, m/s2, cm/s2 (sa) or m/s, cm/s (psv)"},
-    {"kind", "table: sa (pseudo-acceleration, default) or psv (pseudo-velocity)"},
-    {"pga", "table: peak ground acceleration when the table has no row at T = 0"},
-};
-
-constexpr OptionHelp kDeckOptions[] = {
-    {"length-unit", "deck unit of length: m, cm, mm, ft, in (m)"},
-    {"gravity", "gravitational acceleration in the deck's unit (9.81 m/s2)"},
-    {"t-min", "shortest target period [s] (0.02)"},
-    {"t-max", "longest target period [s] (the code's limit, else 4)"},
-    {"dt", "time step [s] (0.01, finer when --t-min asks for it)"},
-    {"duration", "record duration [s] (rise + stationary part + 8)"},
-    {"rise", "envelope rise [s] (2)"},
-    {"plateau", "stationary part of the envelope [s] (the code's least, else 10)"},
-    {"seed", "random seed (12345)"},
-    {"motions", "motions of Phase 1 (3)"},
-    {"iterations", "iterations per motion (5)"},
-    {"periods", "spectrum periods, 11 to 501 (100)"},
-    {"states", "Phase 2 optimization states, 0 to 5 (3)"},
-    {"threshold", "Phase 2 improvement threshold [%] (0.1)"},
-    {"title", "deck title (names the code and its parameters)"},
-};
+constexpr int kDone = kExitDone;
+constexpr int kWarnings = kExitWarnings;
+constexpr int kUnusable = kExitUnusable;
 
 }  // namespace
 
@@ -106,8 +61,13 @@ void add_target_command(CLI::App& app, int& status) {
     std::vector<std::pair<std::string, CLI::Option*>> code_options, deck_options;
   };
   auto arguments = std::make_shared<Arguments>();
+  const std::vector<std::string> codes = target_code_names();
+  std::string code_list;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    code_list += (i == 0 ? "" : i + 1 == codes.size() ? " or " : ", ") + codes[i];
+  }
   auto* target =
-      app.add_subcommand("target", "A complete deck from a design-code spectrum (EN 1998-1, ASCE/SEI 7-16, a table)")
+      app.add_subcommand("target", "A complete deck from a design-code spectrum (" + target_codes_description() + ")")
           ->footer("Examples:\n"
                    "  synthoseis-kit target ec8 --type 1 --ground C --ag 0.25g -o ec8.deck\n"
                    "  synthoseis-kit target ec8 --type 2 --ground B --ag 2.0 --vertical --damping 0.05 -o v.deck\n"
@@ -116,18 +76,16 @@ void add_target_command(CLI::App& app, int& status) {
                    "  synthoseis-kit target ec8 --type 1 --ground C --ag 0.25g --print > ec8.csv\n"
                    "Exit status: 0 written, 1 written with warnings, 2 refused (nothing written).");
   target->allow_extras();
-  target->add_option("CODE", arguments->code, "ec8, asce7-16 or table");
-  auto add = [&](const OptionHelp& option, std::vector<std::pair<std::string, CLI::Option*>>& into) {
-    const std::string name = option.name;
-    CLI::Option* added = is_flag(name) ? target->add_flag("--" + name, arguments->flags[name], option.help)
-                                       : target->add_option("--" + name, arguments->texts[name], option.help);
-    into.push_back({name, added});
-  };
-  for (const OptionHelp& option : kCodeOptions) add(option, arguments->code_options);
-  for (const OptionHelp& option : kDeckOptions) add(option, arguments->deck_options);
+  target->add_option("CODE", arguments->code, code_list);
+  // Every option of the codes and of the deck, from their tables.
+  for (const TargetOption& option : target_options()) {
+    CLI::Option* added = option.flag ? target->add_flag("--" + option.name, arguments->flags[option.name], option.help)
+                                     : target->add_option("--" + option.name, arguments->texts[option.name], option.help);
+    (option.codes.empty() ? arguments->deck_options : arguments->code_options).push_back({option.name, added});
+  }
   target->add_flag("--print", arguments->print, "write the code spectrum as CSV (period, value in the deck's unit)");
   target->add_option("-o,--output", arguments->output, "the deck (or CSV) file (default: standard output)");
-  target->callback([arguments, target, &status] {
+  target->callback([arguments, target, code_list, &status] {
     const Arguments& a = *arguments;
     if (!target->remaining().empty()) {
       std::cerr << "synthoseis-kit target: " << target->remaining().front() << ": unknown option or extra argument\n";
@@ -135,7 +93,7 @@ void add_target_command(CLI::App& app, int& status) {
       return;
     }
     if (a.code.empty()) {
-      std::cerr << "synthoseis-kit target: CODE: required: ec8, asce7-16 or table\n";
+      std::cerr << "synthoseis-kit target: CODE: required: " << code_list << "\n";
       status = kUnusable;
       return;
     }
@@ -147,10 +105,13 @@ void add_target_command(CLI::App& app, int& status) {
     for (const auto& [name, option] : a.deck_options) {
       if (option->count() > 0) request.deck_options.push_back({name, a.texts.at(name)});
     }
-    if (request.code == "table" && a.texts.at("csv") != "") {
+    // A file the code reads (a table's CSV) is read here: the request
+    // holds its text.
+    const std::string file_option = code_file_option(request.code);
+    if (!file_option.empty() && a.texts.count(file_option) != 0 && a.texts.at(file_option) != "") {
       std::string reason;
-      if (!read_input_file(a.texts.at("csv"), request.table_text, reason)) {
-        std::cerr << "synthoseis-kit target: --csv: " << reason << "\n";
+      if (!read_input_file(a.texts.at(file_option), request.table_text, reason)) {
+        std::cerr << "synthoseis-kit target: --" << file_option << ": " << reason << "\n";
         status = kUnusable;
         return;
       }

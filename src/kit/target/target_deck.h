@@ -19,13 +19,17 @@ using NamedTexts = std::vector<std::pair<std::string, std::string>>;
 // their dashes ({"ground", "C"}, {"ag", "0.25g"}, {"dt", "0.005"}); a flag
 // is set by its name with any value but "false", "no" or "0".
 struct TargetRequest {
-  std::string code;          // one of kTargetCodes
+  std::string code;          // one of target_code_names()
   NamedTexts parameters;     // the code's: type, ground, ag, sds, csv, unit, ...
   NamedTexts deck_options;   // the deck's: length-unit, gravity, dt, duration, ...
-  std::string table_text;    // code "table": the CSV text (the parameter "csv" names its file)
+  std::string table_text;    // the text of the file the code's file option names (a table's CSV)
 };
 
-inline const std::vector<std::string> kTargetCodes = {"ec8", "asce7-16", "table"};
+// The codes, by the names `target` takes (the table of codes,
+// kit/target/target_codes.cpp), and their standards for a description
+// ("EN 1998-1, ASCE/SEI 7-16, a table").
+std::vector<std::string> target_code_names();
+std::string target_codes_description();
 
 // Names accepted for each code and for the deck, in the order they are
 // recorded and described.
@@ -33,6 +37,21 @@ const std::vector<std::string>& code_parameter_names(const std::string& code);
 const std::vector<std::string>& deck_option_names();
 // Parameters that are flags (given without a value).
 bool is_flag(const std::string& name);
+
+// Every option of `target`, for a command line: the codes' options, each
+// once with the codes that take it named in its help ("ec8, table: damping
+// ratio ..."), then the deck's.
+struct TargetOption {
+  std::string name;   // without its dashes
+  std::string help;
+  std::string codes;  // "ec8, table"; "" for an option of the deck
+  bool flag = false;
+};
+std::vector<TargetOption> target_options();
+
+// The option of the code that names a file whose text the request carries
+// in table_text (a table's CSV: "csv"); "" when the code reads no file.
+std::string code_file_option(const std::string& code);
 
 struct TargetDeck {
   std::string text;                   // the deck; empty when refused
