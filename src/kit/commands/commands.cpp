@@ -4,6 +4,7 @@
 
 #include "base/capacities.h"
 #include "kit/commands/explain.h"
+#include "kit/commands/suite_commands.h"
 #include "kit/files/export.h"
 #include "kit/files/output_files.h"
 #include "kit/files/page.h"

@@ -8,6 +8,7 @@
 
 #include "kit/commands/command_line.h"
 #include "kit/commands/commands.h"
+#include "kit/commands/suite_commands.h"
 #include "kit/run/exit_status.h"
 #include "kit/suite/check_options.h"
 #include "kit/suite/suite_check.h"

@@ -13,9 +13,7 @@ using R = CheckRequest;
 
 bool band_from_t1(const RuleNumbers& n) { return n.band_from_t1 > 0; }
 // A band of periods the user sets: the mean rule's and asce7-16's.
-bool band_given(const RuleNumbers& n) {
-  return (n.mean_lower_ratio > 0 || n.set_lower_ratio > 0) && n.band_from_t1 == 0;
-}
+bool band_given(const RuleNumbers& n) { return has_band(n) && n.band_from_t1 == 0; }
 bool mean_rule(const RuleNumbers& n) { return n.name == "mean"; }
 bool single_rule(const RuleNumbers& n) { return n.name == "single"; }
 bool zero_period(const RuleNumbers& n) { return n.mean_zero_period_ratio > 0; }

@@ -65,21 +65,4 @@ std::string suite_fingerprint(const std::filesystem::path& folder);
 // periods, a missing T1).
 std::string check_suite(const std::filesystem::path& folder, const CheckRequest& request, SuiteCheck& check);
 
-std::string check_csv(const SuiteCheck& check);
-std::string check_verdict_text(const SuiteCheck& check);
-std::string check_json(const SuiteCheck& check);
-std::string records_csv(const SuiteCheck& check);
-
-// `suite check DIR --rule ...`: writes DIR/check/RULE.csv, .txt and .json,
-// records.csv and last.json, prints the verdict. 0 pass, 1 fail, 2 unusable
-// suite.
-int run_check(const std::filesystem::path& folder, const CheckRequest& request, std::ostream& out, std::ostream& err);
-
-// `suite scale DIR --factor F`: every member's motion multiplied by F,
-// exported beside its own files (DIR/members/NAME/scaled/), and F recorded
-// in suite.json so that later checks judge the scaled motions. The reports
-// stay as the program wrote them. 0 written, 1 a file could not be written,
-// 2 unusable suite or factor.
-int run_scale(const std::filesystem::path& folder, double factor, std::ostream& out, std::ostream& err);
-
 }  // namespace synthoseis::kit

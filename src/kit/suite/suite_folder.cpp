@@ -1,11 +1,6 @@
 #include "kit/suite/suite_folder.h"
 
-#include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -24,6 +19,7 @@
 #include "kit/run/run_json.h"
 #include "kit/run/sha256.h"
 #include "kit/run/text_fields.h"
+#include "kit/suite/member_process.h"
 
 namespace synthoseis::kit {
 
@@ -42,12 +38,6 @@ std::vector<std::string> split_keeping_ends(const std::string& text) {
     start = stop;
   }
   return lines;
-}
-
-std::string host_name() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return "host";
-  return name;
 }
 
 // Temporary member folders: ".member-0003.partial.HOST.PID".
@@ -320,7 +310,7 @@ void SuiteFolder::remove_abandoned_work() const {
     const std::size_t dot = owner.rfind('.');
     if (dot == std::string::npos || owner.substr(0, dot) != host) continue;
     const long pid = std::strtol(owner.c_str() + dot + 1, nullptr, 10);
-    if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+    if (pid > 0 && process_alive(pid)) continue;
     fs::remove_all(entry.path(), error);
   }
   }
@@ -336,7 +326,7 @@ SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int6
   std::string member = member_name(index);
   std::replace(member.begin(), member.end(), '/', '-');
   started.work = target.parent_path() /
-                 (partial_prefix(target.filename().string()) + host_name() + "." + std::to_string(::getpid()));
+                 (partial_prefix(target.filename().string()) + host_name() + "." + std::to_string(process_id()));
   std::error_code error;
   fs::remove_all(started.work, error);
   fs::create_directories(started.work, error);
@@ -350,43 +340,14 @@ SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int6
     started.failure = "cannot write " + deck.string() + ": " + std::strerror(errno);
     return started;
   }
-  const std::string threads_text = std::to_string(cores.size());
-  cpu_set_t own_cores;
-  CPU_ZERO(&own_cores);
-  for (int core : cores) CPU_SET(core, &own_cores);
-  const std::string work = started.work.string(), deck_path = deck.string(), name = member;
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    started.failure = std::string("cannot start a member: ") + std::strerror(errno);
+  const StartedProcess child = start_process(
+      program, {"run", deck.string(), "--out", started.work.string(), "--name", member}, started.work / "stderr.txt",
+      cores);
+  if (!child.failure.empty()) {
+    started.failure = child.failure;
     return started;
   }
-  if (pid == 0) {
-    // The child ends with the suite: an interrupted suite leaves no
-    // member running on.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(127);
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open("/dev/null", O_WRONLY);
-    const int err = ::open((started.work / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::close(in);
-    ::close(out);
-    ::close(err);
-    if (!cores.empty()) {
-      ::sched_setaffinity(0, sizeof own_cores, &own_cores);
-      ::setenv("SYNTHOSEIS_THREADS", threads_text.c_str(), 1);
-    }
-    ::execl(program.c_str(), program.c_str(), "run", deck_path.c_str(), "--out", work.c_str(), "--name", name.c_str(),
-            static_cast<char*>(nullptr));
-    const char* message = "cannot run synthoseis-kit\n";
-    (void)!::write(2, message, std::strlen(message));
-    ::_exit(127);
-  }
-  started.pid = pid;
+  started.pid = child.pid;
   return started;
 }
 

@@ -4,13 +4,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "kit/files/output_files.h"
 #include "kit/files/page_drawing.h"
 #include "kit/files/units.h"
-#include "kit/run/exit_status.h"
-#include "kit/run/input_files.h"
 #include "kit/run/text_fields.h"
-#include "kit/suite/suite_check.h"
 
 namespace synthoseis::kit {
 
@@ -314,48 +310,6 @@ std::string suite_page(const std::string& check_json) {
           escaped(check.value("made_by", std::string())) + "</p></footer>\n";
   html += "</body></html>\n";
   return html;
-}
-
-int run_suite_page(const fs::path& folder, const std::string& output, std::ostream& err) {
-  const fs::path last = folder / "check" / "last.json";
-  std::string text, reason;
-  if (!read_input_file(last, text, reason)) {
-    err << "synthoseis-kit page: " << folder.string()
-        << " has no check yet: run synthoseis-kit suite check " << folder.string() << " --rule ... first\n";
-    return kExitUnusable;
-  }
-  // The page shows the suite as it is now: when its description or a
-  // member changed after the last check, the check is made again, with the
-  // same request, and drawn.
-  const nlohmann::json recorded = nlohmann::json::parse(text, nullptr, false);
-  if (recorded.is_discarded() || recorded.value("fingerprint", std::string()) != suite_fingerprint(folder)) {
-    CheckRequest request;
-    if (!request_from_json(text, request)) {
-      err << "synthoseis-kit page: " << last.string() << " is a check of an earlier version; run suite check again\n";
-      return kExitUnusable;
-    }
-    SuiteCheck check;
-    reason = check_suite(folder, request, check);
-    if (!reason.empty()) {
-      err << "synthoseis-kit page: the suite changed after its last check, and it cannot be checked now: " << reason
-          << "\n";
-      return kExitUnusable;
-    }
-    text = check_json(check);
-  }
-  std::string html;
-  try {
-    html = suite_page(text);
-  } catch (const nlohmann::json::exception& error) {
-    err << "synthoseis-kit page: " << last.string() << " cannot be read: " << error.what() << "\n";
-    return kExitUnusable;
-  }
-  const std::string failure = write_all_or_nothing({{output, html}});
-  if (!failure.empty()) {
-    err << "synthoseis-kit page: " << failure << "\n";
-    return kExitWarnings;
-  }
-  return kExitDone;
 }
 
 }  // namespace synthoseis::kit

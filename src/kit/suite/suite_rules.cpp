@@ -372,6 +372,8 @@ double round_up_significant(double value, int digits) {
 
 }  // namespace
 
+bool has_band(const RuleNumbers& rule) { return rule.mean_lower_ratio > 0 || rule.set_lower_ratio > 0; }
+
 std::span<const RuleNumbers> rule_table() { return kRules; }
 
 const RuleNumbers* find_rule(std::string_view name) {

@@ -61,6 +61,10 @@ struct RuleNumbers {
   std::string_view correlation_clause = {};
 };
 
+// Whether the rule has a criterion over a band of periods: its mean
+// spectrum's or its sets' spectrum's.
+bool has_band(const RuleNumbers& rule);
+
 // ec8, asce7-16, tbec-2018, independence, mean, single, in that order.
 std::span<const RuleNumbers> rule_table();
 const RuleNumbers* find_rule(std::string_view name);
