@@ -431,7 +431,7 @@ std::vector<double> time_companion_runs(py::object deck, int repeats) {
 const char* const kModuleDoc = R"doc(SYNTHOSEIS from Python: artificial ground motions matched to a design
 spectrum, computed by the program's own routines.
 
-    run(deck)                     run a deck; returns a Run
+    run(deck)                     run a deck; returns a Run (MEASURES: its measures' keys)
     target(code, **options)       a deck from a design-code spectrum
     read_report(deck, report)     the Run of a report made elsewhere
     export(run, folder, formats)  the files `synthoseis-kit export` writes
@@ -452,6 +452,17 @@ PYBIND11_MODULE(synthoseis, m) {
       "significant durations; ID+ and ID- destructive potentials; PFA the peak floor acceleration.";
   m.attr("__version__") = std::string(synthoseis::program_version());
   m.attr("EXPORT_FORMATS") = py::tuple(py::cast(kit::kExportFormats));
+  {
+    // The measure table (kit/run/measures.h): the keys of Run.measures, in
+    // their order, with their titles and units.
+    static const char* const kUnits[] = {"unit/s2", "unit/s", "unit", "s"};
+    py::list measures;
+    for (const kit::Measure& measure : kit::measure_table()) {
+      measures.append(py::make_tuple(std::string(measure.key), std::string(measure.title),
+                                     kUnits[static_cast<int>(measure.unit)]));
+    }
+    m.attr("MEASURES") = py::tuple(measures);
+  }
   py::register_exception<DeckReadFailure>(m, "DeckReadError", PyExc_ValueError);
 
   py::class_<Run, std::shared_ptr<Run>>(m, "Run", R"doc(A finished run: how it ended, its report, the final motion at full

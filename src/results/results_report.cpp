@@ -52,8 +52,7 @@ void write_primary_table(double damping, std::int32_t rows, std::span<const doub
       "        T59,'DISPL.SPECT', T72,'ACCEL.SPECT', T86, 'TIME MAX')");
   WRITE_LINE("(T10, '[s]',T19,'[Hz]',T27,A,T40,A,T52,'[%]',T63,A,T74,A,T89,'[s]')",
              {units.UNIT_VEL, units.UNIT_VEL, units.UNIT_DISP, units.UNIT_ACC});
-  static const LayoutTemplate row(
-      "(I4, F10.5, F9.2, 2(1X,G12.5), F6.1, 2(2X,G12.5), 1X, F8.3)");
+  static const LayoutTemplate row(PRIMARY_TABLE_ROW);
   for (std::int32_t i = 1; i <= rows; ++i) {
     double period = PERIOD_TABLE[i - 1];
     if (period < 0.001) period = 0.001;

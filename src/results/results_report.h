@@ -38,6 +38,16 @@ inline constexpr std::string_view HISTORY_POINTS = "NUMBER OF POINTS IN TIME HIS
 inline constexpr std::string_view TIME_INCREMENT = "TIME INCREMENT ..............................";
 }  // namespace result_labels
 
+// A row of the primary damping table: #, period, frequency, target and
+// computed pseudo-velocity, their difference in percent, spectral
+// displacement and acceleration, time of the peak. The difference's F6.1
+// field follows the computed value's with no blank between them, so a
+// reader splits the row at its fields' ends (the columns after which
+// each field ends), not at blanks.
+inline constexpr std::string_view PRIMARY_TABLE_ROW =
+    "(I4, F10.5, F9.2, 2(1X,G12.5), F6.1, 2(2X,G12.5), 1X, F8.3)";
+inline constexpr int PRIMARY_TABLE_FIELD_ENDS[] = {4, 14, 23, 36, 49, 55, 69, 83, 92};
+
 // A label's words, without its leading blanks and its dot leader.
 constexpr std::string_view label_words(std::string_view label) {
   const std::size_t first = label.find_first_not_of(' ');

@@ -107,6 +107,28 @@ class CompanionRun(unittest.TestCase):
         # The same keys, in the same order, and the same bits.
         self.assertEqual(list(run.measures.items()), list(companion["measures"].items()))
 
+    def test_the_measures_are_the_measure_tables_under_its_keys(self):
+        keys = [key for key, title, unit in synthoseis.MEASURES]
+        self.assertEqual(list(self.example.measures), keys)
+        companion = json.loads((self.folder / "run.json").read_text())
+        self.assertEqual(list(companion["measures"]), keys)
+        record_keys = [key for key in keys if key not in ("PGA before scaling", "PGA before scaling time")]
+        self.assertEqual(list(synthoseis.intensity_measures(self.example.acceleration, self.example.time_step, 9.81)),
+                         record_keys)
+        # A suite's records.csv names the measures it holds by the same keys.
+        with tempfile.TemporaryDirectory() as folder:
+            deck = pathlib.Path(folder) / "site.deck"
+            deck.write_text(small_deck())
+            suite = pathlib.Path(folder) / "suite"
+            self.assertEqual(run_program([KIT, "suite", "run", str(deck), "--members", "1", "--out", str(suite)]).returncode, 0)
+            self.assertLessEqual(run_program([KIT, "suite", "check", str(suite), "--rule", "mean", "--ratio", "0.1"]).returncode, 1)
+            header = (suite / "check" / "records.csv").read_text().splitlines()[0].split(",")
+        units = {key: unit for key, title, unit in synthoseis.MEASURES}
+        measured = [column.rsplit(" [", 1) for column in header if column.rsplit(" [", 1)[0] in units]
+        self.assertEqual([key for key, unit in measured], [key for key in keys if key in [k for k, u in measured]])
+        for key, unit in measured:
+            self.assertEqual("[" + unit, "[" + units[key].replace("unit", "m") + "]")
+
     def test_arrays_are_read_only_views_that_outlive_the_name(self):
         run = synthoseis.run(small_deck())
         acceleration, psa = run.acceleration, run.psa

@@ -83,6 +83,32 @@ std::optional<RowValues> row_numbers(std::string_view line, std::size_t count, s
   return values;
 }
 
+// A row of the primary damping table split at its fields' ends, as the
+// program's layout puts them: the difference's field follows the computed
+// value's with no blank between them, so the two read as one word when
+// either fills its field (asterisks, a difference of 1000 % or more).
+std::optional<RowValues> primary_row_by_columns(std::string_view line) {
+  RowValues values{};
+  std::size_t start = 0, n = 0;
+  for (const int end : PRIMARY_TABLE_FIELD_ENDS) {
+    const auto stop = static_cast<std::size_t>(end);
+    if (line.size() < stop) return std::nullopt;
+    const std::string_view field = trim(line.substr(start, stop - start));
+    const auto number = report_number(field);
+    if (number) {
+      values[n] = *number;
+    } else if (n == 5 && !field.empty() && field.find_first_not_of('*') == std::string_view::npos) {
+      values[n] = std::numeric_limits<double>::infinity();
+    } else {
+      return std::nullopt;
+    }
+    start = stop;
+    ++n;
+  }
+  if (!trim(line.substr(start)).empty()) return std::nullopt;
+  return values;
+}
+
 // A count or seed as the report prints it (an integer field): the whole
 // number, or `otherwise` for a field that holds none (NaN, a fraction,
 // a value beyond 32 bits, as a damaged report may).
@@ -234,7 +260,8 @@ Report read_report(std::string_view text) {
       table.damping = report_number(table.damping_text).value_or(0.0);
       i += 3;  // empty line, heading, unit line
       while (i + 1 < lines.size()) {
-        const auto row = row_numbers(lines[i + 1], primary ? 9 : 7, primary ? 5 : 99);
+        auto row = row_numbers(lines[i + 1], primary ? 9 : 7, primary ? 5 : 99);
+        if (!row && primary) row = primary_row_by_columns(lines[i + 1]);
         if (!row) break;
         note_row(i + 1, lines[i + 1], *row, primary ? 9 : 7);
         const auto& r = *row;

@@ -162,7 +162,6 @@ std::string member_deck_text(const std::string& deck_text, std::int32_t seed) {
   return text;
 }
 
-std::string checksum(const std::string& text) { return text_checksum(text); }
 
 std::string SuiteFolder::load(SuiteDescription& suite) const {
   std::string description, reason;
@@ -280,7 +279,7 @@ std::optional<MemberStatus> SuiteFolder::recorded_member(std::int64_t index) con
   if (status->outcome == MemberStatus::Outcome::failed) return status;
   std::string report;
   if (!read_input_file(folder / "report.txt", report, reason)) return std::nullopt;
-  if (report.size() != status->report_bytes || checksum(report) != status->report_checksum) return std::nullopt;
+  if (report.size() != status->report_bytes || text_checksum(report) != status->report_checksum) return std::nullopt;
   // A member recorded as done must hold a finished report.
   if (status->outcome == MemberStatus::Outcome::done && !is_finished_report(report)) return std::nullopt;
   return status;
@@ -358,7 +357,7 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
   FinishedRun run;
   const std::string unreadable = load_run_folder(started.work, run);
   status.report_bytes = run.report.size();
-  status.report_checksum = checksum(run.report);
+  status.report_checksum = text_checksum(run.report);
   if (WIFSIGNALED(wait_status)) {
     status.message = std::string("ended by signal ") + std::to_string(WTERMSIG(wait_status)) + " (" +
                      strsignal(WTERMSIG(wait_status)) + ")";

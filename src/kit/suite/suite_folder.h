@@ -164,7 +164,4 @@ std::filesystem::path kit_program();
 // True when the folder holds a suite (suite.json).
 bool is_suite_folder(const std::filesystem::path& folder);
 
-// FNV-1a checksum of a text, as 16 hexadecimal digits.
-std::string checksum(const std::string& text);
-
 }  // namespace synthoseis::kit

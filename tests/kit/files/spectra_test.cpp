@@ -10,7 +10,7 @@
 #include "base/constants.h"
 #include "kit/run/library_calls.h"
 #include "kit/run/report_reader.h"
-#include "kit_runs.h"
+#include "kit/kit_runs.h"
 
 namespace {
 

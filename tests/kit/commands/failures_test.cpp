@@ -8,9 +8,8 @@
 #include <algorithm>
 #include <functional>
 
-#include <sys/wait.h>
 
-#include "kit_runs.h"
+#include "kit/kit_runs.h"
 
 namespace {
 
@@ -45,14 +44,9 @@ TEST_P(CompanionFailure, EndsInOneLineWithTheStatusOfItsKind) {
   }
   // Standard output goes where the case sends it, else to a file.
   const bool redirected = command.find("> /dev/full") != std::string::npos || command.find(">&-") != std::string::npos;
-  const fs::path err = scratch / "err.txt";
-  const int raw = std::system((std::string("'") + SYNTHOSEIS_KIT_PROGRAM + "' " + command +
-                               (redirected ? "" : " > '" + (scratch / "out.txt").string() + "'") + " 2> '" +
-                               err.string() + "'")
-                                  .c_str());
-  Outcome outcome;
-  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  outcome.err = read_file(err);
+  const Outcome outcome = run(std::string("'") + SYNTHOSEIS_KIT_PROGRAM + "' " + command +
+                                  (redirected ? "" : " > '" + (scratch / "out.txt").string() + "'"),
+                              scratch);
   EXPECT_EQ(outcome.status, c.status) << outcome.err;
   EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
   EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;

@@ -14,7 +14,7 @@
 #include "kit/run/text_fields.h"
 #include "kit/suite/suite_folder.h"
 #include "kit/target/target_deck.h"
-#include "kit_runs.h"
+#include "kit/kit_runs.h"
 
 namespace {
 

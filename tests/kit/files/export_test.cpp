@@ -8,8 +8,10 @@
 #include <sstream>
 #include <vector>
 
+#include "kit/files/export.h"
+#include "kit/run/library_calls.h"
 #include "kit/run/report_reader.h"
-#include "kit_runs.h"
+#include "kit/kit_runs.h"
 
 namespace {
 
@@ -95,7 +97,7 @@ TEST_P(ExportRoundTrip, FilesCarryTheDecksStepAndEveryValue) {
   deck.dt = c.dt;
   deck.pga = c.pga;
   deck.gravity = c.gravity;
-  deck.duration = c.duration;
+  deck.duration = std::to_string(c.duration);
   write_file(scratch / "motion.deck", deck.text());
   ASSERT_EQ(run_synthoseis(scratch / "motion.deck", scratch / "report.txt", scratch).status, 0);
   std::string report = read_file(scratch / "report.txt");
@@ -215,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"stopped_run", "the run stopped: ERROR: DURATION SIGNAL MUST BE >= 1.0",
                     [](const Scratch& s) {
                       SmallDeck deck;
-                      deck.duration = 0.5;
+                      deck.duration = std::to_string(0.5);
                       run_to_report(s, deck);
                     }},
         RefusalCase{"nan_in_history", "not a number",
@@ -277,6 +279,68 @@ TEST(ExportFiles, NameTakenByAFolderWritesNothing) {
     ++entries;
   }
   EXPECT_EQ(entries, 1u);  // the folder alone: no file, no temporary
+}
+
+// The AT2's fourth line in the NGA-West2 columns: a reader that splits on
+// the keywords and one that slices columns 18-25 read the same time step,
+// exactly, whenever the step fits those eight columns.
+TEST(At2CountLine, KeywordAndFixedColumnReadersReadTheStep) {
+  struct Case {
+    double dt;
+    bool fits;
+  };
+  const Case cases[] = {{0.01, true}, {0.005, true}, {0.02, true}, {0.00075, true}, {1.0 / 300.0, false}};
+  for (const Case& c : cases) {
+    bool fits = true;
+    const std::string line = synthoseis::kit::at2_count_line(2001, c.dt, fits);
+    EXPECT_EQ(fits, c.fits) << line;
+    EXPECT_EQ(line.substr(0, 12), "NPTS=   2001") << line;
+    EXPECT_EQ(std::strtol(line.substr(5, 7).c_str(), nullptr, 10), 2001);
+    const double keyword = std::strtod(line.c_str() + line.find("DT=") + 3, nullptr);
+    EXPECT_EQ(keyword, c.dt) << line;  // the exact step, whatever its length
+    if (c.fits) {
+      EXPECT_EQ(line.substr(12, 5), ", DT=") << line;
+      EXPECT_EQ(std::strtod(line.substr(17, 8).c_str(), nullptr), c.dt) << line;  // float(line[17:25])
+      EXPECT_EQ(line.substr(25), " SEC,") << line;
+    }
+  }
+}
+
+TEST(At2CountLine, AStepTooLongForItsColumnsIsWrittenWholeWithAWarning) {
+  Scratch scratch("at2-third");
+  SmallDeck deck;
+  deck.dt = "0.0033333333333333335";  // 1/300
+  write_file(scratch / "site.deck", deck.text());
+  const Outcome outcome = kit("export '" + (scratch / "site.deck").string() + "' --to '" + (scratch / "x").string() +
+                                  "' --formats at2",
+                              scratch);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("fixed-column AT2 readers take (columns 18-25 of line 4)"), std::string::npos) << outcome.err;
+  const std::string at2 = read_file(scratch / "x" / "site.AT2");
+  EXPECT_NE(at2.find("NPTS=    301, DT=0.0033333333333333335 SEC,\n"), std::string::npos) << at2.substr(0, 400);
+}
+
+// A unit the program reads with a stray bracket never reaches a header
+// broken; a unit with characters no unit has is refused.
+TEST(ExportUnit, StrayBracketIsDroppedWithAWarningAndOddCharactersAreRefused) {
+  struct Case {
+    const char* line;
+    const char* length;
+    bool warned, refused;
+  };
+  const Case cases[] = {{"m", "m", false, false},        {" [cm]", "cm", false, false}, {"[cm", "cm", true, false},
+                        {"cm]", "cm", true, false},       {"", "", false, false},        {"m/s", "", false, true},
+                        {"[m\"<b>]", "", false, true}};
+  for (const Case& c : cases) {
+    std::string deck = SmallDeck().text();
+    deck.replace(deck.find("unit\nm\n") + 5, 1, c.line);
+    const auto prepared = synthoseis::kit::prepare_deck(deck);
+    const auto unit = synthoseis::kit::export_unit(prepared.deck);
+    EXPECT_EQ(unit.refusal.empty(), !c.refused) << c.line;
+    if (c.refused) continue;
+    EXPECT_EQ(unit.length, c.length) << c.line;
+    EXPECT_EQ(unit.warning.empty(), !c.warned) << c.line;
+  }
 }
 
 }  // namespace

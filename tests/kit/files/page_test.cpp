@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kit/files/page.h"
-#include "kit_runs.h"
+#include "kit/kit_runs.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "kit_runs.h"
+#include "kit/kit_runs.h"
 
 namespace {
 

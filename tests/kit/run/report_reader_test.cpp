@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "kit/run/report_reader.h"
-#include "kit_runs.h"
+#include "kit/kit_runs.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// `synthoseis-kit run` and the run value: the in-process run gives the
-// program's report, standard error and exit status on every deck case; its
-// files hold the motion and spectra the run computed, at full precision; a
-// report read back gives the same files to the report's digits.
+// `synthoseis-kit run`: on every deck case the program's report, standard
+// error and exit status; its files hold the motion and spectra the run
+// computed, at full precision; a report read back gives the same files to
+// the report's digits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 #include "kit/run/report_reader.h"
 #include "kit/run/run_json.h"
 #include "kit/run/sha256.h"
-#include "kit_runs.h"
+#include "kit/kit_runs.h"
 #include "support/program_run.h"
 
 namespace {
@@ -181,98 +181,6 @@ TEST(RunSources, ReportAndInProcessRunGiveTheSameFilesToTheReportsDigits) {
   EXPECT_NE(json.find("\"source\": \"report\""), std::string::npos);
   EXPECT_NE(json.find("\"sha256\": \"" + synthoseis::kit::sha256_hex(read_file(scratch / "site.deck")) + "\""),
             std::string::npos);
-}
-
-// The AT2's fourth line in the NGA-West2 columns: a reader that splits on
-// the keywords and one that slices columns 18-25 read the same time step,
-// exactly, whenever the step fits those eight columns.
-TEST(At2CountLine, KeywordAndFixedColumnReadersReadTheStep) {
-  struct Case {
-    double dt;
-    bool fits;
-  };
-  const Case cases[] = {{0.01, true}, {0.005, true}, {0.02, true}, {0.00075, true}, {1.0 / 300.0, false}};
-  for (const Case& c : cases) {
-    bool fits = true;
-    const std::string line = synthoseis::kit::at2_count_line(2001, c.dt, fits);
-    EXPECT_EQ(fits, c.fits) << line;
-    EXPECT_EQ(line.substr(0, 12), "NPTS=   2001") << line;
-    EXPECT_EQ(std::strtol(line.substr(5, 7).c_str(), nullptr, 10), 2001);
-    const double keyword = std::strtod(line.c_str() + line.find("DT=") + 3, nullptr);
-    EXPECT_EQ(keyword, c.dt) << line;  // the exact step, whatever its length
-    if (c.fits) {
-      EXPECT_EQ(line.substr(12, 5), ", DT=") << line;
-      EXPECT_EQ(std::strtod(line.substr(17, 8).c_str(), nullptr), c.dt) << line;  // float(line[17:25])
-      EXPECT_EQ(line.substr(25), " SEC,") << line;
-    }
-  }
-}
-
-TEST(At2CountLine, AStepTooLongForItsColumnsIsWrittenWholeWithAWarning) {
-  Scratch scratch("at2-third");
-  SmallDeck deck;
-  deck.dt = "0.0033333333333333335";  // 1/300
-  write_file(scratch / "site.deck", deck.text());
-  const Outcome outcome = kit("export '" + (scratch / "site.deck").string() + "' --to '" + (scratch / "x").string() +
-                                  "' --formats at2",
-                              scratch);
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(outcome.err.find("fixed-column AT2 readers take (columns 18-25 of line 4)"), std::string::npos) << outcome.err;
-  const std::string at2 = read_file(scratch / "x" / "site.AT2");
-  EXPECT_NE(at2.find("NPTS=    301, DT=0.0033333333333333335 SEC,\n"), std::string::npos) << at2.substr(0, 400);
-}
-
-// A unit the program reads with a stray bracket never reaches a header
-// broken; a unit with characters no unit has is refused.
-TEST(ExportUnit, StrayBracketIsDroppedWithAWarningAndOddCharactersAreRefused) {
-  struct Case {
-    const char* line;
-    const char* length;
-    bool warned, refused;
-  };
-  const Case cases[] = {{"m", "m", false, false},        {" [cm]", "cm", false, false}, {"[cm", "cm", true, false},
-                        {"cm]", "cm", true, false},       {"", "", false, false},        {"m/s", "", false, true},
-                        {"[m\"<b>]", "", false, true}};
-  for (const Case& c : cases) {
-    std::string deck = SmallDeck().text();
-    deck.replace(deck.find("unit\nm\n") + 5, 1, c.line);
-    const auto prepared = synthoseis::kit::prepare_deck(deck);
-    const auto unit = synthoseis::kit::export_unit(prepared.deck);
-    EXPECT_EQ(unit.refusal.empty(), !c.refused) << c.line;
-    if (c.refused) continue;
-    EXPECT_EQ(unit.length, c.length) << c.line;
-    EXPECT_EQ(unit.warning.empty(), !c.warned) << c.line;
-  }
-}
-
-// run.json holds the run value whole: read back, it gives the same files.
-TEST(RunFolder, ReadBackGivesTheSameValue) {
-  const std::string deck = SmallDeck().text();
-  const auto run = synthoseis::kit::run_in_process("site.deck", deck);
-  ASSERT_TRUE(run.has_motion);
-  const std::string json = synthoseis::kit::run_json(run, {});
-  synthoseis::kit::FinishedRun back;
-  ASSERT_EQ(synthoseis::kit::read_run_json(json, run.report, back), "");
-  EXPECT_EQ(back.acceleration, run.acceleration);
-  EXPECT_EQ(back.velocity, run.velocity);
-  EXPECT_EQ(back.displacement, run.displacement);
-  EXPECT_EQ(back.husid, run.husid);
-  ASSERT_EQ(back.spectra.size(), run.spectra.size());
-  EXPECT_EQ(back.spectra[0].sv, run.spectra[0].sv);
-  EXPECT_EQ(back.measures.pga, run.measures.pga);
-  EXPECT_EQ(back.measures.d5_75, run.measures.d5_75);
-  EXPECT_EQ(synthoseis::kit::run_json(back, {}), json);
-  // A report changed after the run is not the run's.
-  EXPECT_NE(synthoseis::kit::read_run_json(json, run.report + " ", back), "");
-}
-
-TEST(Sha256, KnownDigests) {
-  using synthoseis::kit::sha256_hex;
-  EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-  EXPECT_EQ(sha256_hex(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "kit/run/library_calls.h"
 #include "kit/run/text_fields.h"
 #include "kit/target/target_deck.h"
-#include "kit_runs.h"
+#include "kit/kit_runs.h"
 
 namespace {
 
