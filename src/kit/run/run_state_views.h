@@ -3,8 +3,10 @@
 // takes the run value.
 #pragma once
 
+#include <string>
+
 #include "driver/run_state.h"
-#include "kit/run/library_calls.h"
+#include "kit/run/prepared_deck.h"
 
 namespace synthoseis::kit {
 

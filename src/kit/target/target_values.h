@@ -10,7 +10,7 @@
 
 #include "codes/code_spectrum.h"
 #include "codes/user_table.h"
-#include "kit/target/target_deck.h"
+#include "kit/target/target_request.h"
 
 namespace synthoseis::kit::target {
 
