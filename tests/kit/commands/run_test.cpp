@@ -17,6 +17,7 @@
 #include "kit/run/run_json.h"
 #include "kit/run/sha256.h"
 #include "kit/kit_runs.h"
+#include "support/deck_cases.h"
 #include "support/program_run.h"
 
 namespace {
@@ -25,15 +26,6 @@ using namespace kit_test;
 using synthoseis::testing_support::first_difference;
 
 const fs::path kCases = fs::path(SYNTHOSEIS_TEST_DATA_DIR) / "decks";
-
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(kCases)) {
-    if (fs::exists(entry.path() / "input.deck")) names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class RunDeckCase : public ::testing::TestWithParam<std::string> {};
 
@@ -64,10 +56,8 @@ TEST_P(RunDeckCase, ReportStandardErrorAndStatusAreThePrograms) {
   EXPECT_TRUE(fs::exists(scratch / "out" / "run.json"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Decks, RunDeckCase, ::testing::ValuesIn(case_names()), [](const auto& info) {
-  std::string name = info.param;
-  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-  return name;
+INSTANTIATE_TEST_SUITE_P(Decks, RunDeckCase, ::testing::ValuesIn(synthoseis::testing_support::deck_case_names()), [](const auto& info) {
+  return synthoseis::testing_support::test_name_of(info.param);
 });
 
 std::vector<std::vector<std::string>> csv_fields(const std::string& text) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/kit_runs.h"
+#include "support/deck_cases.h"
 #include "kit/run/in_process.h"
 #include "kit/run/library_calls.h"
 #include "support/report_capture.h"
@@ -24,15 +25,6 @@ namespace sk = synthoseis::kit;
 using synthoseis::DeckGroup;
 
 const fs::path kCases = fs::path(SYNTHOSEIS_TEST_DATA_DIR) / "decks";
-
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(kCases)) {
-    if (fs::exists(entry.path() / "input.deck")) names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The report's WARNING lines, as a run's warnings word them.
 std::vector<std::string> warning_lines(const std::string& report) {
@@ -101,10 +93,8 @@ TEST_P(InProcessDeckCase, IsTheProgramWithItsWarningsStopAndDeckAsValues) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Decks, InProcessDeckCase, ::testing::ValuesIn(case_names()), [](const auto& info) {
-  std::string name = info.param;
-  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-  return name;
+INSTANTIATE_TEST_SUITE_P(Decks, InProcessDeckCase, ::testing::ValuesIn(synthoseis::testing_support::deck_case_names()), [](const auto& info) {
+  return synthoseis::testing_support::test_name_of(info.param);
 });
 
 // A run starts as in a fresh process: flags the caller raised are not in
