@@ -1,5 +1,6 @@
 #include "kit/suite/check_options.h"
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "kit/run/text_fields.h"

@@ -3,6 +3,7 @@
 // and reads back, and the arguments of a scheduled check.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "kit/suite/check_options.h"
