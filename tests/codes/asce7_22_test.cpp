@@ -63,6 +63,10 @@ TEST(Asce722, LogLogAndLinearInterpolationMatchTheHandValues) {
   }
   EXPECT_NE(log_log.spectrum.name.find("log-log"), std::string::npos);
   EXPECT_NE(linear.spectrum.name.find("linear"), std::string::npos);
+  // Log-log unless linear is asked for.
+  Asce722Parameters by_default;
+  by_default.design = small_points();
+  EXPECT_TRUE(near_relative(spectral_value(asce7_22_spectrum(by_default).spectrum, 0.5), 0.4));
 }
 
 // At the 22 periods the spectrum is the site's ordinates; between them,
