@@ -76,6 +76,18 @@ ParsedRecord read_json(std::string_view text, const ReadOptions&) {
     const std::size_t colon = what.find("syntax error");
     refuse(line_at(text, error.byte > 0 ? error.byte - 1 : 0),
            "not JSON: " + (colon == std::string::npos ? what : what.substr(colon)));
+  } catch (const json::exception& error) {
+    // A number beyond the range of a double ("number overflow parsing
+    // '1e400'"): the line of its first appearance.
+    const std::string what = error.what();
+    const std::size_t open = what.find('\''), close = what.rfind('\'');
+    std::size_t line = 0;
+    if (open != std::string::npos && close > open + 1) {
+      const std::size_t at = text.find(std::string_view(what).substr(open + 1, close - open - 1));
+      if (at != std::string_view::npos) line = line_at(text, at);
+    }
+    const std::size_t bracket = what.find("] ");
+    refuse(line, "not read as JSON: " + (bracket == std::string::npos ? what : what.substr(bracket + 2)));
   }
   if (!document.is_object()) refuse(1, "a JSON record is an object with \"time_step\" and \"acceleration\"");
   const auto keys = top_level_keys(text);

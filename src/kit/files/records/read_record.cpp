@@ -286,7 +286,11 @@ Record read_record(std::string_view bytes, const std::string& file, const ReadOp
     const RecordFormat format = options.format ? *options.format : tell_format(bytes, file);
     return finish(row_of(format).read(bytes, options), file, options);
   } catch (const detail::RecordRefusal& refused) {
+    // One line, whatever of the file the message quotes.
     refusal = where(file, refused.line) + refused.message;
+    for (char& c : refusal) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
   } catch (const std::bad_alloc&) {
     refusal = where(file, 0) + "the record is too large to hold in memory";
   }

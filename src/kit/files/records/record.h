@@ -44,8 +44,12 @@ struct Record {
 
   std::size_t samples_per_component() const { return components.empty() ? 0 : components.front().samples.size(); }
   // The samples of a single-component record (the first component's of a
-  // multi-component one: choose with ReadOptions::component).
-  const std::vector<double>& samples() const { return components.front().samples; }
+  // multi-component one: choose with ReadOptions::component); none for the
+  // empty record a refusal leaves.
+  const std::vector<double>& samples() const {
+    static const std::vector<double> none;
+    return components.empty() ? none : components.front().samples;
+  }
 };
 
 }  // namespace synthoseis::kit::records

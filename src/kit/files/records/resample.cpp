@@ -50,7 +50,12 @@ Record resample_record(const Record& record, double dt, std::string& refusal) {
         continue;
       }
       const double fraction = position - static_cast<double>(i);
-      out.samples.push_back(fraction == 0 ? x[i] : x[i] + fraction * (x[i + 1] - x[i]));
+      const double rise = x[i + 1] - x[i];
+      // Two samples of opposite signs near the largest double: their
+      // difference overflows, their weighted sum does not.
+      out.samples.push_back(fraction == 0       ? x[i]
+                            : std::isfinite(rise) ? x[i] + fraction * rise
+                                                  : (1 - fraction) * x[i] + fraction * x[i + 1]);
     }
     resampled.components.push_back(std::move(out));
   }

@@ -77,7 +77,7 @@ ParsedRecord read_smc(std::string_view text, const ReadOptions&) {
   const std::uint64_t data_type = read_count(words[0], 1, "data type");
   const std::string type_text(trim_blanks(line.substr(static_cast<std::size_t>(words[0].data() - line.data()) + words[0].size())));
   if (data_type != 0 && data_type != 1 && data_type != 2) {
-    refuse(1, "data type " + std::to_string(data_type) + " (" + type_text + ") is not an accelerogram (1 or 2)");
+    refuse(1, "data type " + std::to_string(data_type) + " " + shown(type_text) + " is not an accelerogram (1 or 2)");
   }
   keep(line);
   for (std::size_t i = 1; i < kTextLines; ++i) {
@@ -130,7 +130,7 @@ ParsedRecord read_smc(std::string_view text, const ReadOptions&) {
     keep(line);
   }
   if (data_type == 0 && !says_acceleration) {
-    refuse(1, "data type 0 (" + type_text + ") and no header or comment line says the series is an acceleration");
+    refuse(1, "data type 0 " + shown(type_text) + " and no header or comment line says the series is an acceleration");
   }
   if (data_type == 0) parsed.provenance.notes.push_back("data type 0 (unknown): read as acceleration, as its header says");
   parsed.format_unit = AccelerationUnit::cm_per_s2;

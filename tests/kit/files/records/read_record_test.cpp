@@ -260,7 +260,7 @@ TEST(RecordReaders, BrokenCopiesOfTheShippedFilesAreRefusedAtTheirLine) {
       {"SMC NaN", kSmc, on_line(37, "4.5568822E-03", "          NaN"), none,
        "A-CAT090.AT2.smc:37: \"NaN\" is not a finite number"},
       {"SMC of velocity", kSmc, line(1, "3 VELOCITY"), none,
-       "A-CAT090.AT2.smc:1: data type 3 (VELOCITY) is not an accelerogram (1 or 2)"},
+       "A-CAT090.AT2.smc:1: data type 3 \"VELOCITY\" is not an accelerogram (1 or 2)"},
       {"SMC with an empty header field", kSmc, on_line(13, "         9", "          "), none,
        "A-CAT090.AT2.smc:13: header field 8 of this line (columns 71-80) is empty"},
       // Two columns
@@ -564,9 +564,13 @@ TEST(RecordReaders, TheFileWrapperRefusesFoldersMissingFilesAndFilesTooLarge) {
   const fs::path large = fs::temp_directory_path() / ("records-test-large-" + std::to_string(::getpid()) + ".AT2");
   { std::ofstream(large) << "x"; }
   fs::resize_file(large, kLargestRecordFile + 1);
+  EXPECT_TRUE(read_record_file(large, {}, refusal).samples().empty());
   read_record_file(large, {}, refusal);
   EXPECT_EQ(refusal, large.string() + ": 64 MiB, more than the 64 MiB of the largest record file read");
   fs::remove(large);
+  // A refusal is one line, whatever the name or the file holds.
+  read_record("3 VELOCITY\r\r\n", "two\nlines.smc", {}, refusal);
+  EXPECT_EQ(refusal, "two?lines.smc:1: data type 3 \"VELOCITY\" is not an accelerogram (1 or 2)");
 }
 
 // The reader reads records longer than a run holds; the caller refuses
