@@ -10,6 +10,7 @@
 // The count and step are read as fields, not from fixed columns, so a step
 // written whole past column 25 (as the companion writes one that needs more
 // than eight) is read as written.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,6 @@ namespace {
 // COMPONENT" ("IMPERIAL VALLEY 10/15/79 2316, EL CENTRO ARRAY 6, 230").
 void read_line_two(std::string_view line, Provenance& provenance) {
   std::vector<std::string_view> fields;
-  std::vector<std::string> unquoted;
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = line.find(',', start);

@@ -60,12 +60,7 @@ ParsedRecord read_bbp(std::string_view text, const ReadOptions& options) {
     parsed.last_line = lines.number();
   }
   if (!data) refuse(lines.number(), "no samples: the file holds no row of numbers");
-  time.finish();
-  parsed.step = time.step();
-  parsed.step_line = time.first_line();
-  parsed.step_from = options.dt ? "the dt given, checked against the time column" : "the time column";
-  parsed.step_checked = true;
-  parsed.start_time = time.start();
+  take_time_column(time, options, parsed);
 
   // The column names, when the last comment line names four columns.
   std::string_view names = trim_blanks(names_line);

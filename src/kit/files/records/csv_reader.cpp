@@ -104,14 +104,7 @@ ParsedRecord read_csv(std::string_view text, const ReadOptions& options) {
     parsed.last_line = lines.number();
   }
   if (components[0].samples.empty()) refuse(header_line, "no samples: no row follows the header row");
-  if (time_column) {
-    time.finish();
-    parsed.step = time.step();
-    parsed.step_line = time.first_line();
-    parsed.step_from = options.dt ? "the dt given, checked against the time column" : "the time column";
-    parsed.step_checked = true;
-    parsed.start_time = time.start();
-  }
+  if (time_column) take_time_column(time, options, parsed);
   parsed.components = std::move(components);
   return parsed;
 }

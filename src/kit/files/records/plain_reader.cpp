@@ -52,14 +52,7 @@ ParsedRecord read_plain(std::string_view text, const ReadOptions& options) {
   }
   if (columns == 0) refuse(lines.number(), "no samples: the file holds no row of numbers");
   parsed.provenance.format = columns == 2 ? "two columns (time, acceleration)" : "one column (acceleration)";
-  if (columns == 2) {
-    time.finish();
-    parsed.step = time.step();
-    parsed.step_line = time.first_line();
-    parsed.step_from = options.dt ? "the dt given, checked against the time column" : "the time column";
-    parsed.step_checked = true;
-    parsed.start_time = time.start();
-  }
+  if (columns == 2) take_time_column(time, options, parsed);
   for (std::string_view group : unit_groups(column_header)) {
     if (read_unit(group).kind == UnitReading::Kind::time) continue;
     parsed.unit_stated = true;

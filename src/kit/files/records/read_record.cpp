@@ -14,6 +14,19 @@
 
 namespace synthoseis::kit::records {
 
+namespace detail {
+
+void take_time_column(const TimeColumn& time, const ReadOptions& options, ParsedRecord& parsed) {
+  time.finish();
+  parsed.step = time.step();
+  parsed.step_line = time.first_line();
+  parsed.step_from = options.dt ? "the dt given, checked against the time column" : "the time column";
+  parsed.step_checked = true;
+  parsed.start_time = time.start();
+}
+
+}  // namespace detail
+
 namespace {
 
 using detail::ParsedRecord;
@@ -85,14 +98,15 @@ RecordFormat tell_format(std::string_view bytes, const std::string& file) {
       if (*row.extension && extension == row.extension) return row.format;
     }
   }
+  const std::size_t first_character = bytes.find_first_not_of(" \t\r\n\f\v");
+  if (first_character != std::string_view::npos && bytes[first_character] == '{') return RecordFormat::json;
   detail::LineCursor lines(bytes);
   std::string_view line, first_data;
   std::vector<std::string_view> fields;
   std::size_t first_data_line = 0;
   while (lines.next(line)) {
     const std::string_view plain = detail::trim_blanks(line);
-    if (lines.number() == 1 && !plain.empty() && plain.front() == '{') return RecordFormat::json;
-    if (lines.number() == 4 && has_npts(line)) return RecordFormat::at2;
+    if (lines.number() == 4 && !detail::is_comment_line(line) && has_npts(line)) return RecordFormat::at2;
     if (lines.number() == 12 && is_integer_row(line)) return RecordFormat::smc;
     if (first_data_line == 0 && !plain.empty() && plain.front() != '#') {
       first_data = plain;

@@ -11,6 +11,7 @@
 
 #include "kit/files/records/read_record.h"
 #include "kit/files/records/record.h"
+#include "kit/files/records/record_text.h"
 
 namespace synthoseis::kit::records::detail {
 
@@ -35,6 +36,9 @@ struct ParsedRecord {
   std::size_t last_line = 0;
   Provenance provenance;
 };
+
+// The step and start of a time column read to its end.
+void take_time_column(const TimeColumn& time, const ReadOptions& options, ParsedRecord& parsed);
 
 ParsedRecord read_at2(std::string_view text, const ReadOptions& options);
 ParsedRecord read_smc(std::string_view text, const ReadOptions& options);

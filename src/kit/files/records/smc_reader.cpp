@@ -11,6 +11,7 @@
 // samples; real field 2 is the sample rate [samples/s]. Field 1 of each
 // header is the value that marks a field as undefined (-32768, 1.7E+38).
 // The samples are in cm/s2, the format's unit of acceleration.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>

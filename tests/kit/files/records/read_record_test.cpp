@@ -346,8 +346,13 @@ TEST(RecordReaders, TheFormatIsToldByTheNameOrTheContentOrNamedByTheCaller) {
     EXPECT_EQ(refusal, "");
     EXPECT_EQ(record.provenance.format, c.format);
   }
-  // A .bbp file without its name: four columns are no plain file's.
+  // A count named in a comment on line 4 is no AT2 count line.
   std::string refusal;
+  const Record commented = read("# made by hand\n#\n#\n# NPTS = 3, acceleration [g]\n0 1\n0.01 2\n0.02 3\n", "motion.dat",
+                                {}, refusal);
+  EXPECT_EQ(refusal, "");
+  EXPECT_EQ(commented.provenance.format, "two columns (time, acceleration)");
+  // A .bbp file without its name: four columns are no plain file's.
   ReadOptions cm = with_unit(AccelerationUnit::cm_per_s2);
   read(shipped("accel_ts.bbp"), "motion.txt", cm, refusal);
   EXPECT_EQ(refusal,
