@@ -86,8 +86,8 @@ void refuse_binary(std::string_view bytes) {
 
 // The format of a file by the extension of its name (".AT2", ".smc", ...),
 // else by its content: a JSON object, an AT2 count line on line 4, an SMC
-// integer header on line 12, rows of one or two numbers, a header row with
-// commas. A .bbp file is told only by its name.
+// integer header on line 12, rows of numbers, a header row with commas. A
+// .bbp file is told only by its name.
 RecordFormat tell_format(std::string_view bytes, const std::string& file) {
   const std::string name = lower(file);
   const std::size_t dot = name.rfind('.');
@@ -296,6 +296,9 @@ Record read_record(std::string_view bytes, const std::string& file, const ReadOp
     check_options(options);
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);  // a UTF-8 byte-order mark
     if (bytes.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) refuse(0, "the file is empty");
+    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+      refuse(0, "the file is UTF-16 text: save it as UTF-8 or ASCII");
+    }
     refuse_binary(bytes);
     const RecordFormat format = options.format ? *options.format : tell_format(bytes, file);
     return finish(row_of(format).read(bytes, options), file, options);

@@ -306,6 +306,13 @@ TEST(RecordReaders, BrokenCopiesOfTheShippedFilesAreRefusedAtTheirLine) {
       // Any format
       {"empty", kAt2, [](const std::string&) { return std::string(); }, none, "RSN175_IMPVALL.H_H-E12140.AT2: the file is empty"},
       {"blank", kTwo, [](const std::string&) { return std::string(" \r\n\n\t\n"); }, none, "KNG007_EW_Y.txt: the file is empty"},
+      {"UTF-16", kTwo,
+       [](const std::string& file) {
+         std::string wide = "\xFF\xFE";
+         for (char c : file.substr(0, 200)) wide += std::string{c, '\0'};
+         return wide;
+       },
+       none, "KNG007_EW_Y.txt: the file is UTF-16 text: save it as UTF-8 or ASCII"},
       {"dt of 0 given", kTwo, nullptr, with_dt(0), "KNG007_EW_Y.txt: dt 0 is not a positive finite time step in seconds"},
       {"negative dt given", kTwo, nullptr, with_dt(-0.01),
        "KNG007_EW_Y.txt: dt -0.01 is not a positive finite time step in seconds"},
