@@ -560,6 +560,8 @@ TEST(RecordReaders, JsonRecordsAreCheckedAgainstTheirOwnCounts) {
        "motion.json:3: \"m/s\" is a unit of velocity, not of acceleration; give the unit if the values are "
        "accelerations"},
       {"[0.1, 0.2]", "motion.json:1: a JSON record is an object with \"time_step\" and \"acceleration\""},
+      {"{\n \"time_step\": 0.01,\n \"samples\": 1e4003,\n \"acceleration\": [1]\n}\n",
+       "motion.json:3: not read as JSON: number overflow parsing '1e4003'"},
   };
   for (const auto& [text, expected] : cases) {
     read(text, "motion.json", {}, refusal);
