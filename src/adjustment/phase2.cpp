@@ -54,12 +54,13 @@ void copy_motion(std::span<const double> from, std::span<double> to, std::int32_
 void primary_spectrum(std::span<const double> acc, std::int32_t N, double DT,
                       std::span<const double> PERIODS_SPECT, std::int32_t N_PERIODS_SPECT,
                       std::span<const double> DAMP_RATIOS, std::span<double> SV,
-                      std::span<double> TMAX) {
+                      std::span<double> TMAX, RunWarnings& warnings) {
   double unused_pfa = 0.0;
   double unused_pfa_period = 0.0;
   WRITE_SPECT_WARNING(SPECT(kLeadingDimension, SV, TMAX, unused_pfa, unused_pfa_period, acc, N,
                             DT, PERIODS_SPECT, N_PERIODS_SPECT, DAMP_RATIOS,
-                            PRIMARY_DAMPING_ONLY));
+                            PRIMARY_DAMPING_ONLY),
+                      warnings);
 }
 
 const LayoutTemplate& skipping_notice() {
@@ -126,6 +127,7 @@ struct Phase2Run {
   std::span<double> SV_SCRATCH;
   std::span<double> TMAX_SCRATCH;
   Phase2Workspace& work;
+  RunWarnings& warnings;
 
   double equivalent_difference(std::span<const double> sv) const {
     return MATCH_METRICS(kLeadingDimension, NP, SV_TARGET_SPECT, sv).DIFF_EQUIV;
@@ -142,9 +144,10 @@ struct Phase2Run {
     double unused_pga_before = 0.0;
     double unused_t_pga_before = 0.0;
     WRITE_PGA_WARNING(ADJUST_PGA(N, work.ACC_TRIAL, PGA_TARGET, unused_pga_before,
-                                 unused_t_pga_before, DT, T_RMS));
+                                 unused_t_pga_before, DT, T_RMS),
+                      warnings);
     primary_spectrum(work.ACC_TRIAL, N, DT, PERIODS_SPECT, NP, DAMP_RATIOS, SV_SCRATCH,
-                     TMAX_SCRATCH);
+                     TMAX_SCRATCH, warnings);
     return equivalent_difference(SV_SCRATCH);
   }
 
@@ -192,7 +195,7 @@ struct Phase2Run {
     if (std::fabs(ALPHA_BEST) > kNonZeroFactor) {
       copy_motion(work.ACC_TRIAL_BEST, work.ACC_WORK, N);
       primary_spectrum(work.ACC_WORK, N, DT, PERIODS_SPECT, NP, DAMP_RATIOS, work.SV_WORK,
-                       work.TMAX_WORK);
+                       work.TMAX_WORK, warnings);
       work.ADAPT_FACTOR[d] = 1.0;
     } else {
       // A period whose corrections keep failing is tried ever more gently.
@@ -217,9 +220,9 @@ void RESCALE_LEAST_SQUARES(std::span<double> motion, std::int32_t N, double DT,
                            std::span<const double> PERIODS_SPECT, std::int32_t N_PERIODS_SPECT,
                            std::span<const double> SV_TARGET_SPECT,
                            std::span<const double> DAMP_RATIOS, std::span<double> SV_SCRATCH,
-                           std::span<double> TMAX_SCRATCH) {
+                           std::span<double> TMAX_SCRATCH, RunWarnings& warnings) {
   primary_spectrum(motion, N, DT, PERIODS_SPECT, N_PERIODS_SPECT, DAMP_RATIOS, SV_SCRATCH,
-                   TMAX_SCRATCH);
+                   TMAX_SCRATCH, warnings);
 
   // The spectrum scales with the motion, so NUM/DEN minimises the sum of
   // squared differences to the target.
@@ -241,7 +244,7 @@ void RESCALE_LEAST_SQUARES(std::span<double> motion, std::int32_t N, double DT,
 
 void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, const Phase2Setup& setup,
                             std::span<double> SV_SCRATCH, std::span<double> TMAX_SCRATCH,
-                            Phase2Workspace& work) {
+                            Phase2Workspace& work, RunWarnings& warnings) {
   const auto& [N_PTS_SIGNAL, DT_SIGNAL, PGA_TARGET, T_RMS, N_PERIODS_SPECT, PERIODS_SPECT,
                SV_TARGET_SPECT, DAMP_RATIOS] = setup.target;
   const std::int32_t MAX_STATES = setup.MAX_STATES;
@@ -255,13 +258,13 @@ void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, const Phase2Setup& setup,
 
   const Phase2Run run{N_PTS_SIGNAL, DT_SIGNAL,       PGA_TARGET,  T_RMS,        PERIODS_SPECT,
                       N_PERIODS_SPECT, SV_TARGET_SPECT, DAMP_RATIOS, SV_SCRATCH, TMAX_SCRATCH,
-                      work};
+                      work,            warnings};
   const std::int32_t N = N_PTS_SIGNAL;
   const std::size_t NP = samples(N_PERIODS_SPECT);
 
   copy_motion(motion, work.ACC_BEST, N);
   primary_spectrum(work.ACC_BEST, N, DT_SIGNAL, PERIODS_SPECT, N_PERIODS_SPECT, DAMP_RATIOS,
-                   SV_SCRATCH, TMAX_SCRATCH);
+                   SV_SCRATCH, TMAX_SCRATCH, warnings);
   double EQ_BEST = run.equivalent_difference(SV_SCRATCH);
 
   const std::int32_t last_state = std::min(MAX_STATES, kMaxStates);
@@ -278,9 +281,9 @@ void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, const Phase2Setup& setup,
       const double EQ_START = EQ_BEST;
       copy_motion(work.ACC_BEST, work.ACC_WORK, N);
       RESCALE_LEAST_SQUARES(work.ACC_WORK, N, DT_SIGNAL, PERIODS_SPECT, N_PERIODS_SPECT,
-                            SV_TARGET_SPECT, DAMP_RATIOS, SV_SCRATCH, TMAX_SCRATCH);
+                            SV_TARGET_SPECT, DAMP_RATIOS, SV_SCRATCH, TMAX_SCRATCH, warnings);
       primary_spectrum(work.ACC_WORK, N, DT_SIGNAL, PERIODS_SPECT, N_PERIODS_SPECT, DAMP_RATIOS,
-                       work.SV_WORK, work.TMAX_WORK);
+                       work.SV_WORK, work.TMAX_WORK, warnings);
 
       // Shortest period first; each accepted correction is the starting point
       // of the next period's trials.

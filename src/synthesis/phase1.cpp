@@ -38,7 +38,7 @@ void copy_record(std::int32_t n, std::span<const double> from, std::span<double>
 // correction; the motion's best iteration is replaced only by a strictly
 // better fit (the first iteration is always taken).
 void run_iteration(const Phase1Setup& setup, Phase1Storage& storage, std::int32_t ITER_NO,
-                   MotionBest& best) {
+                   MotionBest& best, RunWarnings& warnings) {
   const std::int32_t n_spect = setup.target.N_PERIODS_SPECT;
   const std::int32_t n_freq = setup.N_FREQ_PTS_ACTUAL;
   const std::int32_t n_acc = setup.target.N_PTS_SIGNAL;
@@ -55,11 +55,13 @@ void run_iteration(const Phase1Setup& setup, Phase1Storage& storage, std::int32_
   APPLY_ENVELOPE(n_acc, storage.ACC_SYNTH, setup.target.DT_SIGNAL, setup.envelope);
   CORRECT_BASELINE(n_acc, storage.ACC_SYNTH, setup.target.DT_SIGNAL);
   WRITE_PGA_WARNING(ADJUST_PGA(n_acc, storage.ACC_SYNTH, setup.target.PGA_TARGET, storage.PGA_BEFORE,
-                               storage.T_PGA_BEFORE, setup.target.DT_SIGNAL, setup.target.T_RMS));
+                               storage.T_PGA_BEFORE, setup.target.DT_SIGNAL, setup.target.T_RMS),
+                    warnings);
   WRITE_SPECT_WARNING(SPECT(MAX_DAMP_VALS, storage.SV_SPECT, storage.TIME_MAX_SPECT,
                             storage.PFA_MAX, storage.PFA_PERIOD, storage.ACC_SYNTH, n_acc,
                             setup.target.DT_SIGNAL, setup.target.PERIODS_SPECT, n_spect, setup.target.DAMP_RATIOS,
-                            PRIMARY_DAMPING_ONLY));
+                            PRIMARY_DAMPING_ONLY),
+                      warnings);
   const MatchResult result =
       MATCH_METRICS(MAX_DAMP_VALS, n_spect, setup.target.SV_TARGET_SPECT, storage.SV_SPECT);
   // Runs in the last iteration too; that correction is not used.
@@ -142,7 +144,7 @@ Phase1Storage::Phase1Storage(double fill)
       TIME_MAX_SPECT(kSpectrumCells, fill) {}
 
 Phase1Result RUN_PHASE1(const Phase1Setup& setup, Phase1Storage& storage,
-                        RandomGenerator& generator, std::int32_t& RANDOM_SEED) {
+                        RandomGenerator& generator, std::int32_t& RANDOM_SEED, RunWarnings& warnings) {
   static const LayoutTemplate heading(
       "(/,80('*'),/,T5,'PHASE 1: GENERATION OF SEISMIC MOTIONS WITH FREQUENCY DOMAIN "
       "OPTIMIZATION',/,80('*'))");
@@ -160,7 +162,7 @@ Phase1Result RUN_PHASE1(const Phase1Setup& setup, Phase1Storage& storage,
 
     MotionBest best;
     for (std::int32_t ITER_NO = 1; ITER_NO <= setup.N_ITER_MATCH; ++ITER_NO) {
-      run_iteration(setup, storage, ITER_NO, best);
+      run_iteration(setup, storage, ITER_NO, best, warnings);
     }
 
     const double EQUIV_BEST_MOTION = best.RESULT_BEST_MOTION.DIFF_EQUIV;

@@ -96,6 +96,7 @@ class Phase1 : public ::testing::Test {
     Phase1Result result;
     std::int32_t seed_after = 0;
     std::vector<std::string> lines;
+    RunWarnings warnings;  // kept as the report's warning lines are written
     // Storage as the run driver leaves it before Phase 1: PSDF_CURRENT is
     // the initial PSDF and PSDF_CONTENT its linear discretisation; every
     // other element holds -1, so a value Phase 1 fails to write cannot pass
@@ -110,7 +111,7 @@ class Phase1 : public ::testing::Test {
     RandomGenerator generator;
     r.seed_after = seed;
     CapturedReport report;
-    r.result = RUN_PHASE1(s, r.arrays, generator, r.seed_after);
+    r.result = RUN_PHASE1(s, r.arrays, generator, r.seed_after, r.warnings);
     r.lines = lines_of(report.text());
     return r;
   }
