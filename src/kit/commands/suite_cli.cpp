@@ -237,16 +237,6 @@ void add_suite_commands(CLI::App& app, int& status) {
       return;
     }
     SlurmOptions options = *slurm;
-    // A directive is one line: a value that would end it is refused.
-    std::vector<std::string> words = {options.partition, options.account, options.time, options.memory};
-    words.insert(words.end(), options.sbatch_options.begin(), options.sbatch_options.end());
-    for (const std::string& word : words) {
-      if (word.find_first_of("\n\r\"") != std::string::npos) {
-        std::cerr << "synthoseis-kit suite slurm: an sbatch value may hold no line break or double quote\n";
-        status = kExitUnusable;
-        return;
-      }
-    }
     options.folder = args->folder;
     options.request.members = slurm_numbers->members.value;
     options.request.components =

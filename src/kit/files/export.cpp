@@ -7,6 +7,7 @@
 
 #include "base/constants.h"
 #include "kit/files/provenance.h"
+#include "kit/files/quoting.h"
 #include "kit/files/spectra.h"
 #include "kit/files/units.h"
 #include "kit/run/text_fields.h"
@@ -73,12 +74,17 @@ std::string opensees_values(const FinishedRun& run) {
   return out;
 }
 
+// A script OpenSees sources: the names in its comments (the deck's, its
+// title) are escaped so that each comment ends at its own line end, and
+// the values file is one Tcl word, so no name runs as a command.
 std::string opensees_tcl(const FinishedRun& run, const std::string& unit, const std::string& values_name) {
-  std::string out = provenance_line(run, "OpenSees time series of the final motion") + "\n";
-  out += "# " + trimmed(run.deck.deck.TITLE) + ": " + std::to_string(run.samples()) +
-         " samples of ground acceleration in g; -factor turns them into " +
-         (unit.empty() ? std::string("the deck's acceleration unit") : unit + "/s2") + "\n";
-  out += "timeSeries Path 1 -dt " + exact_text(run.time_step()) + " -filePath " + values_name + " -factor " +
+  std::string out = "# " + tcl_comment_text(provenance_line(run, "OpenSees time series of the final motion").substr(2)) + "\n";
+  out += "# " +
+         tcl_comment_text(trimmed(run.deck.deck.TITLE) + ": " + std::to_string(run.samples()) +
+                          " samples of ground acceleration in g; -factor turns them into " +
+                          (unit.empty() ? std::string("the deck's acceleration unit") : unit + "/s2")) +
+         "\n";
+  out += "timeSeries Path 1 -dt " + exact_text(run.time_step()) + " -filePath " + tcl_word(values_name) + " -factor " +
          exact_text(run.gravity()) + "\n";
   return out;
 }
@@ -115,9 +121,9 @@ std::string csv_file(const FinishedRun& run, const std::string& unit) {
 
 std::string json_file(const FinishedRun& run, const std::string& unit) {
   nlohmann::ordered_json event;
-  event["title"] = trimmed(run.deck.deck.TITLE);
-  event["made_by"] = run.made_by;
-  event["deck"] = {{"file", run.deck_name}, {"sha256", run.deck_sha256}};
+  event["title"] = utf8_text(trimmed(run.deck.deck.TITLE));
+  event["made_by"] = utf8_text(run.made_by);
+  event["deck"] = {{"file", utf8_text(run.deck_name)}, {"sha256", run.deck_sha256}};
   event["source"] = source_name(run.source);
   event["precision"] = run.source == RunSource::in_process ? "full" : "the report's printed digits";
   event["time_step"] = run.time_step();
@@ -183,7 +189,21 @@ std::vector<OutputFile> export_files(const FinishedRun& run, const std::filesyst
     }
     return false;
   };
-  if (wants("at2")) {
+  // A header line ends at its line end: a name or title that would end it
+  // early is refused for the files that carry it in one, each named.
+  const std::string provenance = provenance_refusal(run);
+  std::string title = header_line_refusal(trimmed(run.deck.deck.TITLE));
+  if (!title.empty()) title = "the deck's title " + title;
+  auto refused = [&](const char* name, const std::string& suffix, const std::string& reason) {
+    if (!wants(name) || reason.empty()) return false;
+    warnings.push_back((folder / (stem + suffix)).string() + " is not written: " + reason);
+    return true;
+  };
+  const bool no_at2 = refused("at2", ".AT2", title);
+  const bool no_two_column = refused("two-column", ".time-acc.txt", provenance);
+  const bool no_csv = refused("csv", ".csv", provenance);
+  const bool no_spectra = refused("spectra", ".spectra.csv", provenance);
+  if (wants("at2") && !no_at2) {
     bool fits = true;
     files.push_back({folder / (stem + ".AT2"), at2_file(run, fits)});
     if (!fits) {
@@ -197,9 +217,9 @@ std::vector<OutputFile> export_files(const FinishedRun& run, const std::filesyst
     files.push_back({folder / values_name, opensees_values(run)});
     files.push_back({folder / (stem + ".tcl"), opensees_tcl(run, unit.length, values_name)});
   }
-  if (wants("two-column")) files.push_back({folder / (stem + ".time-acc.txt"), two_column_file(run, unit.length)});
-  if (wants("csv")) files.push_back({folder / (stem + ".csv"), csv_file(run, unit.length)});
-  if (wants("spectra")) files.push_back({folder / (stem + ".spectra.csv"), spectra_csv(run, run_spectra(run))});
+  if (wants("two-column") && !no_two_column) files.push_back({folder / (stem + ".time-acc.txt"), two_column_file(run, unit.length)});
+  if (wants("csv") && !no_csv) files.push_back({folder / (stem + ".csv"), csv_file(run, unit.length)});
+  if (wants("spectra") && !no_spectra) files.push_back({folder / (stem + ".spectra.csv"), spectra_csv(run, run_spectra(run))});
   if (wants("json")) files.push_back({folder / (stem + ".json"), json_file(run, unit.length)});
   return files;
 }

@@ -132,7 +132,7 @@ std::string histories_figure(const FinishedRun& run, const std::string& unit_dis
       const bool right_half = x > f.left + f.width * 0.6;
       svg += "<text x=\"" + px(x + (right_half ? -8 : 8)) + "\" y=\"" + px(values[peak] >= 0 ? y + 14 : y - 6) +
              "\" text-anchor=\"" + (right_half ? "end" : "start") + "\" " + kHalo + " font-weight=\"bold\">peak " +
-             formatted("%#.4g", values[peak]) + " " + escaped(series[s].unit) + " at " + formatted("%.2f", time) +
+             formatted("%#.4g", values[peak]) + " " + html_text(series[s].unit) + " at " + formatted("%.2f", time) +
              " s</text>\n";
     }
   }
@@ -175,7 +175,7 @@ struct Row {
 std::string value_rows(const std::vector<Row>& rows) {
   std::string html;
   for (const Row& row : rows) {
-    html += "<tr><th>" + escaped(row.label) + "</th><td>" + escaped(row.value) + "</td><td>" + escaped(row.unit) +
+    html += "<tr><th>" + html_text(row.label) + "</th><td>" + html_text(row.value) + "</td><td>" + html_text(row.unit) +
             "</td></tr>\n";
   }
   return html;
@@ -219,14 +219,14 @@ std::string report_page(const FinishedRun& run) {
   const std::string unit = export_unit(deck).length;
   const std::string unit_acc = unit_label(unit, "/s2"), unit_vel = unit_label(unit, "/s"), unit_disp = unit_label(unit, "");
   const RunMeasures& m = run.measures;
-  std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(title) +
+  std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + html_text(title) +
                      " - SYNTHOSEIS</title><style>" + kStyleSheet + "</style></head><body>\n";
-  html += "<h1>" + escaped(title) + "</h1>\n";
+  html += "<h1>" + html_text(title) + "</h1>\n";
   html += "<p>Artificial accelerogram: " + std::to_string(run.samples()) + " samples at " + exact_text(run.time_step()) +
           " s, " + std::to_string(run.spectra.size()) + " damping ratio(s); target PGA " + shown(deck.PGA_TARGET) + " " +
           unit_acc + ", final PGA " + shown(m.pga) + " " + unit_acc + ".</p>\n";
   if (const auto basis = recorded_basis(run.deck_text)) {
-    html += "<p>Design basis: " + escaped(basis->description) + "; " + escaped(basis->zero_period_symbol) + " = " +
+    html += "<p>Design basis: " + html_text(basis->description) + "; " + html_text(basis->zero_period_symbol) + " = " +
             shown(basis->zero_period) + " " + unit_acc + ".</p>\n";
   }
   if (run.scale_factor != 1) {
@@ -258,15 +258,15 @@ std::string report_page(const FinishedRun& run) {
     html += "<p>None.</p>\n";
   } else {
     html += "<ul>\n";
-    for (const std::string& w : run.warnings) html += "<li>" + escaped(w) + "</li>\n";
+    for (const std::string& w : run.warnings) html += "<li>" + html_text(w) + "</li>\n";
     html += "</ul>\n";
   }
   html += "<h2>Response spectra</h2>\n" + spectra_figure(run, unit_acc) + ratio_figure(run);
   html += "<h2>Time histories</h2>\n" + histories_figure(run, unit_disp, unit_vel, unit_acc);
   if (!run.husid.empty()) html += "<h2>Husid plot</h2>\n" + husid_figure(run);
-  html += "<footer><p>" + escaped(run.made_by) + "; deck " + escaped(run.deck_name) + ", SHA-256 " + run.deck_sha256 +
+  html += "<footer><p>" + html_text(run.made_by) + "; deck " + html_text(run.deck_name) + ", SHA-256 " + run.deck_sha256 +
           "; " + (run.source == RunSource::in_process ? "in-process run, full precision"
-                                                     : "from report " + escaped(run.report_name) + ", its printed digits") +
+                                                     : "from report " + html_text(run.report_name) + ", its printed digits") +
           ".</p></footer>\n";
   html += "</body></html>\n";
   return html;

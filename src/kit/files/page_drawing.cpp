@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/files/quoting.h"
 #include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {
@@ -12,20 +13,6 @@ namespace drawing {
 
 // Coordinates to a tenth of a pixel: finer adds bytes, not sharpness.
 std::string px(double value) { return formatted("%.1f", value); }
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 // A tick label: few digits, no trailing zeros.
 std::string tick_text(double value) {
@@ -110,10 +97,10 @@ void draw_axes(std::string& svg, const Frame& f, const std::string& x_title, con
   }
   if (x_labels) {
     svg += "<text x=\"" + px(f.left + f.width / 2) + "\" y=\"" + px(bottom + 34) + "\" text-anchor=\"middle\">" +
-           escaped(x_title) + "</text>\n";
+           html_text(x_title) + "</text>\n";
   }
   svg += "<text transform=\"translate(" + px(f.left - 52) + "," + px(f.top + f.height / 2) +
-         ") rotate(-90)\" text-anchor=\"middle\">" + escaped(y_title) + "</text>\n";
+         ") rotate(-90)\" text-anchor=\"middle\">" + html_text(y_title) + "</text>\n";
 }
 
 const Style kStyles[5] = {{"", 1.4, "circle"}, {"7,3", 1.4, "square"}, {"2,2", 1.4, "triangle"},
@@ -155,7 +142,7 @@ std::string polyline(const Frame& f, const std::vector<double>& xs, const std::v
 std::string svg_open(const char* id, double width, double height, const std::string& title) {
   return "<figure><svg id=\"" + std::string(id) + "\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" + px(width) +
          "\" height=\"" + px(height) + "\" viewBox=\"0 0 " + px(width) + " " + px(height) +
-         "\" font-family=\"sans-serif\" font-size=\"12\" role=\"img\"><title>" + escaped(title) + "</title>\n";
+         "\" font-family=\"sans-serif\" font-size=\"12\" role=\"img\"><title>" + html_text(title) + "</title>\n";
 }
 
 const std::string kHalo = "paint-order=\"stroke\" stroke=\"#fff\" stroke-width=\"3\"";
@@ -165,7 +152,7 @@ std::string legend(double x, double y, const std::vector<std::string>& names, co
                     px(18.0 * names.size() + 8) + "\" fill=\"#fff\" stroke=\"#999\"/>\n";
   for (std::size_t i = 0; i < names.size(); ++i) {
     svg += svg_samples[i];
-    svg += "<text x=\"" + px(x + 44) + "\" y=\"" + px(y + 18.0 * i + 4) + "\">" + escaped(names[i]) + "</text>\n";
+    svg += "<text x=\"" + px(x + 44) + "\" y=\"" + px(y + 18.0 * i + 4) + "\">" + html_text(names[i]) + "</text>\n";
   }
   return svg;
 }

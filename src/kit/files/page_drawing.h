@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/files/quoting.h"
+
 namespace synthoseis::kit::drawing {
 
+// Text in the pages is written through html_text (quoting.h).
 std::string px(double value);
-std::string escaped(const std::string& text);
 
 struct Axis {
   double lo, hi;

@@ -14,4 +14,9 @@ namespace synthoseis::kit {
 // The first line of the text files, as a comment ("# " + ...).
 std::string provenance_line(const FinishedRun& run, const std::string& holds);
 
+// Why that line cannot name the run's deck or report ("" when it can): a
+// name holding a line break or another control character would end the
+// line early and turn the rest of the name into a line of data.
+std::string provenance_refusal(const FinishedRun& run);
+
 }  // namespace synthoseis::kit

@@ -104,16 +104,19 @@ std::string sbatch_refusal(std::string_view text) {
   std::string refusal = control_refusal(text, "an #SBATCH directive");
   if (!refusal.empty()) return refusal;
   if (text.find('"') != std::string_view::npos) return "holds a double quote, which an #SBATCH directive cannot carry";
+  if (text.find('\\') != std::string_view::npos) return "holds a backslash, which an #SBATCH directive cannot carry";
   return "";
 }
 
-std::string sbatch_filename(std::string_view path) {
+std::string sbatch_filename(std::string_view path) { return sbatch_filename(path, ""); }
+
+std::string sbatch_filename(std::string_view folder, std::string_view pattern) {
   std::string out = "\"";
-  for (const char c : path) {
+  for (const char c : folder) {
     out += c;
     if (c == '%') out += '%';
   }
-  return out + '"';
+  return out.append(pattern) + '"';
 }
 
 std::string sbatch_value(std::string_view text) { return '"' + std::string(text) + '"'; }

@@ -40,16 +40,20 @@ std::string shell_refusal(std::string_view text);
 
 // The value of an `#SBATCH --option=VALUE` directive. sbatch reads the
 // directive line up to its end, takes a value in double quotes as one word
-// (so a value may hold spaces) and replaces %-patterns (%j, %A, %a, %x,
-// %u, ...) in the file names of --output and --error. sbatch_refusal
-// names what a directive value cannot hold: a line break or any other
-// control character (it would end the directive and start a new line of
-// the script) and a double quote (there is no escape for it inside the
-// quotes). sbatch_filename writes a file name for --output/--error with
-// every % doubled (sbatch's escape for a literal %), in double quotes.
-// sbatch_value writes any other value in double quotes.
+// (so a value may hold spaces), reads a backslash as the escape of the
+// character after it, and replaces %-patterns (%j, %A, %a, %x, %u, ...) in
+// the file names of --output and --error. sbatch_refusal names what a
+// directive value cannot hold: a line break or any other control character
+// (it would end the directive and start a new line of the script), a
+// double quote and a backslash (how sbatch reads them inside the quotes has
+// changed between its versions). sbatch_filename writes a file name for
+// --output/--error with every % doubled (sbatch's escape for a literal %),
+// in double quotes; with a pattern, the pattern (e.g. "member_%A_%a.out")
+// follows the folder's path unescaped, for sbatch to expand. sbatch_value
+// writes any other value in double quotes.
 std::string sbatch_refusal(std::string_view text);
 std::string sbatch_filename(std::string_view path);
+std::string sbatch_filename(std::string_view folder, std::string_view pattern);
 std::string sbatch_value(std::string_view text);
 
 // Text for an HTML page, in element content or an attribute value in

@@ -1,12 +1,17 @@
 #include "kit/run/run_json.h"
 
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "base/version.h"
 #include "kit/run/input_files.h"
+#include "kit/run/json_values.h"
 #include "kit/run/sha256.h"
 #include "kit/run/text_fields.h"
 
@@ -17,9 +22,74 @@ namespace {
 using nlohmann::ordered_json;
 
 constexpr const char* kFormat = "synthoseis-kit run";
-// Format 2 names the measures by the keys of the measure table; a run of
-// format 1 (the former keys) is still read.
-constexpr int kFormatVersion = 2;
+// Format 2 names the measures by the keys of the measure table; format 3
+// ends with the file's seal. Runs of formats 1 (the former keys) and 2 are
+// still read.
+constexpr int kFormatVersion = 3;
+
+// The seal: the SHA-256 of every byte before its own line, on the file's
+// last line but one, so that a file changed after the run wrote it (a
+// sample edited, an array cut, the motion rescaled by a script) is told
+// from the one the run wrote.
+constexpr std::string_view kSealStart = ",\n \"seal\": \"";
+constexpr std::string_view kSealEnd = "\"\n}\n";
+constexpr std::size_t kSealDigits = 64;
+
+// Strings of a run the program or the user made (the deck's name and text,
+// the program's standard error, the run's warnings) may hold bytes that are
+// not UTF-8, which JSON cannot carry: they are written as U+FFFD, except
+// the deck's text, which must come back byte for byte (its SHA-256 proves
+// it): a deck that is not UTF-8 is written as the hexadecimal digits of its
+// bytes.
+bool carried_by_json(const std::string& text) {
+  try {
+    (void)ordered_json(text).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
+}
+
+std::string hex_digits(std::string_view bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const unsigned char c : bytes) {
+    out.push_back(kHex[c >> 4]);
+    out.push_back(kHex[c & 0xf]);
+  }
+  return out;
+}
+
+std::string bytes_of_hex(const std::string& digits) {
+  const auto value = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  if (digits.size() % 2 != 0) throw FileValueError("the deck's bytes are not pairs of hexadecimal digits");
+  std::string bytes;
+  bytes.reserve(digits.size() / 2);
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    const int high = value(digits[i]), low = value(digits[i + 1]);
+    if (high < 0 || low < 0) throw FileValueError("the deck's bytes are not pairs of hexadecimal digits");
+    bytes.push_back(static_cast<char>(high * 16 + low));
+  }
+  return bytes;
+}
+
+// "" when the text ends with a seal that matches the bytes before it.
+std::string seal_refusal(std::string_view text) {
+  const std::size_t tail = kSealStart.size() + kSealDigits + kSealEnd.size();
+  if (text.size() < tail || !text.ends_with(kSealEnd) ||
+      text.substr(text.size() - tail, kSealStart.size()) != kSealStart) {
+    return "it has no seal: it is not the file its run wrote";
+  }
+  const std::string_view sealed = text.substr(0, text.size() - tail);
+  const std::string_view seal = text.substr(text.size() - kSealEnd.size() - kSealDigits, kSealDigits);
+  if (sha256_hex(sealed) != seal) return "its seal does not match its content: it was changed after its run wrote it";
+  return "";
+}
 
 // JSON has no NaN or infinity: those are written as the strings the deck
 // would use ("NaN", "Inf", "-Inf").
@@ -99,7 +169,12 @@ std::string run_json(const FinishedRun& run, const std::vector<std::string>& fil
   j["made_by"] = run.made_by;
   j["version"] = std::string(program_version());
   j["title"] = trimmed(run.deck.deck.TITLE);
-  j["deck"] = {{"file", run.deck_name}, {"sha256", run.deck_sha256}, {"text", run.deck_text}};
+  j["deck"] = {{"file", run.deck_name}, {"sha256", run.deck_sha256}};
+  if (carried_by_json(run.deck_text)) {
+    j["deck"]["text"] = run.deck_text;
+  } else {
+    j["deck"]["text_hex"] = hex_digits(run.deck_text);
+  }
   j["source"] = source_name(run.source);
   if (run.source == RunSource::report) j["report_file"] = run.report_name;
   j["report"] = {{"file", kReportFileName}, {"bytes", run.report.size()}, {"checksum", text_checksum(run.report)}};
@@ -121,7 +196,7 @@ std::string run_json(const FinishedRun& run, const std::vector<std::string>& fil
   j["warnings"] = run.warnings;
   j["files"] = files;
   // The arrays are written straight into the text, as the exports are.
-  std::string text = j.dump(1);
+  std::string text = j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
   text.pop_back();
   text.pop_back();
   append_array(text, "periods", run.periods(), " ");
@@ -139,7 +214,9 @@ std::string run_json(const FinishedRun& run, const std::vector<std::string>& fil
   append_array(text, "velocity", run.velocity, " ");
   append_array(text, "displacement", run.displacement, " ");
   append_array(text, "husid", run.husid, " ");
-  return text + "\n}\n";
+  const std::string seal = sha256_hex(text);
+  text.append(kSealStart).append(seal).append(kSealEnd);
+  return text;
 }
 
 std::string read_run_json(std::string_view json_text, std::string report_text, FinishedRun& run) {
@@ -148,10 +225,17 @@ std::string read_run_json(std::string_view json_text, std::string report_text, F
     return "not a run written by synthoseis-kit run";
   }
   try {
-    const int format_version = j.at("format_version").get<int>();
-    if (format_version != kFormatVersion && format_version != 1) return "a run of another format version";
+    const auto format_version = whole_number(j.at("format_version"), 0, INT32_MAX, "format_version");
+    if (format_version != kFormatVersion && format_version != 2 && format_version != 1) {
+      return "a run of another format version";
+    }
+    if (format_version == kFormatVersion) {
+      const std::string unsealed = seal_refusal(json_text);
+      if (!unsealed.empty()) return unsealed;
+    }
     const ordered_json& report = j.at("report");
-    if (report.at("bytes").get<std::size_t>() != report_text.size() ||
+    if (whole_number(report.at("bytes"), 0, INT64_MAX, "the report's bytes") !=
+            static_cast<std::int64_t>(report_text.size()) ||
         report.at("checksum").get<std::string>() != text_checksum(report_text)) {
       return "its report.txt is not the report the run wrote";
     }
@@ -159,9 +243,11 @@ std::string read_run_json(std::string_view json_text, std::string report_text, F
     const std::string source = j.at("source").get<std::string>();
     loaded.source = source == source_name(RunSource::report) ? RunSource::report : RunSource::in_process;
     loaded.made_by = j.at("made_by").get<std::string>();
-    loaded.deck_name = j.at("deck").at("file").get<std::string>();
-    loaded.deck_text = j.at("deck").at("text").get<std::string>();
-    loaded.deck_sha256 = j.at("deck").at("sha256").get<std::string>();
+    const ordered_json& deck = j.at("deck");
+    loaded.deck_name = deck.at("file").get<std::string>();
+    loaded.deck_text = deck.contains("text_hex") ? bytes_of_hex(deck.at("text_hex").get<std::string>())
+                                                 : deck.at("text").get<std::string>();
+    loaded.deck_sha256 = deck.at("sha256").get<std::string>();
     if (loaded.deck_sha256 != sha256_hex(loaded.deck_text)) return "its deck is not the one the run recorded";
     loaded.report_name = j.value("report_file", "");
     loaded.deck = prepare_deck(loaded.deck_text);
@@ -169,16 +255,17 @@ std::string read_run_json(std::string_view json_text, std::string report_text, F
     for (RunEnd candidate : {RunEnd::complete, RunEnd::stopped, RunEnd::unreadable, RunEnd::failed}) {
       if (end == end_name(candidate)) loaded.end = candidate;
     }
-    loaded.exit_status = j.at("exit_status").get<int>();
+    loaded.exit_status = static_cast<int>(whole_number(j.at("exit_status"), 0, 255, "exit_status"));
     loaded.standard_error = j.at("standard_error").get<std::string>();
     loaded.stop_message = j.at("stop_message").get<std::string>();
     loaded.report = std::move(report_text);
-    loaded.seed_given = j.at("seeds").at("given").get<std::int64_t>();
-    loaded.seed_best = j.at("seeds").at("best").get<std::int64_t>();
-    loaded.motion_best = j.at("motion_best").get<std::int32_t>();
-    loaded.iteration_best = j.at("iteration_best").get<std::int32_t>();
+    loaded.seed_given = whole_number(j.at("seeds").at("given"), INT32_MIN, INT32_MAX, "the seed given");
+    loaded.seed_best = whole_number(j.at("seeds").at("best"), INT32_MIN, INT32_MAX, "the best seed");
+    loaded.motion_best = static_cast<std::int32_t>(whole_number(j.at("motion_best"), 0, INT32_MAX, "motion_best"));
+    loaded.iteration_best =
+        static_cast<std::int32_t>(whole_number(j.at("iteration_best"), 0, INT32_MAX, "iteration_best"));
     loaded.has_motion = j.at("has_motion").get<bool>();
-    loaded.measures = measures_from(j.at("measures"), format_version);
+    loaded.measures = measures_from(j.at("measures"), static_cast<int>(format_version));
     loaded.after_phase1 = figures_from(j.at("match").at("after_phase1"));
     loaded.final_match = figures_from(j.at("match").at("final"));
     loaded.phase2_ran = j.at("match").at("phase2_ran").get<bool>();
@@ -194,6 +281,24 @@ std::string read_run_json(std::string_view json_text, std::string report_text, F
     if (loaded.velocity.size() != n || loaded.displacement.size() != n || (!loaded.husid.empty() && loaded.husid.size() != n)) {
       return "its motion's series differ in length";
     }
+    // A motion is the deck's samples, every one: a series cut short or
+    // grown is not the run's.
+    if (loaded.has_motion) {
+      const DeckValues& values = loaded.deck.deck;
+      if (loaded.end != RunEnd::complete || loaded.deck.status != PreparedDeck::Status::ready) {
+        return "it holds a motion, but its run did not end normally";
+      }
+      if (n == 0 || static_cast<std::int64_t>(n) != values.N_PTS_SIGNAL ||
+          whole_number(j.at("samples"), 0, INT64_MAX, "samples") != static_cast<std::int64_t>(n)) {
+        return "its motion holds " + std::to_string(n) + " samples, not the deck's " +
+               std::to_string(values.N_PTS_SIGNAL);
+      }
+      if (loaded.spectra.size() != static_cast<std::size_t>(values.N_DAMP_RATIOS)) {
+        return "its spectra are not at the deck's damping ratios";
+      }
+    } else if (n != 0) {
+      return "it holds samples, but no motion";
+    }
     for (const DampedSpectrum& one : loaded.spectra) {
       if (one.sv.size() != loaded.periods().size() || one.time_max.size() != loaded.periods().size()) {
         return "its spectra are not at the deck's spectrum periods";
@@ -201,6 +306,8 @@ std::string read_run_json(std::string_view json_text, std::string report_text, F
     }
     run = std::move(loaded);
     return "";
+  } catch (const std::bad_alloc&) {
+    throw;  // not enough memory is not a damaged run: the command says so
   } catch (const std::exception& failure) {
     return std::string("not a complete run: ") + failure.what();
   }

@@ -126,7 +126,7 @@ std::string spectra_figure(const nlohmann::json& check, const Plot& plot) {
   svg += shaded_band(f, check);
   draw_axes(svg, f, "Period [s]", "Pseudo-acceleration " + unit, true);
   for (std::size_t m = 0; m < members.size(); ++m) {
-    svg += "<g><title>" + escaped(member_names[m]) + "</title>" + polyline(f, periods, members[m], kMemberGrey, 0.8, "") + "</g>";
+    svg += "<g><title>" + html_text(member_names[m]) + "</title>" + polyline(f, periods, members[m], kMemberGrey, 0.8, "") + "</g>";
   }
   svg += criterion_lines(f, periods, target, lines);
   svg += polyline(f, periods, target, "#000", 2.6, "");
@@ -198,9 +198,9 @@ std::string verdict_table(const nlohmann::json& check) {
     const bool passed = verdict.value("passed", false), warning = verdict.value("warning_only", false);
     const char* result = passed ? (warning ? "OK" : "PASS") : (warning ? "WARNING" : "FAIL");
     const std::string clause = verdict.value("clause", std::string());
-    html += "<tr><th>" + escaped(verdict.value("criterion", std::string())) +
-            (clause.empty() ? std::string() : " <span class=\"clause\">[" + escaped(clause) + "]</span>") + "</th><td><b>" + result +
-            "</b></td><td>" + escaped(verdict.value("worst", std::string())) + "</td></tr>\n";
+    html += "<tr><th>" + html_text(verdict.value("criterion", std::string())) +
+            (clause.empty() ? std::string() : " <span class=\"clause\">[" + html_text(clause) + "]</span>") + "</th><td><b>" + result +
+            "</b></td><td>" + html_text(verdict.value("worst", std::string())) + "</td></tr>\n";
   }
   return html + "</table>\n";
 }
@@ -226,8 +226,8 @@ std::string records_table(const nlohmann::json& check) {
       }
       return std::string("-");
     };
-    html += "<tr><td>" + escaped(row.value("set", std::string())) + "</td>" +
-            (sets ? "<td>" + escaped(row.value("component", std::string())) + "</td>" : std::string()) + "<td>" +
+    html += "<tr><td>" + html_text(row.value("set", std::string())) + "</td>" +
+            (sets ? "<td>" + html_text(row.value("component", std::string())) + "</td>" : std::string()) + "<td>" +
             std::to_string(row.value("seed_given", 0LL)) + "</td><td>" + std::to_string(row.value("seed_kept", 0LL)) +
             "</td>";
     for (const Measure& measure : measure_table()) {
@@ -247,7 +247,7 @@ std::string correlation_tables(const nlohmann::json& check) {
   for (const auto& set : check["correlation"]) {
     const auto& whole = set["whole"];
     const auto& strong = set["strong"];
-    html += "<table><caption>" + escaped(set.value("set", std::string())) + "</caption><tr><th></th>";
+    html += "<table><caption>" + html_text(set.value("set", std::string())) + "</caption><tr><th></th>";
     for (std::size_t c = 0; c < whole.size(); ++c) html += "<th>" + std::string(kLabels[c % 3]) + "</th>";
     html += "</tr>\n";
     for (std::size_t a = 0; a < whole.size(); ++a) {
@@ -273,31 +273,31 @@ std::string suite_page(const std::string& check_json) {
   const Plot plot = plot_of(check);
   const auto& names = plot.member_names;
   const long long base = check.value("base_seed", 0LL);
-  std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(title) +
+  std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + html_text(title) +
                      " - suite - SYNTHOSEIS</title><style>" + kStyleSheet +
                      ".verdicts td{text-align:left}.records{font-size:.85em}.records td{text-align:right;white-space:nowrap}"
                      ".clause{font-size:.85em;color:#333}</style></head><body>\n";
   const std::vector<std::string> sets = check.value("set_names", names);
   const int components = check.value("components", 1);
   const long long last = check.value("last_seed", base + static_cast<long long>(sets.size()) - 1);
-  html += "<h1>" + escaped(title) + ": suite of " +
+  html += "<h1>" + html_text(title) + ": suite of " +
           (components == 1 ? std::to_string(sets.size()) + " motions"
                            : std::to_string(sets.size()) + " sets of " + std::to_string(components) + " components") +
           "</h1>\n";
-  html += "<p>Members " + escaped(sets.front()) + " to " + escaped(sets.back()) + ", seeds " + std::to_string(base) +
-          " to " + std::to_string(last) + ". Rule <b>" + escaped(check.value("rule", std::string())) + "</b>: " +
-          escaped(check.value("source", std::string())) +
+  html += "<p>Members " + html_text(sets.front()) + " to " + html_text(sets.back()) + ", seeds " + std::to_string(base) +
+          " to " + std::to_string(last) + ". Rule <b>" + html_text(check.value("rule", std::string())) + "</b>: " +
+          html_text(check.value("source", std::string())) +
           (check.value("t1", 0.0) > 0 ? ", T1 = " + formatted("%g", check.value("t1", 0.0)) + " s" : "") + ".</p>\n";
   if (check.value("scale_factor", 1.0) != 1.0) {
     html += "<p>Every motion is scaled by <b>" + formatted("%.9g", check.value("scale_factor", 1.0)) +
             "</b> (suite scale); the members' reports are as the program wrote them.</p>\n";
   }
   html += "<h2>Verdict: " + std::string(check.value("passed", false) ? "PASS" : "FAIL") + "</h2>\n" + verdict_table(check);
-  if (check.contains("scale_advice")) html += "<p>" + escaped(check["scale_advice"].get<std::string>()) + "</p>\n";
+  if (check.contains("scale_advice")) html += "<p>" + html_text(check["scale_advice"].get<std::string>()) + "</p>\n";
   if (check.contains("former_members") && !check["former_members"].empty()) {
     std::string former;
     for (const auto& name : check["former_members"]) former += (former.empty() ? "" : ", ") + name.get<std::string>();
-    html += "<p>No longer members of the suite, not counted: " + escaped(former) + ".</p>\n";
+    html += "<p>No longer members of the suite, not counted: " + html_text(former) + ".</p>\n";
   }
   html += "<h2>Response spectra</h2>\n" + spectra_figure(check, plot) + ratio_figure(check, plot);
   html += "<h2>Records</h2>\n" + records_table(check);
@@ -306,8 +306,8 @@ std::string suite_page(const std::string& check_json) {
             "strong motion (D5-95) in brackets.</p>\n" +
             correlation_tables(check);
   }
-  html += "<footer><p>Check fingerprint " + escaped(check.value("fingerprint", std::string())) + "; " +
-          escaped(check.value("made_by", std::string())) + "</p></footer>\n";
+  html += "<footer><p>Check fingerprint " + html_text(check.value("fingerprint", std::string())) + "; " +
+          html_text(check.value("made_by", std::string())) + "</p></footer>\n";
   html += "</body></html>\n";
   return html;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "kit/files/output_files.h"
+#include "kit/files/quoting.h"
 #include "kit/run/exit_status.h"
 #include "kit/run/library_calls.h"
 #include "kit/suite/suite_folder.h"
@@ -14,28 +15,18 @@ namespace synthoseis::kit {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A word for the shell, in single quotes.
-std::string quoted(const std::string& word) {
-  std::string text = "'";
-  for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return text + "'";
-}
-
-}  // namespace
-
 SlurmScripts slurm_scripts(const SlurmOptions& options, std::int64_t runs, const fs::path& folder,
                            const fs::path& kit) {
   const fs::path logs = folder / "slurm" / "logs";
   // The directives both jobs share; sbatch reads a directive's value in
-  // double quotes as one word.
+  // double quotes as one word. The values were refused before when a
+  // directive cannot carry them (slurm_refusal).
   std::ostringstream common;
   common << "#SBATCH --cpus-per-task=" << options.cpus_per_task << "\n";
-  if (!options.partition.empty()) common << "#SBATCH --partition=\"" << options.partition << "\"\n";
-  if (!options.account.empty()) common << "#SBATCH --account=\"" << options.account << "\"\n";
-  if (!options.time.empty()) common << "#SBATCH --time=\"" << options.time << "\"\n";
-  if (!options.memory.empty()) common << "#SBATCH --mem=\"" << options.memory << "\"\n";
+  if (!options.partition.empty()) common << "#SBATCH --partition=" << sbatch_value(options.partition) << "\n";
+  if (!options.account.empty()) common << "#SBATCH --account=" << sbatch_value(options.account) << "\n";
+  if (!options.time.empty()) common << "#SBATCH --time=" << sbatch_value(options.time) << "\n";
+  if (!options.memory.empty()) common << "#SBATCH --mem=" << sbatch_value(options.memory) << "\n";
   for (const std::string& option : options.sbatch_options) common << "#SBATCH " << option << "\n";
 
   std::ostringstream array;
@@ -47,11 +38,13 @@ SlurmScripts slurm_scripts(const SlurmOptions& options, std::int64_t runs, const
         << "#SBATCH --array=0-" << runs - 1;
   if (options.max_running) array << "%" << *options.max_running;
   array << "\n" << common.str();
-  array << "#SBATCH --output=\"" << (logs / "member_%A_%a.out").string() << "\"\n"
-        << "#SBATCH --error=\"" << (logs / "member_%A_%a.err").string() << "\"\n"
+  // sbatch replaces %-patterns in the log names: every % of the folder is
+  // doubled, and the job's own %A and %a are written after it.
+  array << "#SBATCH --output=" << sbatch_filename(logs.string() + "/", "member_%A_%a.out") << "\n"
+        << "#SBATCH --error=" << sbatch_filename(logs.string() + "/", "member_%A_%a.err") << "\n"
         << "# The program's response spectrum uses the cores the task was given.\n"
         << "export SYNTHOSEIS_THREADS=\"${SLURM_CPUS_PER_TASK:-" << options.cpus_per_task << "}\"\n"
-        << "exec " << quoted(kit.string()) << " suite member " << quoted(folder.string())
+        << "exec " << shell_word(kit.string()) << " suite member " << shell_word(folder.string())
         << " --index \"$SLURM_ARRAY_TASK_ID\"\n";
 
   std::ostringstream check;
@@ -59,11 +52,29 @@ SlurmScripts slurm_scripts(const SlurmOptions& options, std::int64_t runs, const
         << "# The check of the suite in " << folder.string() << ", once every motion is done.\n"
         << "#SBATCH --job-name=synthoseis-suite-check\n"
         << common.str();
-  check << "#SBATCH --output=\"" << (logs / "check_%j.out").string() << "\"\n"
-        << "#SBATCH --error=\"" << (logs / "check_%j.err").string() << "\"\n"
-        << "exec " << quoted(kit.string()) << " suite check " << quoted(folder.string()) << " "
+  check << "#SBATCH --output=" << sbatch_filename(logs.string() + "/", "check_%j.out") << "\n"
+        << "#SBATCH --error=" << sbatch_filename(logs.string() + "/", "check_%j.err") << "\n"
+        << "exec " << shell_word(kit.string()) << " suite check " << shell_word(folder.string()) << " "
         << options.check.arguments() << "\n";
   return {array.str(), check.str()};
+}
+
+std::string slurm_refusal(const SlurmOptions& options, const fs::path& folder) {
+  const std::pair<const char*, const std::string*> values[] = {{"--partition", &options.partition},
+                                                                {"--account", &options.account},
+                                                                {"--time", &options.time},
+                                                                {"--mem", &options.memory}};
+  for (const auto& [name, value] : values) {
+    if (const std::string refusal = sbatch_refusal(*value); !refusal.empty()) return std::string(name) + " " + refusal;
+  }
+  for (const std::string& option : options.sbatch_options) {
+    if (const std::string refusal = sbatch_refusal(option); !refusal.empty()) return "--sbatch " + refusal;
+  }
+  // The folder is written into the log paths of the directives.
+  if (const std::string refusal = sbatch_refusal(folder.string()); !refusal.empty()) {
+    return "the suite folder (--out) " + refusal;
+  }
+  return "";
 }
 
 fs::path job_program(const fs::path& programs, std::string& reason) {
@@ -96,7 +107,11 @@ int run_slurm(const SlurmOptions& options, std::ostream& out, std::ostream& err)
   std::error_code error;
   const fs::path folder = fs::absolute(options.folder, error);
   SuiteDescription suite;
-  std::string reason;
+  std::string reason = slurm_refusal(options, folder);
+  if (!reason.empty()) {
+    err << command << reason << "\n";
+    return kExitUnusable;
+  }
   const fs::path kit = job_program(options.programs, reason);
   if (!reason.empty()) {
     err << command << reason << "\n";
@@ -119,8 +134,8 @@ int run_slurm(const SlurmOptions& options, std::ostream& out, std::ostream& err)
     err << command << failure << "\n";
     return kExitWarnings;
   }
-  out << "jobid=$(sbatch --parsable " << quoted(members_script.string())
-      << ") && sbatch --dependency=afterok:${jobid%%;*} " << quoted(check_script.string()) << "\n";
+  out << "jobid=$(sbatch --parsable " << shell_word(members_script.string())
+      << ") && sbatch --dependency=afterok:${jobid%%;*} " << shell_word(check_script.string()) << "\n";
   return kExitDone;
 }
 

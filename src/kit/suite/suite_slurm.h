@@ -33,6 +33,11 @@ struct SlurmScripts {
 SlurmScripts slurm_scripts(const SlurmOptions& options, std::int64_t runs, const std::filesystem::path& folder,
                            const std::filesystem::path& kit);
 
+// Why the scripts cannot carry the options (a directive value, or the
+// suite folder in the log paths, holding what ends a directive or what
+// sbatch reads apart): one line naming the option, or "".
+std::string slurm_refusal(const SlurmOptions& options, const std::filesystem::path& folder);
+
 // The synthoseis-kit the jobs run: in `programs` when given (empty when it
 // has none), else the first on PATH, else the running one.
 std::filesystem::path job_program(const std::filesystem::path& programs, std::string& reason);

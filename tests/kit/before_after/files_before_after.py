@@ -207,8 +207,16 @@ def former_run_json(data):
     for old, new in KEY_RENAMES:
         block = block.replace('"' + new + '": ', '"' + old + '": ')
     text = text[:start] + block + text[end:]
-    text = text.replace('"format_version": 2,', '"format_version": 1,', 1)
+    text = text.replace('"format_version": 3,', '"format_version": 1,', 1)
+    # Format 3 ends with the file's seal, a SHA-256 of the bytes before it.
+    text = re.sub(r',\n "seal": "[0-9a-f]{64}"\n}\n$', "\n}\n", text)
     return text.encode()
+
+
+def former_tcl(data):
+    """An OpenSees script of today with its values file as a bare word: the
+    name is written as one quoted Tcl word now."""
+    return re.sub(rb'-filePath "([^"\\$\[\]]*)"', rb"-filePath \1", data)
 
 
 def former_check_json(data):
@@ -235,16 +243,18 @@ def former_suite_page(data):
     """A suite page of today with its table of records in the former order
     of columns: the measures follow the measure table now, which gives
     D5-95 before D5-75."""
-    text = data.decode()
+    # Text is escaped by one function for every page now, which writes an
+    # apostrophe as a character reference.
+    text = data.decode().replace("&#39;", "'")
     start = text.find('<table class="records">')
     if start < 0:
-        return data
+        return text.encode()
     end = text.find("</table>", start)
     table = text[start:end]
     rows = table.split("</tr>")
     header = re.findall(r"<th>(.*?)</th>", rows[0])
     if "D5-95 [s]" not in header:
-        return data
+        return text.encode()
     first, second = header.index("D5-95 [s]"), header.index("D5-75 [s]")
     fixed = []
     for row in rows:
@@ -262,6 +272,8 @@ def kind(name):
     base = name.rsplit("/", 1)[-1]
     if base == "run.json":
         return "run.json"
+    if base.endswith(".tcl"):
+        return "tcl"
     if name.startswith("suite/") and base.endswith(".html"):
         return "suite page"
     if name.split("/")[-2:-1] == ["check"] and base.endswith(".json"):
@@ -327,6 +339,8 @@ def compare(kit, source, scratch):
             now = former_run_json(now)
         if how == "suite page":
             now = former_suite_page(now)
+        if how == "tcl":
+            now = former_tcl(now)
         if stored == "whole":
             before = (DATA / "whole" / name).read_bytes()
             if how == "check.json":

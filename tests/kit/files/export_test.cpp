@@ -134,7 +134,7 @@ TEST_P(ExportRoundTrip, FilesCarryTheDecksStepAndEveryValue) {
   const std::string opensees = read_file(scratch / "out" / "motion.acc.txt");
   EXPECT_EQ(count_like_one_column_readers(opensees), c.samples);
   const std::string tcl = read_file(scratch / "out" / "motion.tcl");
-  EXPECT_NE(tcl.find("timeSeries Path 1 -dt " + c.dt + " -filePath motion.acc.txt -factor " + c.gravity + "\n"),
+  EXPECT_NE(tcl.find("timeSeries Path 1 -dt " + c.dt + " -filePath \"motion.acc.txt\" -factor " + c.gravity + "\n"),
             std::string::npos)
       << tcl;
 

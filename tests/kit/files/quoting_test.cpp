@@ -218,6 +218,7 @@ TEST(Quoting, SbatchDirectivesRefuseWhatEndsThemAndEscapePercent) {
       {"carriage\rreturn", true},
       {"tab\tinside", true},
       {"quote\"inside", true},
+      {"back\\slash", true},  // sbatch reads it as an escape
       {"$(rm -rf ~)", false},  // plain text in a directive: sbatch runs nothing in it
   };
   for (const Case& c : cases) {
@@ -225,6 +226,7 @@ TEST(Quoting, SbatchDirectivesRefuseWhatEndsThemAndEscapePercent) {
     EXPECT_EQ(!sbatch_refusal(c.value).empty(), c.refused);
   }
   EXPECT_EQ(sbatch_filename("/a/100%/b %A.out"), "\"/a/100%%/b %%A.out\"");
+  EXPECT_EQ(sbatch_filename("/a/100%/logs/", "member_%A_%a.out"), "\"/a/100%%/logs/member_%A_%a.out\"");
   EXPECT_EQ(sbatch_value("two words"), "\"two words\"");
 }
 

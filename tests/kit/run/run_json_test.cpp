@@ -9,6 +9,7 @@
 #include "kit/run/in_process.h"
 #include "kit/run/measures.h"
 #include "kit/run/run_json.h"
+#include "kit/run/sha256.h"
 
 namespace {
 
@@ -36,9 +37,19 @@ TEST(RunFolder, ReadBackGivesTheSameValue) {
   EXPECT_NE(synthoseis::kit::read_run_json(json, run.report + " ", back), "");
 }
 
+// The text before the seal of a run.json (its last line but one), and the
+// text sealed again after an edit: a file changed by someone who knew how
+// to seal it, so that the reader's other checks are the ones that speak.
+std::string unsealed(const std::string& json) { return json.substr(0, json.rfind(",\n \"seal\": \"")); }
+std::string resealed(const std::string& json) {
+  const std::string body = unsealed(json);
+  return body + ",\n \"seal\": \"" + sk::sha256_hex(body) + "\"\n}\n";
+}
+
 // A run.json of format 1, as the companion wrote it before the measures
-// took their keys from the measure table.
+// took their keys from the measure table (and before the file's seal).
 std::string as_format_1(std::string json) {
+  json = unsealed(json) + "\n}\n";
   const std::size_t start = json.find("\"measures\": {");
   const std::size_t end = json.find('}', start);
   std::string block = json.substr(start, end - start);
@@ -47,7 +58,7 @@ std::string as_format_1(std::string json) {
     block.replace(block.find(now), now.size(), before);
   }
   json.replace(start, end - start, block);
-  json.replace(json.find("\"format_version\": 2"), 19, "\"format_version\": 1");
+  json.replace(json.find("\"format_version\": 3"), 19, "\"format_version\": 1");
   return json;
 }
 
@@ -68,11 +79,15 @@ TEST(RunJson, AFileOfFormat1IsReadWithItsFormerKeys) {
 TEST(RunJson, AFileThatIsNotTheRunsIsRefusedWithItsReason) {
   const auto run = sk::run_in_process("site.deck", SmallDeck().text());
   const std::string json = sk::run_json(run, {});
-  auto replaced = [&json](const std::string& from, const std::string& to) {
+  auto edited = [&json](const std::string& from, const std::string& to) {
     std::string text = json;
     text.replace(text.find(from), from.size(), to);
     return text;
   };
+  auto replaced = [&edited](const std::string& from, const std::string& to) { return resealed(edited(from, to)); };
+  // The first sample, as the file writes it.
+  const std::size_t first = json.find("\"acceleration\": [") + 17;
+  const std::string sample = json.substr(first, json.find(',', first) - first);
   struct Case {
     const char* name;
     std::string json;
@@ -81,7 +96,16 @@ TEST(RunJson, AFileThatIsNotTheRunsIsRefusedWithItsReason) {
   const Case cases[] = {
       {"not JSON", "{\"format\": ", "not a run written by synthoseis-kit run"},
       {"another kind of file", "{\"format\": \"a suite\"}", "not a run written by synthoseis-kit run"},
-      {"a later format", replaced("\"format_version\": 2", "\"format_version\": 3"), "a run of another format version"},
+      {"a later format", replaced("\"format_version\": 3", "\"format_version\": 4"), "a run of another format version"},
+      {"a sample edited", edited("\"acceleration\": [" + sample, "\"acceleration\": [" + sample + "1"),
+       "its seal does not match its content"},
+      {"the seal taken away", unsealed(json) + "\n}\n", "it has no seal"},
+      {"a motion cut to no samples", replaced("\"samples\": " + std::to_string(run.samples()), "\"samples\": 0"),
+       "its motion holds"},
+      {"a huge seed", replaced("\"given\": 12345", "\"given\": 9223372036854775807"),
+       "not a complete run: the seed given must be a whole number in -2147483648 .. 2147483647"},
+      {"an exit status of a fraction", replaced("\"exit_status\": 0", "\"exit_status\": 1e300"),
+       "not a complete run: exit_status must be a whole number"},
       {"a measure missing", replaced("\"PGA time\": ", "\"PGA instant\": "), "not a complete run"},
       {"another deck", replaced("\"sha256\": \"", "\"sha256\": \"0"), "its deck is not the one the run recorded"},
       {"a series cut short", replaced("\"velocity\": [", "\"velocity\": [0,"), "its motion's series differ in length"},

@@ -75,7 +75,9 @@ TEST(SuiteSlurmScripts, SlurmCommandPrintsTheSubmissionAndRefusesBadSeeds) {
                                    (scratch / "third").string() + "' --partition \"$(printf 'batch\\n#SBATCH --uid=0')\"",
                                scratch);
   EXPECT_EQ(injected.status, 2);
-  EXPECT_NE(injected.err.find("no line break or double quote"), std::string::npos) << injected.err;
+  EXPECT_NE(injected.err.find("--partition holds a line break, which an #SBATCH directive cannot carry"),
+            std::string::npos)
+      << injected.err;
   const Outcome nowhere = kit("suite slurm '" + (scratch / "site.deck").string() + "' --members 2 --out '" +
                                   (scratch / "fourth").string() + "' --programs '" + (scratch / "none").string() + "'",
                               scratch);
