@@ -8,6 +8,7 @@
 #include "kit/files/export.h"
 #include "kit/files/output_files.h"
 #include "kit/files/page.h"
+#include "kit/files/provenance.h"
 #include "kit/files/spectra.h"
 #include "kit/run/exit_status.h"
 #include "kit/run/from_report.h"
@@ -15,6 +16,7 @@
 #include "kit/run/input_files.h"
 #include "kit/run/run_json.h"
 #include "kit/run/text_fields.h"
+#include "kit/suite/member_proof.h"
 #include "kit/suite/suite_folder.h"
 #include "kit/suite/suite_page.h"
 
@@ -112,6 +114,23 @@ int obtain_run(const std::string& command, const std::vector<std::string>& words
           << "or a folder written by synthoseis-kit run\n";
       return kExitUnusable;
     }
+    // A member of a suite is read only when every file of it is the one
+    // its run wrote.
+    if (is_member_folder(words[0])) {
+      MemberReading reading = read_member_folder(words[0]);
+      if (reading.state != MemberReading::State::proven || reading.status.outcome == MemberStatus::Outcome::failed) {
+        err << prefix << words[0] << " is a member of a suite that is not complete ("
+            << (reading.state == MemberReading::State::proven ? "failed: " + reading.status.message : reading.problem)
+            << "): run the suite again\n";
+        return kExitUnusable;
+      }
+      const std::string reason = run_of_reading(words[0], reading, run);
+      if (!reason.empty()) {
+        err << prefix << reason << "\n";
+        return kExitUnusable;
+      }
+      return kExitDone;
+    }
     const std::string reason = load_run_folder(words[0], run);
     if (!reason.empty()) {
       err << prefix << reason << "\n";
@@ -208,6 +227,10 @@ int run_spectra(const std::vector<std::string>& inputs, int per_decade, int coun
       err << "synthoseis-kit spectra: a damping ratio must lie between 0 and 1 (" << exact_number_text(ratio) << ")\n";
       return kExitUnusable;
     }
+  }
+  if (const std::string refusal = provenance_refusal(run); !refusal.empty()) {
+    err << "synthoseis-kit spectra: " << refusal << "\n";
+    return kExitUnusable;
   }
   const auto periods = fine_periods(run.deck.deck, per_decade, count);
   const std::string csv = spectra_csv(run, fine_spectra(run, periods, ratios));

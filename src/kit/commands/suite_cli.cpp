@@ -78,9 +78,7 @@ struct RuleOptions {
   }
 };
 
-// The most members one suite holds: far beyond any design code's count,
-// and small enough that member names and seeds never overflow.
-constexpr long long kMostMembers = 1000000;
+// The most members one suite holds: kMostMembers (suite_folder.h).
 constexpr long long kLowestSeed = -2147483648LL, kHighestSeed = 2147483647LL;
 
 // Whole-number options, read as text and checked into their ranges when
@@ -128,7 +126,7 @@ void add_suite_commands(CLI::App& app, int& status) {
     WholeOption members{"--members", 1, kMostMembers};
     WholeOption base_seed{"--base-seed", kLowestSeed, kHighestSeed};
     WholeOption jobs{"--jobs", 1, 4096};
-    WholeOption index{"--index", 0, kMostMembers - 1};
+    WholeOption index{"--index", 0, 3 * kMostMembers - 1};  // runs: up to three components per set
   };
   auto args = std::make_shared<RunArguments>();
 
@@ -212,7 +210,7 @@ void add_suite_commands(CLI::App& app, int& status) {
                    "Exit status: 0 written, 2 unusable deck, seeds or folder.");
   slurm_command->add_option("DECK", slurm->request.deck_path, "input deck")->required();
   auto slurm_numbers = std::make_shared<RunArguments>();
-  auto max_running = std::make_shared<WholeOption>(WholeOption{"--max-running", 1, kMostMembers});
+  auto max_running = std::make_shared<WholeOption>(WholeOption{"--max-running", 1, 3 * kMostMembers});
   auto cpus = std::make_shared<WholeOption>(WholeOption{"--cpus-per-task", 1, 4096});
   slurm_numbers->members.add_to(slurm_command, "number of members N, 1 .. 1000000")->required();
   slurm_numbers->components.add_to(slurm_command, "components per set: 1 (default), 2 or 3");

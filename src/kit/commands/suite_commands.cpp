@@ -12,6 +12,7 @@
 #include "kit/suite/check_files.h"
 #include "kit/suite/suite_check.h"
 #include "kit/suite/suite_page.h"
+#include "kit/suite/suite_scale.h"
 
 namespace synthoseis::kit {
 
@@ -44,56 +45,7 @@ int run_check(const fs::path& folder, const CheckRequest& request, std::ostream&
 }
 
 int run_scale(const fs::path& root, double factor, std::ostream& out, std::ostream& err) {
-  const std::string command = "synthoseis-kit suite scale: ";
-  if (!(factor > 0 && std::isfinite(factor))) {
-    err << command << "--factor must be a positive number\n";
-    return kExitUnusable;
-  }
-  const SuiteFolder folder(root);
-  SuiteDescription suite;
-  std::string reason = folder.load(suite);
-  if (!reason.empty()) {
-    err << command << root.string() << ": " << reason << "\n";
-    return kExitUnusable;
-  }
-  std::vector<OutputFile> files;
-  for (std::int64_t i = 0; i < suite.runs(); ++i) {
-    const auto status = folder.recorded_member(i);
-    if (!status || status->outcome != MemberStatus::Outcome::done) {
-      err << command << folder.member_name(i) << " is not complete: run the suite first\n";
-      return kExitUnusable;
-    }
-    FinishedRun run;
-    reason = load_member_run(folder, i, run);
-    if (!reason.empty()) {
-      err << command << folder.member_name(i) << ": " << reason << "\n";
-      return kExitUnusable;
-    }
-    const FinishedRun scaled = scaled_run(run, factor);
-    std::string stem = folder.member_name(i);
-    std::replace(stem.begin(), stem.end(), '/', '-');
-    std::vector<std::string> warnings;
-    for (OutputFile& file : export_files(scaled, folder.member_folder(i) / "scaled", stem, kExportFormats, warnings)) {
-      files.push_back(std::move(file));
-    }
-  }
-  for (std::int64_t i = 0; i < suite.runs(); ++i) {
-    std::error_code error;
-    fs::create_directories(folder.member_folder(i) / "scaled", error);
-    if (error) {
-      err << command << "cannot create " << (folder.member_folder(i) / "scaled").string() << ": " << error.message() << "\n";
-      return kExitWarnings;
-    }
-  }
-  std::string failure = write_all_or_nothing(files);
-  if (failure.empty()) failure = folder.record_scale_factor(suite, factor);
-  if (!failure.empty()) {
-    err << command << failure << "\n";
-    return kExitWarnings;
-  }
-  out << "Suite " << root.string() << ": " << suite.runs() << " motions scaled by " << exact_text(factor)
-      << " (members/*/scaled/); suite check now judges the scaled motions\n";
-  return kExitDone;
+  return scale_suite(root, factor, out, err);
 }
 
 int run_suite_page(const fs::path& folder, const std::string& output, std::ostream& err) {
@@ -128,6 +80,9 @@ int run_suite_page(const fs::path& folder, const std::string& output, std::ostre
     html = suite_page(text);
   } catch (const nlohmann::json::exception& error) {
     err << "synthoseis-kit page: " << last.string() << " cannot be read: " << error.what() << "\n";
+    return kExitUnusable;
+  } catch (const std::invalid_argument& error) {
+    err << "synthoseis-kit page: " << last.string() << ": " << error.what() << "\n";
     return kExitUnusable;
   }
   const std::string failure = write_all_or_nothing({{output, html}});

@@ -35,7 +35,10 @@ std::vector<double> linear_ticks(double lo, double hi, int count) {
     if (step >= raw) break;
   }
   std::vector<double> ticks;
-  for (double t = std::ceil(lo / step - 1e-9) * step; t <= hi + step * 1e-9; t += step) {
+  // A range the doubles cannot step through (a step lost in the values'
+  // magnitude, or no finite step) ends after a bounded count.
+  const std::size_t most = 4 * static_cast<std::size_t>(count) + 4;
+  for (double t = std::ceil(lo / step - 1e-9) * step; t <= hi + step * 1e-9 && ticks.size() < most; t += step) {
     ticks.push_back(std::fabs(t) < step * 1e-9 ? 0.0 : t);
   }
   return ticks;

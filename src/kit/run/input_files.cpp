@@ -21,14 +21,8 @@ struct Descriptor {
 
 std::string size_text(std::uintmax_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
-}  // namespace
-
-bool read_input_file(const std::filesystem::path& path, std::string& content, std::string& reason) {
-  const std::string name = path.string();
-  Descriptor file;
-  do {
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (file.fd < 0 && errno == EINTR);
+// Reads the open file to its end; false with the reason.
+bool read_open_file(Descriptor& file, const std::string& name, std::string& content, std::string& reason) {
   if (file.fd < 0) {
     reason = "cannot read " + name + ": " + std::strerror(errno);
     return false;
@@ -66,6 +60,25 @@ bool read_input_file(const std::filesystem::path& path, std::string& content, st
     content.append(buffer, static_cast<std::size_t>(got));
   }
   return true;
+}
+
+}  // namespace
+
+bool read_input_file(const std::filesystem::path& path, std::string& content, std::string& reason) {
+  Descriptor file;
+  do {
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (file.fd < 0 && errno == EINTR);
+  return read_open_file(file, path.string(), content, reason);
+}
+
+bool read_input_file_at(int folder_fd, const std::string& name, const std::filesystem::path& shown,
+                        std::string& content, std::string& reason) {
+  Descriptor file;
+  do {
+    file.fd = ::openat(folder_fd, name.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (file.fd < 0 && errno == EINTR);
+  return read_open_file(file, (shown / name).string(), content, reason);
 }
 
 }  // namespace synthoseis::kit

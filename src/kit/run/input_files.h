@@ -20,4 +20,12 @@ inline constexpr std::uintmax_t kLargestInput = 256ull << 20;
 // file, when it is a folder, cannot be read or is larger than kLargestInput.
 bool read_input_file(const std::filesystem::path& path, std::string& content, std::string& reason);
 
+// The same for the file `name` in the folder open as `folder_fd` (a
+// descriptor of the folder, O_DIRECTORY): every file of a folder read so
+// comes from that one folder, even when another process renames another
+// folder into its place meanwhile. `shown` is the folder's path, for the
+// reason.
+bool read_input_file_at(int folder_fd, const std::string& name, const std::filesystem::path& shown,
+                        std::string& content, std::string& reason);
+
 }  // namespace synthoseis::kit

@@ -313,6 +313,22 @@ std::string read_run_json(std::string_view json_text, std::string report_text, F
   }
 }
 
+std::string run_json_files(std::string_view json_text, std::vector<std::string>& files, std::string& deck_sha256) {
+  const ordered_json j = ordered_json::parse(json_text, nullptr, false);
+  if (j.is_discarded() || !j.is_object() || j.value("format", "") != kFormat) {
+    return "not a run written by synthoseis-kit run";
+  }
+  try {
+    files = j.at("files").get<std::vector<std::string>>();
+    deck_sha256 = j.at("deck").at("sha256").get<std::string>();
+    return "";
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& failure) {
+    return std::string("not a complete run: ") + failure.what();
+  }
+}
+
 bool is_run_folder(const std::filesystem::path& folder) {
   std::error_code error;
   return std::filesystem::is_regular_file(folder / kRunFileName, error);

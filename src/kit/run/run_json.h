@@ -28,6 +28,10 @@ std::string load_run_folder(const std::filesystem::path& folder, FinishedRun& ru
 // The same from the texts of the two files.
 std::string read_run_json(std::string_view json_text, std::string report_text, FinishedRun& run);
 
+// The files run.json names as written with it, and the SHA-256 of the deck
+// it records: what a member's status proves. "" or the reason.
+std::string run_json_files(std::string_view json_text, std::vector<std::string>& files, std::string& deck_sha256);
+
 // True when the folder holds a run.json.
 bool is_run_folder(const std::filesystem::path& folder);
 

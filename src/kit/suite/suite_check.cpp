@@ -11,6 +11,8 @@
 #include "kit/run/run_json.h"
 #include "kit/run/sha256.h"
 #include "kit/run/text_fields.h"
+#include "kit/suite/member_proof.h"
+#include "kit/suite/suite_lock.h"
 #include "kit/target/target_deck.h"
 
 namespace synthoseis::kit {
@@ -133,39 +135,75 @@ std::vector<std::vector<double>> spectra_of(const std::vector<double>& acc, doub
   return out;
 }
 
+// One motion of the suite as the check takes it, read and proved before
+// any spectrum is computed: the members are read while the check holds
+// nothing else, and only what it needs of each run is kept.
+struct CheckedMotion {
+  std::vector<double> acceleration;
+  RunMeasures measures;
+  std::int64_t seed_given = 0, seed_kept = 0;
+};
+
+// Names, briefly: the first few and how many more.
+std::string first_few(const std::vector<std::string>& names, std::int64_t of) {
+  constexpr std::size_t kShown = 5;
+  std::string text = std::to_string(names.size()) + " of " + std::to_string(of) + ": ";
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i) text += (i == 0 ? "" : ", ") + names[i];
+  if (names.size() > kShown) text += " and " + std::to_string(names.size() - kShown) + " more";
+  return text;
+}
+
+// What the fingerprint takes of a member: its status as read, and whether
+// its files are the ones its run wrote (a member changed after the check
+// changes the fingerprint even when its status did not).
+std::string fingerprint_part(const MemberReading& reading, const std::string& scaled) {
+  return reading.status_text + (reading.state == MemberReading::State::proven ? "\nproven" : "\n" + reading.problem) +
+         (scaled.empty() ? "" : "\n" + scaled);
+}
+
+std::string fingerprint_of(std::string text, const SuiteFolder& folder, const std::vector<std::string>& statuses) {
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    text.append("\n").append(folder.member_name(static_cast<std::int64_t>(i))).append("\n").append(statuses[i]);
+  }
+  return sha256_hex(text);
+}
+
 }  // namespace
 
 std::string load_member_run(const SuiteFolder& folder, std::int64_t index, FinishedRun& run) {
   const fs::path place = folder.member_folder(index);
-  if (is_run_folder(place)) return load_run_folder(place, run);
-  // A member of a suite run before members kept their run: its report, read
-  // back with its deck, at the report's printed digits.
-  std::string deck, report, reason;
-  if (!read_input_file(place / "member.deck", deck, reason)) return reason;
-  if (!read_input_file(place / "report.txt", report, reason)) return reason;
-  run = run_from_report("member.deck", std::move(deck), "report.txt", std::move(report), reason);
-  return reason;
+  MemberReading reading = read_member(place, folder.seed_of(index), folder.deck_sha256_of(index), true);
+  if (reading.state != MemberReading::State::proven) return place.string() + ": " + reading.problem;
+  if (reading.status.outcome == MemberStatus::Outcome::failed) return place.string() + ": failed: " + reading.status.message;
+  return run_of_reading(place, reading, run);
 }
 
 std::string suite_fingerprint(const fs::path& root) {
+  const SuiteLock lock(root, SuiteLock::Mode::shared);
   const SuiteFolder folder(root);
   SuiteDescription suite;
   std::string text, reason;
   read_input_file(root / "suite.json", text, reason);
   if (!folder.load(suite).empty()) return sha256_hex(text);
+  std::vector<std::string> statuses;
   for (std::int64_t i = 0; i < suite.runs(); ++i) {
-    std::string status;
-    read_input_file(folder.member_folder(i) / "status.json", status, reason);
-    text.append("\n").append(folder.member_name(i)).append("\n").append(status);
+    const fs::path place = folder.member_folder(i);
+    const MemberReading reading = read_member(place, folder.seed_of(i), folder.deck_sha256_of(i), false);
+    statuses.push_back(fingerprint_part(reading, suite.scale_factor != 1 ? scaled_problem(place, suite.scale_factor) : ""));
   }
-  return sha256_hex(text);
+  return fingerprint_of(std::move(text), folder, statuses);
 }
 
 std::string check_suite(const fs::path& root, const CheckRequest& request, SuiteCheck& check) {
+  // A scale waits until the members are read; the check never sees one
+  // half done.
+  const SuiteLock lock(root, SuiteLock::Mode::shared);
   const SuiteFolder folder(root);
   SuiteDescription suite;
   std::string reason = folder.load(suite);
   if (!reason.empty()) return root.string() + ": " + reason;
+  std::string description_text;
+  if (!read_input_file(root / "suite.json", description_text, reason)) return reason;
   const PreparedDeck prepared = prepare_deck(suite.deck_text);
   if (prepared.status != PreparedDeck::Status::ready) return "the suite's deck does not run: " + prepared.message;
   const DeckValues& deck = prepared.deck;
@@ -177,19 +215,44 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   check.request = request;
   reason = settings_reason(request, deck, check.rule);
   if (!reason.empty()) return reason;
-  check.fingerprint = suite_fingerprint(root);
   check.former_members = folder.former_members(suite.members);
 
-  std::string incomplete;
+  // Every member read once and proved: its status, its files, its deck the
+  // suite's with its seed, and with a scale factor its scaled exports.
+  std::vector<CheckedMotion> motions(static_cast<std::size_t>(suite.runs()));
+  std::vector<std::string> statuses(motions.size()), incomplete, unscaled;
   for (std::int64_t i = 0; i < suite.runs(); ++i) {
-    const auto status = folder.recorded_member(i);
-    if (status && status->outcome == MemberStatus::Outcome::done) continue;
-    incomplete += (incomplete.empty() ? "" : ", ") + folder.member_name(i) + " (" +
-                  (status ? std::string(outcome_name(status->outcome)) + ": " + status->message
-                         : fs::exists(folder.member_folder(i)) ? "incomplete" : "not run") +
-                  ")";
+    const fs::path place = folder.member_folder(i);
+    MemberReading reading = read_member(place, folder.seed_of(i), folder.deck_sha256_of(i), true);
+    const std::string scaled = suite.scale_factor != 1 ? scaled_problem(place, suite.scale_factor) : "";
+    statuses[static_cast<std::size_t>(i)] = fingerprint_part(reading, scaled);
+    if (reading.state != MemberReading::State::proven || reading.status.outcome != MemberStatus::Outcome::done) {
+      incomplete.push_back(folder.member_name(i) + " (" +
+                           (reading.state == MemberReading::State::proven
+                                ? std::string(outcome_name(reading.status.outcome)) + ": " + reading.status.message
+                                : reading.problem) +
+                           ")");
+      continue;
+    }
+    if (!incomplete.empty()) continue;  // no run is read once the check cannot be made
+    if (!scaled.empty()) unscaled.push_back(folder.member_name(i) + " (" + scaled + ")");
+    FinishedRun run;
+    reason = run_of_reading(place, reading, run);
+    if (!reason.empty()) return folder.member_name(i) + ": " + reason;
+    CheckedMotion& motion = motions[static_cast<std::size_t>(i)];
+    if (suite.scale_factor != 1) run = scaled_run(run, suite.scale_factor);
+    motion.acceleration = std::move(run.acceleration);
+    motion.measures = run.measures;
+    motion.seed_given = run.seed_given;
+    motion.seed_kept = run.seed_best;
   }
-  if (!incomplete.empty()) return "members not complete: " + incomplete;
+  if (!incomplete.empty()) return "members not complete: " + first_few(incomplete, suite.runs());
+  if (!unscaled.empty()) {
+    return "members without the scaled exports of the factor " + exact_text(suite.scale_factor) + ": " +
+           first_few(unscaled, suite.runs()) + "; synthoseis-kit suite run writes them (or suite scale " +
+           root.string() + " --factor " + exact_text(suite.scale_factor) + ")";
+  }
+  check.fingerprint = fingerprint_of(std::move(description_text), folder, statuses);
 
   check.components = suite.components;
   check.scale_factor = suite.scale_factor;
@@ -232,22 +295,20 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
 
   for (std::int64_t set = 0; set < suite.members; ++set) {
     ComponentSet components;
-    std::vector<std::vector<double>> motions;
+    std::vector<std::vector<double>> set_motions;
     for (int c = 0; c < suite.components; ++c) {
       const std::int64_t index = set * suite.components + c;
       const std::string name = folder.member_name(index);
-      FinishedRun run;
-      reason = load_member_run(folder, index, run);
-      if (!reason.empty()) return name + ": " + reason;
-      if (suite.scale_factor != 1) run = scaled_run(run, suite.scale_factor);
+      CheckedMotion& run = motions[static_cast<std::size_t>(index)];
       std::string problem;
-      auto spectra = spectra_of(run.acceleration, run.time_step(), check.periods, check.damping, problem);
+      auto spectra = spectra_of(run.acceleration, (c == 2 ? vertical : prepared).deck.DT_SIGNAL, check.periods,
+                                check.damping, problem);
       if (!problem.empty()) return name + ": " + problem;
       RecordRow row;
       row.set = set_name(set);
       row.component = suite.components == 1 ? "" : component_label(c);
       row.seed_given = run.seed_given;
-      row.seed_kept = run.seed_best;
+      row.seed_kept = run.seed_kept;
       row.measures = run.measures;
       row.scale_factor = suite.scale_factor;
       row.files = "members/" + name;
@@ -262,23 +323,23 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
         components.components.push_back(std::move(spectra[0]));
         components.pga.push_back(run.measures.pga);
         components.d5_75.push_back(run.measures.d5_75);
-        motions.push_back(run.acceleration);
+        set_motions.push_back(std::move(run.acceleration));
       }
     }
     if (suite.components == 1) continue;
     const double dt = deck.DT_SIGNAL;
-    const PairSpectraResult pair = pair_spectra_of(motions[0], motions[1], dt, check.periods, check.damping[0]);
+    const PairSpectraResult pair = pair_spectra_of(set_motions[0], set_motions[1], dt, check.periods, check.damping[0]);
     if (!pair.problem.empty()) return set_name(set) + ": " + pair.problem;
     components.rotd100 = pair.rotd100;
     components.rotd50 = pair.rotd50;
     components.srss = pair.srss;
     components.geometric_mean = pair.geometric_mean;
-    const std::size_t nc = motions.size();
+    const std::size_t nc = set_motions.size();
     components.correlation.assign(nc, std::vector<double>(nc, 1.0));
     components.correlation_strong.assign(nc, std::vector<double>(nc, 1.0));
     for (std::size_t a = 0; a < nc; ++a) {
       for (std::size_t b = a + 1; b < nc; ++b) {
-        const CorrelationResult r = correlation_of(motions[a], motions[b], dt);
+        const CorrelationResult r = correlation_of(set_motions[a], set_motions[b], dt);
         components.correlation[a][b] = components.correlation[b][a] = r.whole;
         components.correlation_strong[a][b] = components.correlation_strong[b][a] = r.strong;
       }

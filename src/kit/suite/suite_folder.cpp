@@ -18,8 +18,12 @@
 #include "kit/run/library_calls.h"
 #include "kit/run/run_json.h"
 #include "kit/run/sha256.h"
+#include "kit/run/json_values.h"
 #include "kit/run/text_fields.h"
 #include "kit/suite/member_process.h"
+#include "kit/suite/member_proof.h"
+#include "kit/suite/suite_lock.h"
+#include "kit/suite/suite_scale.h"
 
 namespace synthoseis::kit {
 
@@ -56,13 +60,22 @@ bool write_file(const fs::path& path, const std::string& text) {
   return std::fclose(file) == 0 && written;
 }
 
-json status_json(const MemberStatus& status) {
+// Temporary member folders: ".member-0003.partial.HOST.PID"; a member folder
+// moved aside to be replaced: ".member-0003.replaced.HOST.PID".
+std::string replaced_prefix(const std::string& member) { return "." + member + ".replaced."; }
+
+}  // namespace
+
+std::string status_json_text(const MemberStatus& status) {
   json j = {{"outcome", outcome_name(status.outcome)}, {"exit_status", status.exit_status},
             {"message", status.message},              {"seed", status.seed},
             {"report_bytes", status.report_bytes},    {"report_checksum", status.report_checksum},
             {"report_ending", status.outcome == MemberStatus::Outcome::done ? "closing line" : ""}};
   j["best_seed"] = status.best_seed ? json(*status.best_seed) : json(nullptr);
-  return j;
+  j["deck_sha256"] = status.deck_sha256;
+  j["files"] = json::object();
+  for (const auto& [name, sha] : status.files) j["files"][name] = sha;
+  return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 std::optional<MemberStatus> status_from_json(const std::string& text) {
@@ -80,19 +93,26 @@ std::optional<MemberStatus> status_from_json(const std::string& text) {
       }
     }
     if (!known) return std::nullopt;
-    status.exit_status = j.at("exit_status").get<int>();
+    status.exit_status = static_cast<int>(whole_number(j.at("exit_status"), -1, 255, "exit_status"));
     status.message = j.at("message").get<std::string>();
-    status.seed = j.at("seed").get<std::int64_t>();
-    status.report_bytes = j.at("report_bytes").get<std::uint64_t>();
+    status.seed = whole_number(j.at("seed"), INT32_MIN, INT32_MAX, "seed");
+    status.report_bytes =
+        static_cast<std::uint64_t>(whole_number(j.at("report_bytes"), 0, INT64_MAX, "report_bytes"));
     status.report_checksum = j.at("report_checksum").get<std::string>();
-    if (!j.at("best_seed").is_null()) status.best_seed = j.at("best_seed").get<std::int64_t>();
+    if (!j.at("best_seed").is_null()) status.best_seed = whole_number(j.at("best_seed"), INT32_MIN, INT32_MAX, "best_seed");
+    // A member recorded before its files were proved has neither: it is
+    // not complete.
+    if (j.contains("files")) {
+      status.deck_sha256 = j.at("deck_sha256").get<std::string>();
+      for (const auto& [name, sha] : j.at("files").items()) status.files.emplace_back(name, sha.get<std::string>());
+    }
     return status;
-  } catch (const json::exception&) {
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
     return std::nullopt;
   }
 }
-
-}  // namespace
 
 const char* component_label(int component) {
   static const char* const kLabels[] = {"H1", "H2", "V"};
@@ -101,6 +121,11 @@ const char* component_label(int component) {
 
 std::string seed_range_refusal(std::int64_t base_seed, std::int64_t runs) {
   if (runs < 1) return "a suite needs at least one member";
+  // Outside these no range can fit, and the sum below cannot overflow.
+  if (base_seed < INT32_MIN || base_seed > INT32_MAX || runs > std::int64_t{1} << 32) {
+    return "the seeds from " + std::to_string(base_seed) + " on, " + std::to_string(runs) +
+           " of them, leave the 32-bit seeds (" + std::to_string(INT32_MIN) + " .. " + std::to_string(INT32_MAX) + ")";
+  }
   const std::int64_t last = base_seed + (runs - 1);
   if (base_seed < INT32_MIN || last > INT32_MAX) {
     return "the seeds " + std::to_string(base_seed) + " .. " + std::to_string(last) +
@@ -123,7 +148,7 @@ const char* outcome_name(MemberStatus::Outcome outcome) {
   return "failed";
 }
 
-std::string member_deck_text(const std::string& deck_text, std::int32_t seed) {
+MemberDeck::MemberDeck(const std::string& deck_text) {
   // The lines the program's reader took for RANDOM_SEED and the five
   // counts, and the six values it read there.
   const DeckLayout layout = read_deck_layout(deck_text);
@@ -131,63 +156,111 @@ std::string member_deck_text(const std::string& deck_text, std::int32_t seed) {
   if (span.last_line < 1) throw std::runtime_error("the deck cannot be read up to its counts line");
   const DeckValues& d = layout.as_read;
 
-  std::vector<std::string> lines = split_keeping_ends(deck_text);
-  const auto first = static_cast<std::size_t>(span.first_line - 1);
-  const auto last = static_cast<std::size_t>(span.last_line - 1);
+  lines_ = split_keeping_ends(deck_text);
+  first_ = static_cast<std::size_t>(span.first_line - 1);
+  last_ = static_cast<std::size_t>(span.last_line - 1);
   // Usually the seed is the first token of the line, a plain integer:
   // only that token changes. Any other form (a null value, a repeat count,
   // values spread over lines) is written out as one plain line of the six
   // values the program read, which it reads the same way.
-  std::string& line = lines[first];
+  const std::string& line = lines_[first_];
   const std::size_t start = line.find_first_not_of(" \t");
   std::size_t end = start;
   if (end != std::string::npos && (line[end] == '+' || line[end] == '-')) ++end;
   const std::size_t digits = end;
   while (end != std::string::npos && end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
-  const bool plain = start != std::string::npos && end > digits && end < line.size() &&
-                     (line[end] == ' ' || line[end] == '\t' || line[end] == ',') && first == last;
-  if (plain) {
-    line.replace(start, end - start, std::to_string(seed));
+  plain_ = start != std::string::npos && end > digits && end < line.size() &&
+           (line[end] == ' ' || line[end] == '\t' || line[end] == ',') && first_ == last_;
+  if (plain_) {
+    start_ = start;
+    end_ = end;
   } else {
-    std::string ending = lines[last].size() >= 2 && lines[last].ends_with("\r\n") ? "\r\n" : "\n";
+    const std::string ending = lines_[last_].size() >= 2 && lines_[last_].ends_with("\r\n") ? "\r\n" : "\n";
     std::ostringstream values;
-    values << seed << ' ' << d.N_DAMP_RATIOS << ' ' << d.N_ITER_MATCH << ' ' << d.N_MOTIONS << ' '
-           << d.N_PERIODS_SPECT << ' ' << d.N_PTS_TARGET_SPECT << ending;
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first) + 1,
-                lines.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-    lines[first] = values.str();
+    values << ' ' << d.N_DAMP_RATIOS << ' ' << d.N_ITER_MATCH << ' ' << d.N_MOTIONS << ' ' << d.N_PERIODS_SPECT << ' '
+           << d.N_PTS_TARGET_SPECT << ending;
+    rest_ = values.str();
   }
+}
+
+std::string MemberDeck::text(std::int32_t seed) const {
   std::string text;
-  for (const auto& l : lines) text += l;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (i == first_) {
+      if (plain_) {
+        text.append(lines_[i], 0, start_).append(std::to_string(seed)).append(lines_[i], end_, std::string::npos);
+      } else {
+        text.append(std::to_string(seed)).append(rest_);
+      }
+    } else if (plain_ || i < first_ || i > last_) {
+      text += lines_[i];
+    }
+  }
   return text;
 }
 
+std::string member_deck_text(const std::string& deck_text, std::int32_t seed) { return MemberDeck(deck_text).text(seed); }
+
+std::string description_from_json(const std::string& text, SuiteDescription& suite) {
+  const json j = json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object() || !j.contains("members") || !j.contains("base_seed")) return "not JSON";
+  try {
+    suite.members = whole_number(j.at("members"), 1, kMostMembers, "members");
+    suite.base_seed = whole_number(j.at("base_seed"), INT32_MIN, INT32_MAX, "base_seed");
+    // Suites made before sets of components hold single motions.
+    suite.components = j.contains("components") ? static_cast<int>(whole_number(j.at("components"), 1, 3, "components")) : 1;
+    suite.scale_factor = j.contains("scale_factor") ? finite_number(j.at("scale_factor"), 0, 1e300, "scale_factor") : 1.0;
+    if (!(suite.scale_factor > 0)) return "scale_factor must be a positive number";
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+  return "";
+}
 
 std::string SuiteFolder::load(SuiteDescription& suite) const {
+  // A scale killed before it was done is finished first, so that every
+  // command sees one factor on every file.
+  const std::string interrupted = settle_interrupted_scale(*this);
+  if (!interrupted.empty()) return interrupted;
   std::string description, reason;
   if (!read_input_file(root_ / "suite.json", description, reason)) return "not a suite folder: " + reason;
-  const json j = json::parse(description, nullptr, false);
-  const std::string not_a_suite = (root_ / "suite.json").string() + " is not a suite description";
-  if (j.is_discarded() || !j.is_object() || !j.contains("members") || !j.contains("base_seed")) return not_a_suite;
-  try {
-    suite.members = j.at("members").get<std::int64_t>();
-    suite.base_seed = j.at("base_seed").get<std::int64_t>();
-    // Suites made before sets of components hold single motions.
-    suite.components = j.value("components", 1);
-    suite.scale_factor = j.value("scale_factor", 1.0);
-  } catch (const json::exception&) {
-    return not_a_suite;
-  }
-  if (suite.components < 1 || suite.components > 3 || !(suite.scale_factor > 0) || suite.members < 1 ||
-      suite.members > (std::int64_t{1} << 40)) {
-    return not_a_suite;
-  }
+  reason = description_from_json(description, suite);
+  if (!reason.empty()) return (root_ / "suite.json").string() + " is not a suite description (" + reason + ")";
   if (!read_input_file(root_ / "suite.deck", suite.deck_text, reason)) return reason;
+  suite.vertical_deck_text.clear();
   if (suite.components == 3 && !read_input_file(root_ / "suite-vertical.deck", suite.vertical_deck_text, reason)) {
     return reason;
   }
+  reason = seed_range_refusal(suite.base_seed, suite.runs());
+  if (!reason.empty()) return reason;
   components_ = suite.components;
-  return seed_range_refusal(suite.base_seed, suite.runs());
+  try {
+    horizontal_ = std::make_shared<const MemberDeck>(suite.deck_text);
+    vertical_ = suite.components == 3 ? std::make_shared<const MemberDeck>(suite.vertical_deck_text) : nullptr;
+  } catch (const std::runtime_error&) {
+    return (root_ / "suite.deck").string() + ": the deck cannot be read up to its counts line";
+  }
+  suite_ = std::make_shared<const SuiteDescription>(suite);
+  return "";
+}
+
+const SuiteDescription& SuiteFolder::description() const {
+  if (!suite_) {
+    SuiteDescription suite;
+    const std::string reason = load(suite);
+    if (!reason.empty()) throw std::runtime_error(reason);
+  }
+  return *suite_;
+}
+
+std::int64_t SuiteFolder::seed_of(std::int64_t index) const { return description().base_seed + index; }
+
+std::string SuiteFolder::deck_sha256_of(std::int64_t index) const {
+  description();
+  const MemberDeck& deck = component_of(index) == 2 ? *vertical_ : *horizontal_;
+  return sha256_hex(deck.text(static_cast<std::int32_t>(seed_of(index))));
 }
 
 namespace {
@@ -205,12 +278,24 @@ json description_json(const SuiteDescription& suite) {
 
 }  // namespace
 
-std::string SuiteFolder::create_or_extend(const SuiteDescription& suite) const {
+std::string SuiteFolder::description_text(const SuiteDescription& suite, double factor) const {
+  SuiteDescription scaled = suite;
+  scaled.scale_factor = factor;
+  return description_json(scaled).dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string SuiteFolder::create_or_extend(const SuiteDescription& suite, bool* system_failure) const {
   std::error_code error;
   fs::create_directories(root_ / "members", error);
-  if (error) return "cannot create " + (root_ / "members").string() + ": " + error.message();
+  if (error) {
+    if (system_failure != nullptr) *system_failure = true;
+    return "cannot create " + (root_ / "members").string() + ": " + error.message();
+  }
+  // Another process may be scaling the suite or writing its description:
+  // the factor kept is the one in place once it is done.
+  const SuiteLock lock(root_, SuiteLock::Mode::exclusive);
   SuiteDescription kept = suite;
-  if (fs::exists(root_ / "suite.json")) {
+  if (fs::exists(root_ / "suite.json", error)) {
     SuiteDescription existing;
     const std::string reason = load(existing);
     if (!reason.empty()) return reason;
@@ -229,15 +314,15 @@ std::string SuiteFolder::create_or_extend(const SuiteDescription& suite) const {
   }
   components_ = suite.components;
   std::vector<OutputFile> files = {{root_ / "suite.deck", suite.deck_text},
-                                   {root_ / "suite.json", description_json(kept).dump(2) + "\n"}};
+                                   {root_ / "suite.json", description_text(kept, kept.scale_factor)}};
   if (suite.components == 3) files.push_back({root_ / "suite-vertical.deck", suite.vertical_deck_text});
-  return write_all_or_nothing(files);
-}
-
-std::string SuiteFolder::record_scale_factor(const SuiteDescription& suite, double factor) const {
-  SuiteDescription scaled = suite;
-  scaled.scale_factor = factor;
-  return write_all_or_nothing({{root_ / "suite.json", description_json(scaled).dump(2) + "\n"}});
+  const std::string failure = write_all_or_nothing(files);
+  if (!failure.empty()) {
+    if (system_failure != nullptr) *system_failure = true;
+    return failure;
+  }
+  SuiteDescription now;
+  return load(now);
 }
 
 std::vector<std::string> SuiteFolder::former_members(std::int64_t members) const {
@@ -269,26 +354,29 @@ std::string SuiteFolder::member_name(std::int64_t index) const {
 
 fs::path SuiteFolder::member_folder(std::int64_t index) const { return root_ / "members" / member_name(index); }
 
+std::string SuiteFolder::member_stem(std::int64_t index) const {
+  std::string stem = member_name(index);
+  std::replace(stem.begin(), stem.end(), '/', '-');
+  return stem;
+}
+
 std::optional<MemberStatus> SuiteFolder::recorded_member(std::int64_t index) const {
-  const fs::path folder = member_folder(index);
-  std::string text, reason;
-  if (!read_input_file(folder / "status.json", text, reason)) return std::nullopt;
-  auto status = status_from_json(text);
-  if (!status) return std::nullopt;
-  // A failed member may have no report at all: its status names the cause.
-  if (status->outcome == MemberStatus::Outcome::failed) return status;
-  std::string report;
-  if (!read_input_file(folder / "report.txt", report, reason)) return std::nullopt;
-  if (report.size() != status->report_bytes || text_checksum(report) != status->report_checksum) return std::nullopt;
-  // A member recorded as done must hold a finished report.
-  if (status->outcome == MemberStatus::Outcome::done && !is_finished_report(report)) return std::nullopt;
-  return status;
+  MemberReading reading = read_member(member_folder(index), seed_of(index), deck_sha256_of(index), false);
+  if (reading.state != MemberReading::State::proven) return std::nullopt;
+  return std::move(reading.status);
 }
 
 std::optional<MemberStatus> SuiteFolder::complete_member(std::int64_t index) const {
   auto status = recorded_member(index);
   if (status && status->outcome == MemberStatus::Outcome::failed) return std::nullopt;
   return status;
+}
+
+std::string SuiteFolder::incomplete_reason(std::int64_t index) const {
+  const MemberReading reading = read_member(member_folder(index), seed_of(index), deck_sha256_of(index), false);
+  if (reading.state != MemberReading::State::proven) return reading.problem;
+  if (reading.status.outcome == MemberStatus::Outcome::done) return "";
+  return std::string(outcome_name(reading.status.outcome)) + ": " + reading.status.message;
 }
 
 void SuiteFolder::remove_abandoned_work() const {
@@ -301,17 +389,24 @@ void SuiteFolder::remove_abandoned_work() const {
     }
   }
   for (const fs::path& place : places) {
-  for (const auto& entry : fs::directory_iterator(place, error)) {
-    const std::string name = entry.path().filename().string();
-    const std::size_t mark = name.find(".partial.");
-    if (name.empty() || name[0] != '.' || mark == std::string::npos) continue;
-    const std::string owner = name.substr(mark + 9);
-    const std::size_t dot = owner.rfind('.');
-    if (dot == std::string::npos || owner.substr(0, dot) != host) continue;
-    const long pid = std::strtol(owner.c_str() + dot + 1, nullptr, 10);
-    if (pid > 0 && process_alive(pid)) continue;
-    fs::remove_all(entry.path(), error);
-  }
+    for (const auto& entry : fs::directory_iterator(place, error)) {
+      // A member's temporary folder or one moved aside to be replaced, of
+      // a process of this machine that is gone.
+      const std::string name = entry.path().filename().string();
+      std::size_t mark = name.find(".partial.");
+      std::size_t skip = 9;
+      if (mark == std::string::npos) {
+        mark = name.find(".replaced.");
+        skip = 10;
+      }
+      if (name.empty() || name[0] != '.' || mark == std::string::npos) continue;
+      const std::string owner = name.substr(mark + skip);
+      const std::size_t dot = owner.rfind('.');
+      if (dot == std::string::npos || owner.substr(0, dot) != host) continue;
+      const long pid = std::strtol(owner.c_str() + dot + 1, nullptr, 10);
+      if (pid > 0 && process_alive(pid)) continue;
+      fs::remove_all(entry.path(), error);
+    }
   }
 }
 
@@ -322,8 +417,7 @@ SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int6
   started.seed = suite.base_seed + index;
   const fs::path target = member_folder(index);
   // The files of the run are named after it: member-0003, member-0003-h2.
-  std::string member = member_name(index);
-  std::replace(member.begin(), member.end(), '/', '-');
+  const std::string member = member_stem(index);
   started.work = target.parent_path() /
                  (partial_prefix(target.filename().string()) + host_name() + "." + std::to_string(process_id()));
   std::error_code error;
@@ -331,12 +425,14 @@ SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int6
   fs::create_directories(started.work, error);
   if (error) {
     started.failure = "cannot create " + started.work.string() + ": " + error.message();
+    fs::remove_all(started.work, error);
     return started;
   }
-  const fs::path deck = started.work / "member.deck";
+  const fs::path deck = started.work / kMemberDeckName;
   const std::string& deck_text = component_of(index) == 2 ? suite.vertical_deck_text : suite.deck_text;
   if (!write_file(deck, member_deck_text(deck_text, static_cast<std::int32_t>(started.seed)))) {
     started.failure = "cannot write " + deck.string() + ": " + std::strerror(errno);
+    fs::remove_all(started.work, error);
     return started;
   }
   const StartedProcess child = start_process(
@@ -399,30 +495,72 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
     }
   }
 
-  if (!write_file(started.work / "status.json", status_json(status).dump(2) + "\n")) {
-    status.outcome = MemberStatus::Outcome::failed;
-    status.message = "cannot write " + (started.work / "status.json").string() + ": " + std::strerror(errno);
+  std::error_code error;
+  // A scale waits while this member is put into place with the scaled
+  // exports of the factor it finds, and the member then is one the scale
+  // sees (or it finds the scale's factor).
+  const SuiteLock lock(root_, SuiteLock::Mode::shared);
+  if (status.outcome == MemberStatus::Outcome::done) {
+    SuiteDescription now;
+    std::string failure = load(now);
+    if (failure.empty() && now.scale_factor != 1) {
+      std::vector<std::string> warnings;
+      fs::create_directories(started.work / kScaledFolder, error);
+      failure = error ? "cannot create " + (started.work / kScaledFolder).string() + ": " + error.message()
+                      : write_all_or_nothing(scaled_files(run, started.work, member_stem(started.index),
+                                                          now.scale_factor, warnings));
+      if (!failure.empty()) failure = "its scaled exports: " + failure;
+    }
+    if (!failure.empty()) {
+      status.outcome = MemberStatus::Outcome::failed;
+      status.message = failure;
+    }
   }
+  const std::string unsealed = seal_member(started.work, status);
+  if (!unsealed.empty()) {
+    // Nothing half-written stays: the member is as if it had not run.
+    fs::remove_all(started.work, error);
+    status.outcome = MemberStatus::Outcome::failed;
+    status.message = unsealed;
+    return status;
+  }
+  return place_member(started, status);
+}
 
+MemberStatus SuiteFolder::place_member(const Started& started, MemberStatus status) const {
   // Into place: a member that is already complete (another process ran it
   // meanwhile, or a requeued task) is kept and this work discarded; an
-  // incomplete one is replaced.
+  // incomplete one is moved aside and replaced. The folder is read once per
+  // decision, and each step is one rename that only one process can make:
+  // when another process's folder comes first, the decision is made again.
   std::error_code error;
   const fs::path target = member_folder(started.index);
-  if (complete_member(started.index)) {
-    fs::remove_all(started.work, error);
-    return *complete_member(started.index);
-  }
-  fs::remove_all(target, error);
-  fs::rename(started.work, target, error);
-  if (error) {
-    if (auto kept = complete_member(started.index)) {
+  const std::string seed_deck = deck_sha256_of(started.index);
+  const std::string owner = host_name() + "." + std::to_string(process_id());
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    MemberReading there = read_member(target, started.seed, seed_deck, false);
+    if (there.state == MemberReading::State::proven && there.status.outcome != MemberStatus::Outcome::failed) {
       fs::remove_all(started.work, error);
-      return *kept;
+      return std::move(there.status);
     }
-    status.outcome = MemberStatus::Outcome::failed;
-    status.message = "cannot rename " + started.work.string() + " to " + target.string() + ": " + error.message();
+    fs::path aside;
+    if (there.state != MemberReading::State::missing) {
+      aside = target.parent_path() /
+              (replaced_prefix(target.filename().string()) + owner + "." + std::to_string(attempt));
+      fs::rename(target, aside, error);  // another process may have moved it first
+      if (error) aside.clear();
+    }
+    std::error_code placed;
+    fs::rename(started.work, target, placed);
+    if (!aside.empty()) fs::remove_all(aside, error);
+    if (!placed) return status;
+    std::error_code gone;
+    if (!fs::exists(started.work, gone)) break;
   }
+  fs::remove_all(started.work, error);
+  status.outcome = MemberStatus::Outcome::failed;
+  status.message = "cannot put " + started.work.string() + " into place as " + target.string() +
+                   ": other processes kept replacing it";
   return status;
 }
 
@@ -442,7 +580,8 @@ std::string suite_deck(const std::string& path, std::string& text, PreparedDeck&
 
 }  // namespace
 
-std::string open_suite(const SuiteRequest& request, const fs::path& folder, SuiteDescription& suite) {
+std::string open_suite(const SuiteRequest& request, const fs::path& folder, SuiteDescription& suite,
+                       bool* system_failure) {
   if (request.components < 1 || request.components > 3) return "--components must be 1, 2 or 3";
   if (request.components == 3 && request.vertical_deck_path.empty()) {
     return "a set of three components needs the vertical component's deck: --vertical-deck VDECK";
@@ -463,12 +602,15 @@ std::string open_suite(const SuiteRequest& request, const fs::path& folder, Suit
              exact_text(prepared.deck.DT_SIGNAL) + " s, " + std::to_string(prepared.deck.N_PTS_SIGNAL) + ")";
     }
   }
+  if (request.members < 1 || request.members > kMostMembers) {
+    return "--members must be a whole number between 1 and " + std::to_string(kMostMembers);
+  }
   suite.members = request.members;
   suite.components = request.components;
   suite.base_seed = request.base_seed.value_or(prepared.deck.RANDOM_SEED);
   reason = seed_range_refusal(suite.base_seed, suite.runs());
   if (!reason.empty()) return reason;
-  return SuiteFolder(folder).create_or_extend(suite);
+  return SuiteFolder(folder).create_or_extend(suite, system_failure);
 }
 
 fs::path kit_program() {

@@ -16,15 +16,18 @@
 // appears under its name only once everything in it is written (it is built
 // under a hidden temporary name and then renamed). A member counts as
 // complete only on evidence: its status records the child's exit status,
-// how the report ends (its closing line, or the stop) and the report's
-// length and checksum, so a member killed by a signal, ended by a failure,
-// or whose report was cut short or changed afterwards, is run again.
+// how the report ends (its closing line, or the stop), the SHA-256 of its
+// deck and of every file its run wrote (member_proof.h), so a member killed
+// by a signal, ended by a failure, or any of whose files was cut short or
+// changed afterwards, is run again, and never judged.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace synthoseis::kit {
@@ -52,14 +55,34 @@ const char* component_label(int component);
 // The name of a set (a member) of a suite: "member-0003" for set 3.
 std::string set_name(std::int64_t set);
 
+// The most sets a suite holds: far beyond any design code's count, and
+// small enough that member names and seeds never overflow. A suite.json
+// naming more is not a suite description.
+inline constexpr std::int64_t kMostMembers = 1000000;
+
 // Why the seeds base .. base + runs - 1 cannot be used ("" when they can):
 // the seeds are 32-bit signed integers, and seed 0 is replaced by the
-// program with a fixed one.
+// program with a fixed one. Any base and count are judged without overflow.
 std::string seed_range_refusal(std::int64_t base_seed, std::int64_t runs);
 
 // The deck with RANDOM_SEED set to seed and every other line unchanged.
 // The deck must be readable up to its counts line.
 std::string member_deck_text(const std::string& deck_text, std::int32_t seed);
+
+// The same for many seeds of one deck: the deck read once, each member's
+// text made from it.
+class MemberDeck {
+ public:
+  explicit MemberDeck(const std::string& deck_text);
+  std::string text(std::int32_t seed) const;
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t first_ = 0, last_ = 0;  // the lines of the seed and counts
+  bool plain_ = false;                // the seed is a plain first token
+  std::size_t start_ = 0, end_ = 0;   // the seed's token in lines_[first_]
+  std::string rest_;                  // the five counts after the seed, when not plain
+};
 
 // The outcome of one member's run. done, stopped and unreadable are what
 // any new run of the member would give again; failed (killed, a failure of
@@ -73,8 +96,19 @@ struct MemberStatus {
   std::optional<std::int64_t> best_seed;  // Phase 1's best seed, from the report
   std::uint64_t report_bytes = 0;
   std::string report_checksum;
+  // The SHA-256 of the deck the run read, and of every file of the member
+  // folder its run wrote (run.json, member.deck, the report and each
+  // export run.json lists), by name: a member whose files are not these is
+  // not complete. Empty for a member that failed before it had a run.
+  std::string deck_sha256;
+  std::vector<std::pair<std::string, std::string>> files;
 };
 const char* outcome_name(MemberStatus::Outcome outcome);
+
+// status.json of a member, and back; nothing when the text is not one
+// (every number checked into its range).
+std::string status_json_text(const MemberStatus& status);
+std::optional<MemberStatus> status_from_json(const std::string& text);
 
 // The runs of a suite are numbered 0 .. runs() - 1; every method taking an
 // index takes a run's. A folder names its runs by the number of components
@@ -87,14 +121,18 @@ class SuiteFolder {
 
   // Writes suite.deck and suite.json, or checks that the folder already
   // holds the same deck and base seed (its member count is updated).
-  // Returns "" or the reason the folder cannot take this suite.
-  std::string create_or_extend(const SuiteDescription& suite) const;
+  // Returns "" or the reason the folder cannot take this suite;
+  // `system_failure` is set when the reason is a folder or file that
+  // cannot be written.
+  std::string create_or_extend(const SuiteDescription& suite, bool* system_failure = nullptr) const;
   // Reads the suite's description; "" or the reason.
   std::string load(SuiteDescription& suite) const;
 
   // "member-0003" for a suite of single motions; "member-0003/h2" for the
   // second horizontal of set 3.
   std::string member_name(std::int64_t index) const;
+  // The stem of the member's files: "member-0003", "member-0003-h2".
+  std::string member_stem(std::int64_t index) const;
   std::filesystem::path member_folder(std::int64_t index) const;
   // The set a run belongs to and its component.
   std::int64_t set_of(std::int64_t index) const { return index / components_; }
@@ -103,19 +141,29 @@ class SuiteFolder {
   // The folders under members/ that belong to no run of a suite of this
   // many sets (the suite shrank): their names.
   std::vector<std::string> former_members(std::int64_t members) const;
-  // The member's recorded status when its folder is in place and its report
-  // is the one it recorded and ends as recorded; nothing otherwise.
+  // The member's recorded status when its folder is in place and every file
+  // of it is the one its run wrote, its deck the suite's with the member's
+  // seed; nothing otherwise. Uses the description load() read (and reads it
+  // when none was).
   std::optional<MemberStatus> recorded_member(std::int64_t index) const;
   // The same, when its outcome is final (not failed): the members a resumed
   // suite leaves alone and a check may count.
   std::optional<MemberStatus> complete_member(std::int64_t index) const;
+  // Why member index is not complete ("" when it is): "not run",
+  // "incomplete", its outcome, or the file that is not its run's.
+  std::string incomplete_reason(std::int64_t index) const;
+
+  // What the run of member index must be: its seed, and the SHA-256 of its
+  // deck (the suite's deck with that seed).
+  std::int64_t seed_of(std::int64_t index) const;
+  std::string deck_sha256_of(std::int64_t index) const;
 
   // Removes what interrupted runs on this machine left behind: temporary
   // member folders whose process is gone.
   void remove_abandoned_work() const;
 
-  // Writes a new suite.json with the scale factor; "" or the reason.
-  std::string record_scale_factor(const SuiteDescription& suite, double factor) const;
+  // suite.json for the suite with the scale factor.
+  std::string description_text(const SuiteDescription& suite, double factor) const;
 
   // Runs member index as a child `synthoseis-kit run` (the member deck is
   // written first), keeps its files, standard error and status, and renames
@@ -140,9 +188,18 @@ class SuiteFolder {
   MemberStatus finish(const Started& started, int wait_status) const;
 
  private:
+  const SuiteDescription& description() const;
+  MemberStatus place_member(const Started& started, MemberStatus status) const;
   std::filesystem::path root_;
   mutable int components_ = 1;
+  // The description load() read, with its decks ready for the members'.
+  mutable std::shared_ptr<const SuiteDescription> suite_;
+  mutable std::shared_ptr<const MemberDeck> horizontal_, vertical_;
 };
+
+// Reads suite.json's text into a description ("" or the reason): every
+// number in its range, at most kMostMembers sets. The decks are not read.
+std::string description_from_json(const std::string& text, SuiteDescription& suite);
 
 // What a suite is made from on the command line.
 struct SuiteRequest {
@@ -155,8 +212,11 @@ struct SuiteRequest {
 
 // Reads the decks, checks that they run to their first motion and that the
 // seeds can be used, and writes or extends the suite folder. "" or the
-// reason, naming the deck or folder.
-std::string open_suite(const SuiteRequest& request, const std::filesystem::path& folder, SuiteDescription& suite);
+// reason, naming the deck or folder; `system_failure` is set when the
+// reason is the system's (a folder or file that cannot be written: a full
+// disk), not the request's.
+std::string open_suite(const SuiteRequest& request, const std::filesystem::path& folder, SuiteDescription& suite,
+                       bool* system_failure = nullptr);
 
 // The running synthoseis-kit, which runs the members.
 std::filesystem::path kit_program();

@@ -1,8 +1,10 @@
 #include "kit/suite/suite_page.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "kit/files/page_drawing.h"
 #include "kit/files/units.h"
@@ -267,8 +269,98 @@ std::string correlation_tables(const nlohmann::json& check) {
 
 }  // namespace
 
+// Why the check's JSON cannot be drawn ("" when it can): every array the
+// figures and tables index has its length, every number is finite, the
+// periods are positive and rising, whole numbers are whole and in range.
+std::string undrawable(const nlohmann::json& check) {
+  using nlohmann::json;
+  if (!check.is_object()) return "not a check";
+  auto numbers = [](const json& values, std::size_t count, bool positive) {
+    if (!values.is_array() || (count > 0 && values.size() != count)) return false;
+    for (const json& value : values) {
+      if (!value.is_number() || !std::isfinite(value.get<double>()) || (positive && !(value.get<double>() > 0))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  auto strings = [](const json& values, std::size_t count) {
+    if (!values.is_array() || values.size() != count) return false;
+    for (const json& value : values) {
+      if (!value.is_string()) return false;
+    }
+    return true;
+  };
+  const json& periods = check.contains("periods") ? check["periods"] : json();
+  if (!numbers(periods, 0, true) || periods.size() < 2) return "its periods are not two or more positive numbers";
+  for (std::size_t p = 1; p < periods.size(); ++p) {
+    if (!(periods[p].get<double>() > periods[p - 1].get<double>())) return "its periods do not rise";
+  }
+  const std::size_t n = periods.size();
+  for (const char* key : {"target", "mean"}) {
+    if (!check.contains(key) || !numbers(check[key], n, false)) return std::string("its ") + key + " is not one number per period";
+  }
+  if (!check.contains("members") || !check["members"].is_array() || check["members"].empty()) return "it has no members";
+  for (const json& member : check["members"]) {
+    if (!numbers(member, n, false)) return "a member's spectrum is not one number per period";
+  }
+  if (!check.contains("member_names") || !strings(check["member_names"], check["members"].size())) {
+    return "its member names are not one per member";
+  }
+  if (check.contains("set_names") && (!check["set_names"].is_array() || check["set_names"].empty() ||
+                                      !strings(check["set_names"], check["set_names"].size()))) {
+    return "its set names are not names";
+  }
+  if (check.contains("band") && !numbers(check["band"], 2, true)) return "its band is not two positive numbers";
+  for (const char* key : {"mean_lower_ratio", "single_lower", "single_upper", "damping", "t1", "scale_factor"}) {
+    if (check.contains(key) && !(check[key].is_number() && std::isfinite(check[key].get<double>()))) {
+      return std::string("its ") + key + " is not a number";
+    }
+  }
+  for (const char* key : {"base_seed", "last_seed", "components"}) {
+    if (!check.contains(key)) continue;
+    const json& value = check[key];
+    const bool whole = value.is_number_integer() && value.get<long long>() >= INT32_MIN && value.get<long long>() <= INT32_MAX;
+    if (!whole) return std::string("its ") + key + " is not a whole number of a suite";
+  }
+  for (const char* key : {"verdicts", "records", "correlation", "former_members"}) {
+    if (check.contains(key) && !check[key].is_array()) return std::string("its ") + key + " is not a list";
+  }
+  for (const char* key : {"verdicts", "records", "correlation"}) {
+    if (!check.contains(key)) continue;
+    for (const json& item : check[key]) {
+      if (!item.is_object()) return std::string("its ") + key + " are not entries";
+    }
+  }
+  if (check.contains("records")) {
+    for (const json& row : check["records"]) {
+      for (const char* key : {"seed_given", "seed_kept"}) {
+        if (row.contains(key) && !(row[key].is_number_integer() && row[key].get<long long>() >= INT32_MIN &&
+                                   row[key].get<long long>() <= INT32_MAX)) {
+          return "a record's seed is not a seed";
+        }
+      }
+    }
+  }
+  if (check.contains("correlation")) {
+    for (const json& set : check["correlation"]) {
+      for (const char* key : {"whole", "strong"}) {
+        if (!set.contains(key) || !set[key].is_array() || set[key].size() > 3) return "a correlation is not a matrix";
+        for (const json& row : set[key]) {
+          if (!row.is_array() || row.size() != set[key].size()) return "a correlation is not a matrix";
+        }
+      }
+      if (set["whole"].size() != set["strong"].size()) return "a correlation is not a matrix";
+    }
+  }
+  return "";
+}
+
 std::string suite_page(const std::string& check_json) {
   const nlohmann::json check = nlohmann::json::parse(check_json);
+  if (const std::string reason = undrawable(check); !reason.empty()) {
+    throw std::invalid_argument("the check cannot be drawn: " + reason + "; run suite check again");
+  }
   const std::string title = trimmed(check.value("title", std::string()));
   const Plot plot = plot_of(check);
   const auto& names = plot.member_names;

@@ -10,9 +10,13 @@
 #include <cstdio>
 #include <map>
 
+#include "kit/run/text_fields.h"
+
 #include "kit/files/output_files.h"
 #include "kit/run/exit_status.h"
 #include "kit/run/library_calls.h"
+#include "kit/suite/member_proof.h"
+#include "kit/suite/suite_scale.h"
 
 namespace synthoseis::kit {
 
@@ -110,30 +114,41 @@ std::vector<SharedBestSeed> shared_best_seeds(const std::vector<std::optional<st
 
 int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suite, std::ostream& out) {
   std::int64_t done = 0, stopped = 0, failed = 0, missing = 0;
+  // A member that did not end normally is named, one line each, up to a
+  // few of each kind: a suite of a million members half run is a count and
+  // its first members, not a million lines.
+  constexpr std::int64_t kNamed = 10;
+  std::int64_t unnamed_missing = 0, unnamed_trouble = 0;
   std::vector<std::optional<std::int64_t>> best_seeds;
   for (std::int64_t i = 0; i < suite.runs(); ++i) {
-    const auto status = folder.recorded_member(i);
+    const MemberReading reading = read_member(folder.member_folder(i), folder.seed_of(i), folder.deck_sha256_of(i), false);
     const std::string name = folder.member_name(i);
     const std::int64_t seed = suite.base_seed + i;
-    best_seeds.push_back(status ? status->best_seed : std::nullopt);
-    if (!status) {
-      ++missing;
-      out << name << "  seed " << seed << (fs::exists(folder.member_folder(i)) ? "  incomplete\n" : "  not run\n");
+    const bool proven = reading.state == MemberReading::State::proven;
+    best_seeds.push_back(proven ? reading.status.best_seed : std::nullopt);
+    if (!proven) {
+      if (++missing > kNamed) {
+        ++unnamed_missing;
+        continue;
+      }
+      out << name << "  seed " << seed
+          << (reading.state == MemberReading::State::missing ? "  not run\n" : "  incomplete: " + reading.problem + "\n");
       continue;
     }
-    switch (status->outcome) {
-      case MemberStatus::Outcome::done: ++done; break;
-      case MemberStatus::Outcome::stopped:
-        ++stopped;
-        out << name << "  seed " << seed << "  stopped: " << status->message << "\n";
-        break;
-      case MemberStatus::Outcome::unreadable:
-      case MemberStatus::Outcome::failed:
-        ++failed;
-        out << name << "  seed " << seed << "  " << outcome_name(status->outcome) << ": " << status->message << "\n";
-        break;
+    const MemberStatus& status = reading.status;
+    if (status.outcome == MemberStatus::Outcome::done) {
+      ++done;
+      continue;
     }
+    (status.outcome == MemberStatus::Outcome::stopped ? stopped : failed) += 1;
+    if (stopped + failed > kNamed) {
+      ++unnamed_trouble;
+      continue;
+    }
+    out << name << "  seed " << seed << "  " << outcome_name(status.outcome) << ": " << status.message << "\n";
   }
+  if (unnamed_missing > 0) out << "... and " << unnamed_missing << " more not run or incomplete\n";
+  if (unnamed_trouble > 0) out << "... and " << unnamed_trouble << " more stopped or failed\n";
   // Across components too: two motions drawn from the same phases are not
   // independent, whatever their targets.
   const auto shared = shared_best_seeds(best_seeds);
@@ -162,10 +177,13 @@ int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suit
 int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& err) {
   const std::string command = "synthoseis-kit suite run: ";
   SuiteDescription suite;
-  std::string reason = open_suite(options.request, options.folder, suite);
+  bool system_failure = false;
+  std::string reason = open_suite(options.request, options.folder, suite, &system_failure);
   if (!reason.empty()) {
     err << command << reason << "\n";
-    return kUnusable;
+    if (!system_failure) return kUnusable;
+    out << "Suite " << options.folder.string() << ": nothing run (the same command runs it once its folder can be written)\n";
+    return kExitWarnings;
   }
   const fs::path program = kit_program();
   if (!executable(program)) {
@@ -221,6 +239,7 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
     progress.show(done, static_cast<std::int64_t>(running.size()), failed, suite.runs(), seconds_left());
     int wait_status = 0;
     const pid_t pid = ::waitpid(-1, &wait_status, 0);
+    if (pid < 0 && errno == EINTR) continue;
     if (pid < 0) break;
     const auto found = running.find(pid);
     if (found == running.end()) continue;
@@ -231,11 +250,25 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
     (status.outcome == MemberStatus::Outcome::done ? done : failed) += 1;
   }
   progress.close();
-  if (start_failed) return kUnusable;
+  // Members that are complete get the scaled exports of the suite's factor
+  // when they lack them (members of a suite scaled by an earlier version).
+  SuiteDescription now;
+  std::int64_t mended = 0;
+  std::string unmended = folder.load(now);
+  if (unmended.empty()) unmended = mend_scaled_exports(folder, now, mended);
   out << "Suite " << options.folder.string() << ": " << finished_now << " members run now, "
       << suite.runs() - static_cast<std::int64_t>(to_run.size()) << " already complete, " << plan.jobs
       << " at a time\n";
-  return write_member_summary(folder, suite, out);
+  if (mended > 0) out << mended << " members given the scaled exports of the factor " << exact_text(now.scale_factor) << "\n";
+  const int summary = write_member_summary(folder, suite, out);
+  // A member that could not be started (a full disk, no more processes):
+  // the summary says what was done, and the same command goes on from there.
+  if (start_failed || !unmended.empty()) {
+    if (!unmended.empty()) err << command << unmended << "\n";
+    out << "Stopped early: run the same command again to finish the suite\n";
+    return kExitWarnings;
+  }
+  return summary;
 }
 
 int run_one_member(const fs::path& root, std::int64_t index, std::ostream& out, std::ostream& err) {
@@ -263,7 +296,7 @@ int run_one_member(const fs::path& root, std::int64_t index, std::ostream& out, 
     const auto started = folder.start(suite, index, program, {});
     if (!started.failure.empty()) {
       err << command << started.failure << "\n";
-      return kUnusable;
+      return kExitWarnings;
     }
     int wait_status = 0;
     while (::waitpid(started.pid, &wait_status, 0) < 0 && errno == EINTR) {

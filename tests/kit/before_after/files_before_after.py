@@ -56,6 +56,11 @@ KEY_RENAMES = [
     ("d5_95", "D5-95"),
     ("d5_75", "D5-75"),
 ]
+# Files written now that were not before, by design: the suite's lock, and
+# the record of each member's scaled exports (their factor and SHA-256).
+NEW_FILES = [re.compile(r"(^|/)\.suite\.lock$"), re.compile(r"/scaled/scale\.json$")]
+# Keys a member's status.json has now: the SHA-256 of its deck and files.
+NEW_STATUS_KEYS = ("deck_sha256", "files")
 # records.csv columns: former header -> current header, for the measures.
 RECORD_COLUMN_RENAMES = {"Arias intensity": "Arias"}
 
@@ -280,6 +285,8 @@ def kind(name):
         return "check.json"
     if base == "records.csv":
         return "records.csv"
+    if base == "status.json":
+        return "status.json"
     return "bytes"
 
 
@@ -347,6 +354,11 @@ def compare(kit, source, scratch):
                 same = json.loads(before) == former_check_json(now)
             elif how == "records.csv":
                 same = former_records_csv(before) == former_records_csv(now)
+            elif how == "status.json":
+                now_value = json.loads(now)
+                for key in NEW_STATUS_KEYS:
+                    now_value.pop(key, None)
+                same = json.loads(before) == now_value
             else:
                 same = before == now
             if not same:
@@ -354,7 +366,8 @@ def compare(kit, source, scratch):
         elif digest(now) != stored:
             failures.append(f"{name}: SHA-256 {digest(now)}, before {stored}")
     for name in sorted(set(runner.outputs) - recorded):
-        failures.append(f"{name}: written now, not before")
+        if not any(pattern.search(name) for pattern in NEW_FILES):
+            failures.append(f"{name}: written now, not before")
     if failures:
         print(f"{len(failures)} of {len(recorded)} outputs differ from before:")
         for failure in failures:

@@ -120,7 +120,9 @@ TEST_F(SuiteCheck, ASuiteWithAMissingOrDamagedMemberCannotBeChecked) {
   fs::remove_all(member_folder(copy, 2));
   const Outcome outcome = check(copy.string(), "--rule mean --ratio 0.2");
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_NE(outcome.err.find("members not complete: member-0001 (incomplete), member-0002 (not run)"), std::string::npos)
+  EXPECT_NE(outcome.err.find("members not complete: 2 of 3: member-0001 (report.txt is not the file its run wrote), "
+                             "member-0002 (not run)"),
+            std::string::npos)
       << outcome.err;
   EXPECT_FALSE(fs::exists(copy / "check" / "mean.txt"));
   EXPECT_EQ(check((*scratch_ / "nowhere").string(), "--rule mean").status, 2);
