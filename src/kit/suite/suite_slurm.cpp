@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <sstream>
 
@@ -73,6 +74,13 @@ std::string slurm_refusal(const SlurmOptions& options, const fs::path& folder) {
   // The folder is written into the log paths of the directives.
   if (const std::string refusal = sbatch_refusal(folder.string()); !refusal.empty()) {
     return "the suite folder (--out) " + refusal;
+  }
+  // The longest log name, with the largest job and task ids, must be a path
+  // the nodes can open.
+  const std::string longest = (folder / "slurm" / "logs" / "member_4294967295_4294967295.out").string();
+  if (longest.size() >= static_cast<std::size_t>(PATH_MAX)) {
+    return "the suite folder's path (--out) is " + std::to_string(folder.string().size()) +
+           " bytes long: its job logs' paths would pass the " + std::to_string(PATH_MAX - 1) + " bytes a path may have";
   }
   return "";
 }

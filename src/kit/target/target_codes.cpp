@@ -184,11 +184,14 @@ TableUnits table_units(const Texts& p) {
   return t;
 }
 
-// The table's file name as a deck records it: one word.
+// The table's file name as a deck records it: one word, on the line of its
+// title and of its record (a line break or another control character would
+// end the line and start a line of the deck's values).
 std::string file_name(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
   for (char& c : name) {
-    if (c == ' ' || c == '\t' || c == '=') c = '_';
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == ' ' || c == '=' || byte < 0x20 || byte == 0x7F) c = '_';
   }
   return name;
 }

@@ -199,9 +199,10 @@ Settings deck_settings(const DeckOptions& o, const Basis& basis, const std::vect
   if (!(s.threshold >= 0.0001)) refuse("threshold", "the program's smallest improvement threshold is 0.0001 %");
   s.title = basis.title;
   if (o.title) {
-    if (o.title->size() > 80 || o.title->find('\n') != std::string::npos) {
-      refuse("title", "one line of at most 80 characters");
-    }
+    const bool control = std::any_of(o.title->begin(), o.title->end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F;
+    });
+    if (o.title->size() > 80 || control) refuse("title", "one line of at most 80 characters, without control characters");
     s.title = *o.title;
   }
   if (s.title.size() > 80) s.title.resize(80);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "kit/files/quoting.h"
 #include "kit/suite/suite_slurm.h"
 #include "suite_support.h"
 
@@ -173,14 +174,19 @@ class LocalCluster {
   std::string failure_;
 };
 
-TEST(SuiteSlurmCluster, ArrayAndCheckOnASingleNodeClusterMatchALocalSuite) {
-  const bool ci = std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true";
-  const bool available = on_path("slurmctld") && on_path("slurmd") && on_path("sbatch") && on_path("munged") &&
-                         ::geteuid() == 0;
-  if (!available) {
-    if (ci) FAIL() << "slurm-wlm and munge (and root) are needed under CI";
-    GTEST_SKIP() << "no SLURM or munge on this machine (apt-get install slurm-wlm munge), or not root";
+#define REQUIRE_CLUSTER()                                                                                     \
+  {                                                                                                           \
+    const bool ci = std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true";                 \
+    const bool available =                                                                                    \
+        on_path("slurmctld") && on_path("slurmd") && on_path("sbatch") && on_path("munged") && ::geteuid() == 0; \
+    if (!available) {                                                                                         \
+      if (ci) FAIL() << "slurm-wlm and munge (and root) are needed under CI";                                \
+      GTEST_SKIP() << "no SLURM or munge on this machine (apt-get install slurm-wlm munge), or not root";     \
+    }                                                                                                         \
   }
+
+TEST(SuiteSlurmCluster, ArrayAndCheckOnASingleNodeClusterMatchALocalSuite) {
+  REQUIRE_CLUSTER();
   Scratch scratch("slurm-cluster");
   write_file(scratch / "site.deck", SuiteDeck{}.text());
   LocalCluster cluster(scratch);
@@ -226,6 +232,59 @@ TEST(SuiteSlurmCluster, ArrayAndCheckOnASingleNodeClusterMatchALocalSuite) {
     logs += entry.path().filename().string().rfind("member_", 0) == 0 ? 1 : 0;
   }
   EXPECT_EQ(logs, 8);  // .out and .err of four tasks
+}
+
+// Suite folders of hostile names, submitted to the cluster as the printed
+// line does: every task runs and its member is complete, the check runs
+// after them, each log is in the suite's slurm/logs, and nothing the names
+// try to run (a line of the script, an sbatch option, a shell command) is
+// run. The names sbatch cannot carry are refused (hostile_names_test.cpp).
+TEST(SuiteSlurmCluster, HostileFolderNamesRunEveryTaskAndNothingElse) {
+  REQUIRE_CLUSTER();
+  Scratch scratch("slurm-hostile");
+  write_file(scratch / "site.deck", SuiteDeck{}.text());
+  // Several hostile pieces to a name, so that few suites cover them all.
+  const std::vector<std::string> names = {
+      "two words, single'quote, $(touch INJECTED), `touch INJECTED`; touch INJECTED",
+      "100%_%j_%A_%a_%% {brace} [exec touch INJECTED] s\xc3\xa9isme-\xe6\x9d\xb1\xe4\xba\xac",
+      std::string(250, 'l') + "/" + std::string(250, 'o') + "/" + std::string(250, 'n') + "/" + std::string(250, 'g'),
+  };
+  LocalCluster cluster(scratch);
+  ASSERT_EQ(cluster.failure(), "");
+  const std::string programs = fs::path(SYNTHOSEIS_KIT_PROGRAM).parent_path().string();
+  for (const std::string& name : names) {
+    const fs::path folder = scratch / "suites" / name;
+    const Outcome written = kit("suite slurm " + shell_word((scratch / "site.deck").string()) + " --members 2 --out " +
+                                    shell_word(folder.string()) + " --programs " + shell_word(programs) +
+                                    " --rule mean --ratio 0.1",
+                                scratch);
+    ASSERT_EQ(written.status, 0) << name << ": " << written.err;
+    write_file(scratch / "submit.sh", "cd " + shell_word(scratch.path().string()) + " && " + written.out);
+    ASSERT_EQ(shell("sh " + shell_word((scratch / "submit.sh").string()) + " >> " +
+                    shell_word((scratch / "sbatch.out").string()) + " 2>&1"),
+              0)
+        << name << ": " << read_file(scratch / "sbatch.out");
+  }
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const fs::path folder = scratch / "suites" / name;
+    EXPECT_TRUE(wait_for([&] { return fs::exists(folder / "check" / "mean.txt"); }, 300))
+        << read_file(scratch / "sbatch.out") << read_file(cluster.dir() / "ctld.log");
+    EXPECT_NE(read_file(folder / "check" / "mean.txt").find("Verdict: PASS"), std::string::npos);
+    for (int member = 0; member < 2; ++member) EXPECT_TRUE(fs::exists(member_folder(folder, member) / "report.txt"));
+    std::vector<std::string> logs;
+    for (const auto& entry : fs::directory_iterator(folder / "slurm" / "logs")) logs.push_back(entry.path().filename());
+    // Two tasks' .out and .err, and the check's; the job ids in their names.
+    EXPECT_EQ(logs.size(), 6u);
+    for (const std::string& log : logs) {
+      EXPECT_TRUE(log.starts_with("member_") || log.starts_with("check_")) << log;
+      EXPECT_EQ(log.find('%'), std::string::npos) << log;
+    }
+  }
+  EXPECT_TRUE(wait_for([] { return shell("test -z \"$(squeue -h 2>/dev/null)\"") == 0; }, 60));
+  for (const auto& entry : fs::recursive_directory_iterator(scratch.path())) {
+    EXPECT_NE(entry.path().filename().string().rfind("INJECTED", 0), 0u) << entry.path();
+  }
 }
 
 }  // namespace
