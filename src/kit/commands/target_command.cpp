@@ -44,8 +44,10 @@ int run_target(const TargetRequest& request, const std::string& output, bool pri
   } else {
     const std::string failure = write_all_or_nothing({{output, text}});
     if (!failure.empty()) {
+      // The system refused the file (a full disk, a folder not writable):
+      // nothing is written, and the request itself was fine.
       err << "synthoseis-kit target: " << failure << "\n";
-      return kUnusable;
+      return kWarnings;
     }
     out << output << (summary.empty() ? std::string() : ": " + summary) << "\n";
   }
@@ -74,7 +76,8 @@ void add_target_command(CLI::App& app, int& status) {
                    "  synthoseis-kit target asce7-16 --sds 1.0 --sd1 0.6 --tl 8 --mce -o asce.deck\n"
                    "  synthoseis-kit target table --csv target.csv --unit g --kind sa -o user.deck\n"
                    "  synthoseis-kit target ec8 --type 1 --ground C --ag 0.25g --print > ec8.csv\n"
-                   "Exit status: 0 written, 1 written with warnings, 2 refused (nothing written).");
+                   "Exit status: 0 written, 1 written with warnings or the file could not be written, 2 refused\n"
+                   "(nothing written).");
   target->allow_extras();
   target->add_option("CODE", arguments->code, code_list);
   // Every option of the codes and of the deck, from their tables.

@@ -45,6 +45,20 @@ std::string write_whole(const fs::path& path, const std::string& text) {
 
 fs::path journal_of(const SuiteFolder& folder) { return folder.root() / kScaleJournalName; }
 
+// The journal replaced whole: written beside it under its temporary name,
+// then renamed over it.
+std::string write_journal(const fs::path& journal, const std::string& text) {
+  const fs::path temporary = scaling_name(journal);
+  std::string failure = write_whole(temporary, text);
+  std::error_code error;
+  if (failure.empty()) {
+    fs::rename(temporary, journal, error);
+    if (error) failure = "cannot rename " + temporary.string() + " to " + journal.string() + ": " + error.message();
+  }
+  if (!failure.empty()) fs::remove(temporary, error);
+  return failure;
+}
+
 std::string journal_text(double factor, const char* state, const std::vector<std::pair<std::string, std::string>>& renames) {
   json j = {{"factor", factor}, {"state", state}, {"renames", json::array()}};
   for (const auto& [from, to] : renames) j["renames"].push_back({from, to});
@@ -78,6 +92,7 @@ void remove_scaling_files(const fs::path& root) {
     }
   }
   fs::remove(scaling_name(root / "suite.json"), error);
+  fs::remove(scaling_name(root / kScaleJournalName), error);
 }
 
 // The renames of a journal in state "renaming", done; "" or what is wrong.
@@ -113,7 +128,7 @@ int scale_locked(const fs::path& root, double factor, std::ostream& out, std::os
     return kExitUnusable;
   }
   const fs::path journal = journal_of(folder);
-  std::string failure = write_all_or_nothing({{journal, journal_text(factor, kWriting, {})}});
+  std::string failure = write_journal(journal, journal_text(factor, kWriting, {}));
   std::vector<std::pair<std::string, std::string>> renames;
   auto relative = [&root](const fs::path& path) { return path.lexically_relative(root).string(); };
   auto roll_back = [&] {
@@ -158,7 +173,7 @@ int scale_locked(const fs::path& root, double factor, std::ostream& out, std::os
   }
   // Every file is written: the journal says so, and from here on the scale
   // is finished whatever happens.
-  if (failure.empty()) failure = write_all_or_nothing({{journal, journal_text(factor, kRenaming, renames)}});
+  if (failure.empty()) failure = write_journal(journal, journal_text(factor, kRenaming, renames));
   if (!failure.empty()) {
     roll_back();
     err << command << failure << "\n";
@@ -185,11 +200,17 @@ int scale_locked(const fs::path& root, double factor, std::ostream& out, std::os
 std::string settle_interrupted_scale(const SuiteFolder& folder) {
   std::error_code error;
   const fs::path journal = journal_of(folder);
-  if (!fs::exists(journal, error)) return "";
+  // A scale killed while it wrote its first journal never began.
+  const auto begun = [&] { return fs::exists(journal, error) || fs::exists(scaling_name(journal), error); };
+  if (!begun()) return "";
   const SuiteLock lock(folder.root(), SuiteLock::Mode::exclusive);
   std::string text, reason;
   // Settled meanwhile by another process.
-  if (!fs::exists(journal, error)) return "";
+  if (!begun()) return "";
+  if (!fs::exists(journal, error)) {
+    remove_scaling_files(folder.root());
+    return "";
+  }
   const std::string interrupted = "a suite scale was interrupted (" + journal.string() + "): ";
   if (!read_input_file(journal, text, reason)) return interrupted + reason;
   const json j = json::parse(text, nullptr, false);
