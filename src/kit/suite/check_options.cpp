@@ -1,8 +1,10 @@
 #include "kit/suite/check_options.h"
 
+#include <climits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "kit/run/json_values.h"
 #include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {
@@ -114,13 +116,24 @@ bool request_from_json(const std::string& json_text, CheckRequest& request) {
     for (const CheckOption& option : kOptions) {
       const std::string key(option.json_key);
       if (key.empty() || !j.contains(key)) continue;
-      if (option.real != nullptr) read.*option.real = j.at(key).get<double>();
-      if (option.whole != nullptr) read.*option.whole = j.at(key).get<std::int64_t>();
+      if (option.real != nullptr) {
+        read.*option.real = finite_number(j.at(key), -1e300, 1e300, option.json_key.data());
+      }
+      // A whole number as the command line would take it: in the option's
+      // range, or in the range of the counts a rule compares.
+      if (option.whole != nullptr) {
+        const bool ranged = option.most > option.least;
+        read.*option.whole = whole_number(j.at(key), ranged ? static_cast<std::int64_t>(option.least) : 0,
+                                          ranged ? static_cast<std::int64_t>(option.most) : INT32_MAX,
+                                          option.json_key.data());
+      }
       if (option.flag != nullptr) read.*option.flag = j.at(key).get<bool>();
     }
     request = read;
     return true;
   } catch (const nlohmann::json::exception&) {
+    return false;
+  } catch (const FileValueError&) {
     return false;
   }
 }

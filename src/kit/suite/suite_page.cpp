@@ -311,7 +311,12 @@ std::string undrawable(const nlohmann::json& check) {
                                       !strings(check["set_names"], check["set_names"].size()))) {
     return "its set names are not names";
   }
-  if (check.contains("band") && !numbers(check["band"], 2, true)) return "its band is not two positive numbers";
+  const bool band = check.contains("mean_lower_ratio") && check["mean_lower_ratio"].is_number() &&
+                    check["mean_lower_ratio"].get<double>() > 0;
+  if ((band || check.contains("band")) && (!check.contains("band") || !numbers(check["band"], 2, true))) {
+    return "its band is not two positive numbers";
+  }
+  if (!check.contains("verdicts")) return "it has no verdicts";
   for (const char* key : {"mean_lower_ratio", "single_lower", "single_upper", "damping", "t1", "scale_factor"}) {
     if (check.contains(key) && !(check[key].is_number() && std::isfinite(check[key].get<double>()))) {
       return std::string("its ") + key + " is not a number";
