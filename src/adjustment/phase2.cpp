@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
+#include <new>
+#include <thread>
 
 #include "adjustment/wavelet.h"
+#include "base/helper_storage.h"
+#include "base/sharing_record.h"
+#include "base/worker_pool.h"
 #include "conditioning/baseline.h"
 #include "conditioning/pga.h"
 #include "base/capacities.h"
@@ -13,6 +19,7 @@
 #include "report/layout.h"
 #include "report/report_stream.h"
 #include "report/value_text.h"
+#include "spectrum/fast/spect_fast.h"
 #include "spectrum/response_spectrum.h"
 #include "spectrum/spectrum_warnings.h"
 #include "synthesis/match_metrics.h"
@@ -113,6 +120,10 @@ void write_sweep_results(const MatchResult& sweep_result, double EQ_SWEEP, doubl
   WRITE_LABELLED("BEST-KNOWN EQUIVALENCE DIFFERENCE ...........", REAL_TO_TEXT(EQ_BEST), "[%]");
 }
 
+// Trials at once of the ones a period makes: the two trials at the fixed
+// factors are independent of each other; the parabolic one needs both.
+constexpr int kTrialsAtOnce = 2;
+
 // Everything a trial evaluation needs that stays fixed during Phase 2.
 struct Phase2Run {
   std::int32_t N;
@@ -123,9 +134,11 @@ struct Phase2Run {
   std::int32_t NP;
   std::span<const double> SV_TARGET_SPECT;
   std::span<const double> DAMP_RATIOS;
-  std::span<double> SV_SCRATCH;
-  std::span<double> TMAX_SCRATCH;
   Phase2Workspace& work;
+  // Whether the trials at the fixed factors may go to a helper, and how
+  // that has been paying.
+  bool sharing;
+  SharingRecord& record;
 
   double equivalent_difference(std::span<const double> sv) const {
     return MATCH_METRICS(kLeadingDimension, NP, SV_TARGET_SPECT, sv).DIFF_EQUIV;
@@ -134,22 +147,54 @@ struct Phase2Run {
   // E(alpha): the working motion with the wavelet added at `position` with
   // amplitude alpha*BASE_AMP, conditioned like every motion the program
   // judges (baseline, target PGA), measured by its equivalent difference.
-  // The trial motion is left in ACC_TRIAL.
-  double evaluate_trial(double alpha, double BASE_AMP, std::int32_t NW, double position) const {
-    copy_motion(work.ACC_WORK, work.ACC_TRIAL, N);
-    ADD_WAVELET(work.ACC_TRIAL, N, DT, work.WAVELET, NW, position, alpha * BASE_AMP);
-    CORRECT_BASELINE(N, work.ACC_TRIAL, DT);
+  // The trial motion, its spectrum, E and the warnings are left in
+  // `trial`; `copy` is told once the working motion and the wavelet have
+  // been read.
+  void evaluate_trial(double alpha, double BASE_AMP, std::int32_t NW, double position,
+                      TrialMotion& trial, TaskCopy& copy) const {
+    trial.pga_warning = PgaWarning::kNone;
+    trial.spect_warning = SpectWarning::kNone;
+    copy_motion(work.ACC_WORK, trial.ACC, N);
+    ADD_WAVELET(trial.ACC, N, DT, work.WAVELET, NW, position, alpha * BASE_AMP);
+    copy.inputs_read();
+    CORRECT_BASELINE(N, trial.ACC, DT);
     double unused_pga_before = 0.0;
     double unused_t_pga_before = 0.0;
-    WRITE_PGA_WARNING(ADJUST_PGA(N, work.ACC_TRIAL, PGA_TARGET, unused_pga_before,
-                                 unused_t_pga_before, DT, T_RMS));
-    primary_spectrum(work.ACC_TRIAL, N, DT, PERIODS_SPECT, NP, DAMP_RATIOS, SV_SCRATCH,
-                     TMAX_SCRATCH);
-    return equivalent_difference(SV_SCRATCH);
+    trial.pga_warning = ADJUST_PGA(N, trial.ACC, PGA_TARGET, unused_pga_before,
+                                   unused_t_pga_before, DT, T_RMS);
+    double unused_pfa = 0.0;
+    double unused_pfa_period = 0.0;
+    trial.spect_warning = SPECT(kLeadingDimension, trial.SV, trial.TMAX, unused_pfa,
+                                unused_pfa_period, trial.ACC, N, DT, PERIODS_SPECT, NP,
+                                DAMP_RATIOS, PRIMARY_DAMPING_ONLY);
+    trial.E = equivalent_difference(trial.SV);
+  }
+
+  static void evaluate_in_batch(void* context, TaskCopy& copy) {
+    const TrialBatch& what = *static_cast<const TrialBatch*>(context);
+    const int k = copy.task();
+    TrialMotion& trial = copy.copy() == 1 ? what.own[k] : what.helpers[k];
+    static_cast<const Phase2Run*>(what.run)
+        ->evaluate_trial(what.alpha[k], what.BASE_AMP, what.NW, what.position, trial, copy);
+  }
+
+  // The batch the trials at the fixed factors are evaluated in: a set of
+  // helper copies no stopped helper is still inside, taken in turn, while
+  // sharing pays; else the run thread's own.
+  HelperTrials* helper_set() const {
+    if (!sharing || !record.sharing_pays(SharingRecord::Clock::now())) return nullptr;
+    for (const std::unique_ptr<HelperTrials>& set : work.helper_copies) {
+      if (set && set->batch.holders() == 0) return set.get();
+    }
+    return nullptr;
   }
 
   // One visit of period d (0-based): three trials of a wavelet tuned to the
-  // period, the best of them kept when it beats the working motion.
+  // period, the best of them kept when it beats the working motion. The
+  // trials at +1.25 and -1.25 are evaluated at once, then judged in that
+  // order, the second against the result the first one left; then the
+  // parabolic trial. Each trial's flags, warnings and failure come to the
+  // run's thread as it judges the trial, as if it had evaluated it then.
   void correct_period(std::size_t d, const OptimizationState& row) const {
     double EQ_CURRENT = equivalent_difference(work.SV_WORK);
 
@@ -166,7 +211,7 @@ struct Phase2Run {
 
     const double E_ZERO = EQ_CURRENT;
     double ALPHA_BEST = 0.0;
-    copy_motion(work.ACC_WORK, work.ACC_TRIAL_BEST, N);
+    const TrialMotion* best = nullptr;  // the working motion itself while none is better
 
     // The spectral deficit turned into an acceleration: positive where the
     // motion's spectrum lies below the target.
@@ -174,25 +219,55 @@ struct Phase2Run {
         ((work.ADAPT_FACTOR[d] * row.WAVELET_STRENGTH) * (SV_TARGET_SPECT[d] - work.SV_WORK[primary])) *
         (TWO_PI / T);
 
-    const auto try_factor = [&](double alpha) {
-      const double E = evaluate_trial(alpha, BASE_AMP, NW, position);
-      if (E < EQ_CURRENT) {
-        EQ_CURRENT = E;
+    const auto judge = [&](const TaskBatch& batch, int k, const TrialMotion& trial, double alpha) {
+      batch.raise_flags(k);
+      WRITE_PGA_WARNING(trial.pga_warning);
+      WRITE_SPECT_WARNING(trial.spect_warning);
+      batch.rethrow_failure(k);
+      if (trial.E < EQ_CURRENT) {
+        EQ_CURRENT = trial.E;
         ALPHA_BEST = alpha;
-        copy_motion(work.ACC_TRIAL, work.ACC_TRIAL_BEST, N);
+        best = &trial;
       }
-      return E;
+      return trial.E;
+    };
+    const auto trial_of = [](const TaskBatch& batch, const TrialBatch& what, int k) {
+      return batch.winner(k) == 1 ? &what.own[k] : &what.helpers[k];
     };
 
-    // The second trial is judged against the result the first one left.
-    const double E_PLUS = try_factor(kTrialFactorPlus);
-    const double E_MINUS = try_factor(kTrialFactorMinus);
-    try_factor(PARABOLIC_STEP(E_PLUS, E_MINUS, E_ZERO));
+    HelperTrials* const set = helper_set();
+    TaskBatch& batch = set != nullptr ? set->batch : work.own_batch;
+    TrialBatch& fixed = set != nullptr ? set->what : work.own_what;
+    fixed = TrialBatch{this,     {kTrialFactorPlus, kTrialFactorMinus},
+                       BASE_AMP, NW,
+                       position, work.TRIALS,
+                       set != nullptr ? set->trials : nullptr};
+    batch.run(evaluate_in_batch, &fixed, kTrialsAtOnce, set != nullptr ? kTrialsAtOnce : 1, true);
+    if (set != nullptr) {
+      record.add_job(kTrialsAtOnce, batch.done_by_workers(), SharingRecord::Clock::now());
+    }
+    const double E_PLUS = judge(batch, 0, *trial_of(batch, fixed, 0), kTrialFactorPlus);
+    const double E_MINUS = judge(batch, 1, *trial_of(batch, fixed, 1), kTrialFactorMinus);
 
+    const double ALPHA_STAR = PARABOLIC_STEP(E_PLUS, E_MINUS, E_ZERO);
+    work.own_what = TrialBatch{this,     {ALPHA_STAR, 0.0}, BASE_AMP,
+                               NW,       position,          work.TRIALS + 2,
+                               nullptr};
+    work.own_batch.run(evaluate_in_batch, &work.own_what, 1, 1, false);
+    judge(work.own_batch, 0, work.TRIALS[2], ALPHA_STAR);
+
+    // No helper reads the working motion or the wavelet any more.
+    batch.wait_for_inputs();
     if (std::fabs(ALPHA_BEST) > kNonZeroFactor) {
-      copy_motion(work.ACC_TRIAL_BEST, work.ACC_WORK, N);
-      primary_spectrum(work.ACC_WORK, N, DT, PERIODS_SPECT, NP, DAMP_RATIOS, work.SV_WORK,
-                       work.TMAX_WORK);
+      copy_motion(best->ACC, work.ACC_WORK, N);
+      // The spectrum of the new working motion is that of the trial it
+      // was: the same routine on the same motion, with the same warning.
+      for (std::size_t j = 0; j < samples(NP); ++j) {
+        const std::size_t at = j * static_cast<std::size_t>(kLeadingDimension);
+        work.SV_WORK[at] = best->SV[at];
+        work.TMAX_WORK[at] = best->TMAX[at];
+      }
+      WRITE_SPECT_WARNING(best->spect_warning);
       work.ADAPT_FACTOR[d] = 1.0;
     } else {
       // A period whose corrections keep failing is tried ever more gently.
@@ -201,17 +276,58 @@ struct Phase2Run {
   }
 };
 
+// Phase 2's storage is the run's: it is left only once no helper is
+// inside it any more (one the scheduler stopped may still be, after its
+// trial was evaluated for it).
+struct HelpersLeft {
+  Phase2Workspace& work;
+  ~HelpersLeft() {
+    for (const std::unique_ptr<HelperTrials>& set : work.helper_copies) {
+      while (set && set->batch.holders() != 0) std::this_thread::yield();
+    }
+  }
+};
+
+// Sets aside the helper copies of the trials, while room stays for the
+// rest of the run; as many sets as the system allows.
+void equip_helper_copies(Phase2Workspace& work) {
+  const HeldRoom room;
+  if (!room) return;
+  try {
+    for (int s = 0; s < 2; ++s) {
+      if (work.helper_copies[s]) continue;
+      ask_for_helper_storage(HelperStorage::kTrialCopies, s);
+      work.helper_copies[s] = std::make_unique<HelperTrials>();
+    }
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 }  // namespace
+
+TrialMotion::TrialMotion()
+    : ACC(MAX_ACC_PTS),
+      SV(static_cast<std::size_t>(MAX_DAMP_VALS) * MAX_SPECT_PTS, 0.0),
+      TMAX(static_cast<std::size_t>(MAX_DAMP_VALS) * MAX_SPECT_PTS, 0.0) {}
 
 Phase2Workspace::Phase2Workspace()
     : ACC_BEST(MAX_ACC_PTS),
       ACC_WORK(MAX_ACC_PTS),
-      ACC_TRIAL(MAX_ACC_PTS),
-      ACC_TRIAL_BEST(MAX_ACC_PTS),
       SV_WORK(static_cast<std::size_t>(MAX_DAMP_VALS) * MAX_SPECT_PTS, 0.0),
       TMAX_WORK(static_cast<std::size_t>(MAX_DAMP_VALS) * MAX_SPECT_PTS, 0.0),
       ADAPT_FACTOR(MAX_SPECT_PTS, 1.0),
       WAVELET(MAX_WAVELET_PTS) {}
+
+Phase2Workspace& Phase2Workspace::operator=(const Phase2Workspace& other) {
+  ACC_BEST = other.ACC_BEST;
+  ACC_WORK = other.ACC_WORK;
+  SV_WORK = other.SV_WORK;
+  TMAX_WORK = other.TMAX_WORK;
+  ADAPT_FACTOR = other.ADAPT_FACTOR;
+  WAVELET = other.WAVELET;
+  for (int t = 0; t < 3; ++t) TRIALS[t] = other.TRIALS[t];
+  return *this;
+}
 
 void RESCALE_LEAST_SQUARES(std::span<double> motion, std::int32_t N, double DT,
                            std::span<const double> PERIODS_SPECT, std::int32_t N_PERIODS_SPECT,
@@ -253,9 +369,20 @@ void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, const Phase2Setup& setup,
   WRITE_LINE(phase_heading());
   FLUSH_REPORT();
 
-  const Phase2Run run{N_PTS_SIGNAL, DT_SIGNAL,       PGA_TARGET,  T_RMS,        PERIODS_SPECT,
-                      N_PERIODS_SPECT, SV_TARGET_SPECT, DAMP_RATIOS, SV_SCRATCH, TMAX_SCRATCH,
-                      work};
+  // The trials at the fixed factors go to a helper when the run has
+  // threads for it and their copies could be set aside.
+  const ThreadBudget* const budget = thread_budget();
+  bool sharing = false;
+  if (budget != nullptr && budget->threads() > 1 && equip_spect_threads(kTrialsAtOnce) > 1) {
+    equip_helper_copies(work);
+    sharing = work.helper_copies[0] != nullptr;
+  }
+  const HelpersLeft helpers_left{work};
+  const WorkerPool::Awake awake;
+  SharingRecord record;
+  const Phase2Run run{N_PTS_SIGNAL, DT_SIGNAL,       PGA_TARGET,  T_RMS, PERIODS_SPECT,
+                      N_PERIODS_SPECT, SV_TARGET_SPECT, DAMP_RATIOS, work,  sharing,
+                      record};
   const std::int32_t N = N_PTS_SIGNAL;
   const std::size_t NP = samples(N_PERIODS_SPECT);
 

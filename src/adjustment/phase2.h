@@ -4,20 +4,61 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
+#include "base/task_batch.h"
 #include "base/zeroed_array.h"
+#include "conditioning/pga.h"
+#include "spectrum/response_spectrum.h"
 #include "synthesis/match_target.h"
 
 namespace synthoseis {
 
+// One trial motion of a period and what its evaluation found: the motion
+// (MAX_ACC_PTS), its spectrum at the primary damping (layout of SV_SPECT,
+// MAX_DAMP_VALS * MAX_SPECT_PTS, only the primary row filled), its
+// equivalent difference, and the warnings its PGA adjustment and spectrum
+// gave, held until the run writes them where a run on one thread would.
+struct TrialMotion {
+  ZeroedArray<double> ACC;
+  std::vector<double> SV, TMAX;
+  double E = 0;
+  PgaWarning pga_warning = PgaWarning::kNone;
+  SpectWarning spect_warning = SpectWarning::kNone;
+
+  TrialMotion();
+};
+
+// What the trials of one batch are: their factors, the wavelet's amplitude
+// and place, and where each copy of each trial is written (the run
+// thread's copies, and a helper's). Kept with the batch, since a helper
+// the scheduler stopped may read it after the run has gone on.
+struct TrialBatch {
+  const void* run = nullptr;  // Phase 2's fixed inputs
+  double alpha[2] = {};
+  double BASE_AMP = 0;
+  std::int32_t NW = 0;
+  double position = 0;
+  TrialMotion* own = nullptr;
+  TrialMotion* helpers = nullptr;
+};
+
+// The trials E(+1.25) and E(-1.25) as a helper thread computes them, and
+// their batch: the copies a helper writes in, apart from the run's own.
+struct HelperTrials {
+  TaskBatch batch;
+  TrialBatch what;
+  TrialMotion trials[2];
+};
+
 // Working storage of Phase 2, set aside once for the whole run (owned by the
 // run driver) so that the sweeps allocate nothing.
 struct Phase2Workspace {
-  // Best motion so far, the motion being corrected in the current sweep, one
-  // trial motion and the best trial of the current period: MAX_ACC_PTS each.
-  ZeroedArray<double> ACC_BEST, ACC_WORK, ACC_TRIAL, ACC_TRIAL_BEST;
+  // Best motion so far and the motion being corrected in the current sweep:
+  // MAX_ACC_PTS each.
+  ZeroedArray<double> ACC_BEST, ACC_WORK;
   // Spectrum of ACC_WORK at the primary damping (layout of SV_SPECT,
   // MAX_DAMP_VALS * MAX_SPECT_PTS, only the primary row filled).
   std::vector<double> SV_WORK, TMAX_WORK;
@@ -25,8 +66,24 @@ struct Phase2Workspace {
   std::vector<double> ADAPT_FACTOR;
   // Corrective wavelet of the current period: MAX_WAVELET_PTS.
   ZeroedArray<double> WAVELET;
+  // The trials of a period as the run's own thread computes them:
+  // E(+1.25), E(-1.25) and the parabolic one. The best trial of the period
+  // is one of them (or of a helper's copies).
+  TrialMotion TRIALS[3];
+  // The batches the run's thread computes alone.
+  TaskBatch own_batch;
+  TrialBatch own_what;
+  // Two sets of copies for a helper, used in turn, set aside when Phase 2
+  // first shares its trials: while a helper the scheduler stopped is still
+  // inside one set, the other serves.
+  std::unique_ptr<HelperTrials> helper_copies[2];
 
   Phase2Workspace();
+  Phase2Workspace(const Phase2Workspace&) = delete;
+  // The arrays of another workspace (a fresh one, for a new run); the
+  // batches and the helper copies, which keep nothing from one run to the
+  // next, stay as they are.
+  Phase2Workspace& operator=(const Phase2Workspace& other);
 };
 
 // Multiplies the motion by the factor that fits its pseudo-velocity spectrum

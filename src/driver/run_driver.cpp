@@ -1,5 +1,6 @@
 #include "driver/run_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 
@@ -14,12 +15,14 @@
 #include "driver/standard_input.h"
 #include "base/constants.h"
 #include "base/stop.h"
+#include "base/worker_pool.h"
 #include "report/layout.h"
 #include "report/report_stream.h"
 #include "report/value_text.h"
 #include "results/intensity.h"
 #include "results/resample.h"
 #include "results/results_report.h"
+#include "spectrum/fast/spect_threads.h"
 #include "spectrum/log_interp.h"
 #include "spectrum/response_spectrum.h"
 #include "spectrum/spectrum_warnings.h"
@@ -47,6 +50,14 @@ void LAY_OUT_SPECTRUM_PERIODS(RunState& run) {
   }
   INTERPOLATE_LOG_LOG_REPORTED(run.N_PTS_TARG_DENSE, n, run.PERIOD_TARG_DENSE, run.SV_TARG_DENSE,
                                run.PERIODS_SPECT, run.SV_TARGET_SPECT);
+}
+
+int RUN_THREADS(const RunState& run) {
+  const DeckValues& deck = run.deck;
+  const std::span<const double> periods(run.PERIODS_SPECT.data(),
+                                        static_cast<std::size_t>(std::max(deck.N_PERIODS_SPECT, 0)));
+  return run_thread_count(spect_call_shape(deck.N_PTS_SIGNAL, deck.DT_SIGNAL, periods),
+                          WorkerPool::kMaxThreads);
 }
 
 double PRIMARY_DAMPING(const DeckValues& deck) {
@@ -230,6 +241,10 @@ void RUN_SEQUENCE(std::istream& deck_input, RunState& run) {
   PREPARE_TARGET_SPECTRUM(run);
   CHECK_CAPACITIES(run);
   LAY_OUT_SPECTRUM_PERIODS(run);
+  // The threads the run's work pays for on the processors free now, or
+  // those SYNTHOSEIS_THREADS asks for.
+  ThreadBudget budget(RUN_THREADS(run));
+  const BudgetScope scope(&budget);
   derive_initial_psdf_and_grid(run);
   run_phase1(run);
   if (run.phase1.MOTION_BEST >= 1) {

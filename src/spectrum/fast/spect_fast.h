@@ -18,4 +18,9 @@ SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPE
                         std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
                         std::span<const double> DAMP_RATIOS, std::int32_t NDAMP);
 
+// Equips up to `threads` threads, the caller included, to share the
+// spectra of a run: their storage and the worker threads, as far as the
+// system allows (see spect_storage.h). Returns how many are equipped.
+int equip_spect_threads(int threads);
+
 }  // namespace synthoseis

@@ -1,14 +1,19 @@
 #include "spectrum/fast/spect_threads.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "spectrum/spect_oscillator.h"
 
 namespace synthoseis {
 
@@ -100,6 +105,23 @@ int affinity_processors() {
   return CPU_COUNT(&set);
 }
 
+int online_processors() {
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(std::min<long>(online, 1 << 20)) : 1;
+}
+
+// Below this many vector sub-steps (some 25 microseconds of work) a call
+// is done on the calling thread alone: handing out its vectors and
+// gathering them again would take a good part of it.
+constexpr double kSmallestSharedCost = 16384.0;
+
+// Each helper of a call gets at least this many vector sub-steps.
+constexpr double kLeastHelperCost = 8192.0;
+
+// Trials evaluated at a time in Phase 2, where nearly all of a run's time
+// goes.
+constexpr int kTrialsAtOnce = 2;
+
 }  // namespace
 
 std::optional<int> parse_thread_setting(const char* text) {
@@ -135,6 +157,62 @@ int choose_thread_count(std::optional<int> setting, int affinity_processors,
   int threads = setting ? *setting : affinity_processors;
   if (!setting && cpu_limit) threads = std::min(threads, *cpu_limit);
   return std::clamp(threads, 1, std::max(max_threads, 1));
+}
+
+int spect_call_threads(double cost, int allowed) {
+  if (!(cost >= kSmallestSharedCost) || allowed <= 1) return 1;
+  const double paying = 1.0 + std::floor(cost / kLeastHelperCost);
+  return paying >= allowed ? allowed : static_cast<int>(paying);
+}
+
+SpectCallShape spect_call_shape(std::int32_t samples, double DT, std::span<const double> periods) {
+  // The widest vectors there are: eight lanes.
+  constexpr double kLanes = 8.0;
+  SpectCallShape shape;
+  for (const double period : periods) {
+    const OscillatorSchedule schedule = oscillator_schedule(period, DT);
+    const double cost =
+        (static_cast<double>(samples) + static_cast<double>(schedule.N_FREE)) * schedule.N_SUB;
+    shape.cost += cost / kLanes;
+    shape.longest = std::max(shape.longest, cost);
+  }
+  return shape;
+}
+
+int paying_run_threads(const SpectCallShape& shape, int max_threads) {
+  int per_call = spect_call_threads(shape.cost, max_threads);
+  if (shape.longest > 0.0) {
+    per_call = std::min(per_call, std::max(1, static_cast<int>(shape.cost / shape.longest)));
+  }
+  return std::clamp(kTrialsAtOnce * per_call, 1, std::max(max_threads, 1));
+}
+
+int free_processor_count(int usable, int online, double other_runnable) {
+  usable = std::max(usable, 1);
+  online = std::max(online, usable);
+  const double others = std::max(other_runnable, 0.0) * usable / online;
+  const double free = std::floor(static_cast<double>(usable) - others + 0.5);
+  return free < 1.0 ? 1 : static_cast<int>(std::min(free, static_cast<double>(usable)));
+}
+
+double other_runnable_threads() {
+  // "1.52 1.67 1.10 3/248 26142": load averages, runnable/all, last pid.
+  const std::optional<std::string> text = file_text("/proc/loadavg");
+  if (!text) return 0.0;
+  double load = 0.0;
+  long runnable = 0;
+  if (std::sscanf(text->c_str(), "%lf %*f %*f %ld/", &load, &runnable) != 2) return 0.0;
+  const double now = static_cast<double>(std::max(runnable - 1, 0L));
+  return std::min(now, std::ceil(load) + 1.0);
+}
+
+int run_thread_count(const SpectCallShape& shape, int max_threads) {
+  const std::optional<int> setting = parse_thread_setting(std::getenv("SYNTHOSEIS_THREADS"));
+  if (setting) return choose_thread_count(setting, 1, std::nullopt, max_threads);
+  const int usable =
+      choose_thread_count(std::nullopt, affinity_processors(), process_cpu_limit(), max_threads);
+  const int free = free_processor_count(usable, online_processors(), other_runnable_threads());
+  return std::min(free, paying_run_threads(shape, max_threads));
 }
 
 int process_thread_count(int max_threads) {
