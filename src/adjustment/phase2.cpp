@@ -250,11 +250,10 @@ struct Phase2Run {
     const double E_MINUS = judge(batch, 1, *trial_of(batch, fixed, 1), kTrialFactorMinus);
 
     const double ALPHA_STAR = PARABOLIC_STEP(E_PLUS, E_MINUS, E_ZERO);
-    work.own_what = TrialBatch{this,     {ALPHA_STAR, 0.0}, BASE_AMP,
-                               NW,       position,          work.TRIALS + 2,
-                               nullptr};
+    TrialMotion* const spare = best == &work.TRIALS[1] ? &work.TRIALS[0] : &work.TRIALS[1];
+    work.own_what = TrialBatch{this, {ALPHA_STAR, 0.0}, BASE_AMP, NW, position, spare, nullptr};
     work.own_batch.run(evaluate_in_batch, &work.own_what, 1, 1, false);
-    judge(work.own_batch, 0, work.TRIALS[2], ALPHA_STAR);
+    judge(work.own_batch, 0, *spare, ALPHA_STAR);
 
     // No helper reads the working motion or the wavelet any more.
     batch.wait_for_inputs();
@@ -325,7 +324,7 @@ Phase2Workspace& Phase2Workspace::operator=(const Phase2Workspace& other) {
   TMAX_WORK = other.TMAX_WORK;
   ADAPT_FACTOR = other.ADAPT_FACTOR;
   WAVELET = other.WAVELET;
-  for (int t = 0; t < 3; ++t) TRIALS[t] = other.TRIALS[t];
+  for (int t = 0; t < 2; ++t) TRIALS[t] = other.TRIALS[t];
   return *this;
 }
 
@@ -370,10 +369,11 @@ void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, const Phase2Setup& setup,
   FLUSH_REPORT();
 
   // The trials at the fixed factors go to a helper when the run has
-  // threads for it and their copies could be set aside.
+  // threads for it (every thread it may have is equipped now) and their
+  // copies could be set aside.
   const ThreadBudget* const budget = thread_budget();
   bool sharing = false;
-  if (budget != nullptr && budget->threads() > 1 && equip_spect_threads(kTrialsAtOnce) > 1) {
+  if (budget != nullptr && budget->threads() > 1 && equip_spect_threads(budget->threads()) > 1) {
     equip_helper_copies(work);
     sharing = work.helper_copies[0] != nullptr;
   }

@@ -66,10 +66,10 @@ struct Phase2Workspace {
   std::vector<double> ADAPT_FACTOR;
   // Corrective wavelet of the current period: MAX_WAVELET_PTS.
   ZeroedArray<double> WAVELET;
-  // The trials of a period as the run's own thread computes them:
-  // E(+1.25), E(-1.25) and the parabolic one. The best trial of the period
-  // is one of them (or of a helper's copies).
-  TrialMotion TRIALS[3];
+  // The trials of a period as the run's own thread computes them: E(+1.25)
+  // and E(-1.25), then the parabolic one in whichever of the two is not the
+  // best trial so far (which may also be a helper's copy).
+  TrialMotion TRIALS[2];
   // The batches the run's thread computes alone.
   TaskBatch own_batch;
   TrialBatch own_what;

@@ -22,6 +22,7 @@
 #include "results/intensity.h"
 #include "results/resample.h"
 #include "results/results_report.h"
+#include "spectrum/fast/spect_fast.h"
 #include "spectrum/fast/spect_threads.h"
 #include "spectrum/log_interp.h"
 #include "spectrum/response_spectrum.h"
@@ -56,8 +57,9 @@ int RUN_THREADS(const RunState& run) {
   const DeckValues& deck = run.deck;
   const std::span<const double> periods(run.PERIODS_SPECT.data(),
                                         static_cast<std::size_t>(std::max(deck.N_PERIODS_SPECT, 0)));
-  return run_thread_count(spect_call_shape(deck.N_PTS_SIGNAL, deck.DT_SIGNAL, periods),
-                          WorkerPool::kMaxThreads);
+  return run_thread_count(
+      spect_call_shape(deck.N_PTS_SIGNAL, deck.DT_SIGNAL, periods, spect_lane_width()),
+      WorkerPool::kMaxThreads);
 }
 
 double PRIMARY_DAMPING(const DeckValues& deck) {
@@ -236,6 +238,9 @@ void write_closing_line() {
 }  // namespace
 
 void RUN_SEQUENCE(std::istream& deck_input, RunState& run) {
+  // Everything the run needs on its own thread is set aside before the
+  // report begins.
+  reserve_spect_storage();
   READ_INPUT_DECK(deck_input, run.deck);
   ECHO_INPUT(run);
   PREPARE_TARGET_SPECTRUM(run);

@@ -282,7 +282,7 @@ Phase1Result RUN_PHASE1(const Phase1Setup& setup, Phase1Storage& storage,
   const int threads = budget != nullptr ? budget->threads() : 1;
   const int at_once = std::min({threads, setup.N_MOTIONS, kMotionsAtOnce});
   MotionLanes lanes;
-  if (at_once > 1 && equip_spect_threads(at_once) > 1) lanes = equip_motion_lanes(at_once - 1);
+  if (at_once > 1 && equip_spect_threads(threads) > 1) lanes = equip_motion_lanes(at_once - 1);
   const int lanes_at_once = 1 + static_cast<int>(lanes.lanes.size());
   if (lanes.first_content) {
     copy_record(setup.target.N_PERIODS_SPECT, storage.PSDF_CURRENT,

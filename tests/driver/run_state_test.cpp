@@ -39,7 +39,7 @@ TEST(RunState, CapacityArraysTouchNoPageUntilWritten) {
   for (const auto* array : {&run->arrays.ACC_SYNTH, &run->arrays.ACC_BEST_MOTION, &run->arrays.ACC_BEST_PHASE1,
                             &run->VEL, &run->DISP, &run->HUSID, &run->OMEGA_SYNTH,
                             &run->arrays.PHASE_SYNTH, &run->phase2.ACC_BEST, &run->phase2.TRIALS[0].ACC,
-                            &run->phase2.TRIALS[2].ACC, &run->phase2.WAVELET}) {
+                            &run->phase2.TRIALS[1].ACC, &run->phase2.WAVELET}) {
     for (const double value : *array) ASSERT_EQ(value, 0.0);
   }
   for (const double factor : run->phase2.ADAPT_FACTOR) EXPECT_EQ(factor, 1.0);

@@ -58,13 +58,13 @@ int available_processors() {
 std::atomic<SpectPath> forced_path{SpectPath::kAutomatic};
 std::atomic<int> forced_threads{0};
 
-// The threads a call of `cost` vector sub-steps is shared between: the
-// run's threads, as far as the call pays for them.
-int threads_for(double cost) {
+// The threads a call of this shape is shared between: the run's threads,
+// as far as the call pays for them.
+int threads_for(const SpectCallShape& shape) {
   const int forced = forced_threads.load(std::memory_order_relaxed);
   if (forced > 0) return std::min(forced, kMaxThreads);
   const ThreadBudget* const budget = thread_budget();
-  return spect_call_threads(cost, budget != nullptr ? budget->threads() : available_processors());
+  return spect_call_threads(shape, budget != nullptr ? budget->threads() : available_processors());
 }
 
 }  // namespace
@@ -106,6 +106,10 @@ void set_spect_storage_hook(SpectStorageHook hook) {
 
 int spect_threads_equipped() { return threads_equipped(); }
 
+void reserve_spect_storage() { own_workspace(); }
+
+int spect_lane_width() { return path_kernel(spect_path_in_use()).lane_width; }
+
 int equip_spect_threads(int threads) { return equip_threads(threads); }
 
 SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPECT,
@@ -135,7 +139,7 @@ SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPE
     // The oscillators are laid out in the calling thread's own workspace,
     // and copied to a shared one if the call turns out to be shared.
     Workspace& own = own_workspace();
-    double cost = 0.0;
+    SpectCallShape shape;
     for (std::int32_t o = 0; o < count; ++o) {
       const std::int64_t flat = pass_start + o;
       const auto i = static_cast<std::int32_t>(flat / NUM_PERIODS_SPECT);
@@ -145,10 +149,13 @@ SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPE
       oscillator.schedule = oscillator_schedule(PERIODS[j], DT);
       oscillator.tail_end =
           static_cast<std::int64_t>(NUM_ACCG_PTS_SPECT) + oscillator.schedule.N_FREE;
-      cost += static_cast<double>(oscillator.tail_end) * oscillator.schedule.N_SUB;
+      const double sub_steps = static_cast<double>(oscillator.tail_end) * oscillator.schedule.N_SUB;
+      shape.cost += sub_steps;
+      shape.longest = std::max(shape.longest, sub_steps);
     }
+    shape.cost /= path.lane_width;
     const int vectors_at_least = (count + path.lane_width - 1) / path.lane_width;
-    int threads = std::min(threads_for(cost / path.lane_width), vectors_at_least);
+    int threads = std::min(threads_for(shape), vectors_at_least);
 
     // A shared call takes a workspace no stopped worker is still inside,
     // with the threads that could be equipped (a thread count forced by a

@@ -118,6 +118,13 @@ constexpr double kSmallestSharedCost = 16384.0;
 // Each helper of a call gets at least this many vector sub-steps.
 constexpr double kLeastHelperCost = 8192.0;
 
+// A vector advanced alone takes about this many times its share of a
+// thread's time (measured with AVX-512: a thread advances three vectors
+// together, and one alone waits on the latency of every step), with the
+// handing out of the call: a call is worth sharing between about its work
+// over this many times its longest oscillator.
+constexpr double kLongestShare = 2.5;
+
 // Trials evaluated at a time in Phase 2, where nearly all of a run's time
 // goes.
 constexpr int kTrialsAtOnce = 2;
@@ -159,31 +166,30 @@ int choose_thread_count(std::optional<int> setting, int affinity_processors,
   return std::clamp(threads, 1, std::max(max_threads, 1));
 }
 
-int spect_call_threads(double cost, int allowed) {
-  if (!(cost >= kSmallestSharedCost) || allowed <= 1) return 1;
-  const double paying = 1.0 + std::floor(cost / kLeastHelperCost);
-  return paying >= allowed ? allowed : static_cast<int>(paying);
+int spect_call_threads(const SpectCallShape& shape, int allowed) {
+  if (!(shape.cost >= kSmallestSharedCost) || allowed <= 1) return 1;
+  double threads = 1.0 + std::floor(shape.cost / kLeastHelperCost);
+  if (shape.longest > 0.0) {
+    threads = std::min(threads, std::max(1.0, std::round(shape.cost / (kLongestShare * shape.longest))));
+  }
+  return threads >= allowed ? allowed : static_cast<int>(threads);
 }
 
-SpectCallShape spect_call_shape(std::int32_t samples, double DT, std::span<const double> periods) {
-  // The widest vectors there are: eight lanes.
-  constexpr double kLanes = 8.0;
+SpectCallShape spect_call_shape(std::int32_t samples, double DT, std::span<const double> periods,
+                                int lanes) {
   SpectCallShape shape;
   for (const double period : periods) {
     const OscillatorSchedule schedule = oscillator_schedule(period, DT);
-    const double cost =
+    const double sub_steps =
         (static_cast<double>(samples) + static_cast<double>(schedule.N_FREE)) * schedule.N_SUB;
-    shape.cost += cost / kLanes;
-    shape.longest = std::max(shape.longest, cost);
+    shape.cost += sub_steps / std::max(lanes, 1);
+    shape.longest = std::max(shape.longest, sub_steps);
   }
   return shape;
 }
 
 int paying_run_threads(const SpectCallShape& shape, int max_threads) {
-  int per_call = spect_call_threads(shape.cost, max_threads);
-  if (shape.longest > 0.0) {
-    per_call = std::min(per_call, std::max(1, static_cast<int>(shape.cost / shape.longest)));
-  }
+  const int per_call = spect_call_threads(shape, max_threads);
   return std::clamp(kTrialsAtOnce * per_call, 1, std::max(max_threads, 1));
 }
 

@@ -37,20 +37,23 @@ int choose_thread_count(std::optional<int> setting, int affinity_processors,
 // control groups, read afresh at every call (the caller keeps it).
 int process_thread_count(int max_threads);
 
-// The threads that share one response-spectrum call of `cost` vector
-// sub-steps, at most `allowed`: a call too short to pay for handing out
-// its vectors goes alone, and each helper must get a good part of the
-// work. Never fewer than 1.
-int spect_call_threads(double cost, int allowed);
-
-// The shape of one response-spectrum call at the primary damping: its
-// work in vector sub-steps and that of its longest oscillator, which no
-// number of threads shortens.
+// The shape of one response-spectrum call: its work in vector sub-steps,
+// and the sub-steps of its longest oscillator, which no number of threads
+// shortens (each sub-step of an oscillator waits for the one before).
 struct SpectCallShape {
   double cost = 0.0;
   double longest = 0.0;
 };
-SpectCallShape spect_call_shape(std::int32_t samples, double DT, std::span<const double> periods);
+
+// The threads that share a call of this shape, at most `allowed`: a call
+// too short to pay for handing out its vectors goes alone, each helper
+// must get a good part of the work, and no more threads than the longest
+// oscillator leaves work for. Never fewer than 1.
+int spect_call_threads(const SpectCallShape& shape, int allowed);
+
+// The shape of a call at one damping ratio on vectors of `lanes` lanes.
+SpectCallShape spect_call_shape(std::int32_t samples, double DT, std::span<const double> periods,
+                                int lanes);
 
 // Threads that pay for themselves in a run whose spectra have this shape:
 // two trials at a time, each spectrum shared as far as it pays and as its
