@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "adjustment/wavelet.h"
+#include "base/float_flags.h"
 #include "base/helper_storage.h"
 #include "base/sharing_record.h"
 #include "base/worker_pool.h"
@@ -20,6 +21,7 @@
 #include "report/report_stream.h"
 #include "report/value_text.h"
 #include "spectrum/fast/spect_fast.h"
+#include "spectrum/fast/spect_threads.h"
 #include "spectrum/response_spectrum.h"
 #include "spectrum/spectrum_warnings.h"
 #include "synthesis/match_metrics.h"
@@ -120,9 +122,31 @@ void write_sweep_results(const MatchResult& sweep_result, double EQ_SWEEP, doubl
   WRITE_LABELLED("BEST-KNOWN EQUIVALENCE DIFFERENCE ...........", REAL_TO_TEXT(EQ_BEST), "[%]");
 }
 
-// Trials at once of the ones a period makes: the two trials at the fixed
-// factors are independent of each other; the parabolic one needs both.
-constexpr int kTrialsAtOnce = 2;
+// What a period's trials start from: the working motion's equivalent
+// difference, the wavelet tuned to the period (in `wavelet`), its place
+// in the working motion and its base amplitude.
+struct PeriodPlan {
+  std::size_t d = 0;
+  bool valid = false;
+  double EQ_CURRENT = 0;
+  const ZeroedArray<double>* wavelet = nullptr;
+  std::int32_t NW = 0;
+  double position = 0;
+  double BASE_AMP = 0;
+};
+
+// The trials at the fixed factors of the next period, evaluated against
+// the working motion as it stands while this period's parabolic trial was:
+// they are that period's trials when this period leaves the working motion
+// as it is. The flags raised while the next period was planned go with it.
+struct Ahead {
+  bool waiting = false;  // trials evaluated ahead wait for their period
+  PeriodPlan plan;
+  FloatFlags flags;
+  TaskBatch* batch = nullptr;
+  const TrialBatch* what = nullptr;
+  int first = 0;  // its trials are tasks first and first+1 of the batch
+};
 
 // Everything a trial evaluation needs that stays fixed during Phase 2.
 struct Phase2Run {
@@ -135,9 +159,10 @@ struct Phase2Run {
   std::span<const double> SV_TARGET_SPECT;
   std::span<const double> DAMP_RATIOS;
   Phase2Workspace& work;
-  // Whether the trials at the fixed factors may go to a helper, and how
-  // that has been paying.
+  // Whether trials may go to helpers, whether the next period's first
+  // trials go beside a parabolic trial, and how sharing has been paying.
   bool sharing;
+  bool trials_ahead;
   SharingRecord& record;
 
   double equivalent_difference(std::span<const double> sv) const {
@@ -150,12 +175,12 @@ struct Phase2Run {
   // The trial motion, its spectrum, E and the warnings are left in
   // `trial`; `copy` is told once the working motion and the wavelet have
   // been read.
-  void evaluate_trial(double alpha, double BASE_AMP, std::int32_t NW, double position,
-                      TrialMotion& trial, TaskCopy& copy) const {
+  void evaluate_trial(const TrialBatch::Trial& what, TrialMotion& trial, TaskCopy& copy) const {
     trial.pga_warning = PgaWarning::kNone;
     trial.spect_warning = SpectWarning::kNone;
     copy_motion(work.ACC_WORK, trial.ACC, N);
-    ADD_WAVELET(trial.ACC, N, DT, work.WAVELET, NW, position, alpha * BASE_AMP);
+    ADD_WAVELET(trial.ACC, N, DT, *what.wavelet, what.NW, what.position,
+                what.alpha * what.BASE_AMP);
     copy.inputs_read();
     CORRECT_BASELINE(N, trial.ACC, DT);
     double unused_pga_before = 0.0;
@@ -172,91 +197,185 @@ struct Phase2Run {
 
   static void evaluate_in_batch(void* context, TaskCopy& copy) {
     const TrialBatch& what = *static_cast<const TrialBatch*>(context);
-    const int k = copy.task();
-    TrialMotion& trial = copy.copy() == 1 ? what.own[k] : what.helpers[k];
+    const TrialBatch::Trial& trial = what.trials[copy.task()];
     static_cast<const Phase2Run*>(what.run)
-        ->evaluate_trial(what.alpha[k], what.BASE_AMP, what.NW, what.position, trial, copy);
+        ->evaluate_trial(trial, copy.copy() == 1 ? *trial.own : *trial.helper, copy);
   }
 
-  // The batch the trials at the fixed factors are evaluated in: a set of
-  // helper copies no stopped helper is still inside, taken in turn, while
-  // sharing pays; else the run thread's own.
-  HelperTrials* helper_set() const {
+  // The wavelet buffer of period d: with helpers, periods take the two in
+  // turn, so that the next period's is written while this one's is read.
+  ZeroedArray<double>& wavelet_of(std::size_t d) const {
+    return work.helpers && d % 2 == 1 ? work.helpers->NEXT_WAVELET : work.WAVELET;
+  }
+
+  // Waits until no helper still reads the working motion or a wavelet.
+  void inputs_free() const {
+    work.own_batch.wait_for_inputs();
+    if (work.helpers) {
+      for (const HelperTrials& set : work.helpers->sets) set.batch.wait_for_inputs();
+    }
+  }
+
+  PeriodPlan plan_period(std::size_t d, const OptimizationState& row) const {
+    PeriodPlan plan;
+    plan.d = d;
+    plan.EQ_CURRENT = equivalent_difference(work.SV_WORK);
+    const double T = PERIODS_SPECT[d];
+    ZeroedArray<double>& wavelet = wavelet_of(d);
+    GENERATE_WAVELET(DT, static_cast<double>(row.WAVELET_CYCLES) * T, 1.0 / T, wavelet, plan.NW,
+                     plan.valid);
+    if (!plan.valid) return plan;
+    plan.wavelet = &wavelet;
+    const std::size_t primary = d * static_cast<std::size_t>(kLeadingDimension);
+    plan.position = LOCATE_WAVELET_TIME(work.ACC_WORK, N, DT, work.TMAX_WORK[primary], 2.0 * T);
+    // The spectral deficit turned into an acceleration: positive where the
+    // motion's spectrum lies below the target.
+    plan.BASE_AMP =
+        ((work.ADAPT_FACTOR[d] * row.WAVELET_STRENGTH) * (SV_TARGET_SPECT[d] - work.SV_WORK[primary])) *
+        (TWO_PI / T);
+    return plan;
+  }
+
+  // A set of helper copies for the next batch: one no stopped helper is
+  // still inside and that does not hold the best trial so far, while
+  // sharing pays; else none, and the batch is the run thread's alone.
+  HelperTrials* free_set(const TrialMotion* best) const {
     if (!sharing || !record.sharing_pays(SharingRecord::Clock::now())) return nullptr;
-    for (const std::unique_ptr<HelperTrials>& set : work.helper_copies) {
-      if (set && set->batch.holders() == 0) return set.get();
+    for (HelperTrials& set : work.helpers->sets) {
+      bool holds_best = false;
+      for (const TrialMotion& trial : set.trials) holds_best = holds_best || &trial == best;
+      if (!holds_best && set.batch.holders() == 0) return &set;
     }
     return nullptr;
+  }
+
+  // The run thread's copies not holding the best trial so far, in order.
+  int own_copies(const TrialMotion* best, TrialMotion* (&copies)[4]) const {
+    int count = 0;
+    for (TrialMotion& trial : work.TRIALS) {
+      if (&trial != best) copies[count++] = &trial;
+    }
+    if (work.helpers) {
+      for (TrialMotion& trial : work.helpers->TRIALS) {
+        if (&trial != best) copies[count++] = &trial;
+      }
+    }
+    return count;
+  }
+
+  static TrialBatch::Trial trial_at(const PeriodPlan& plan, double alpha, TrialMotion* own,
+                                    TrialMotion* helper) {
+    return TrialBatch::Trial{alpha, plan.BASE_AMP, plan.NW, plan.position, plan.wavelet, own,
+                             helper};
+  }
+
+  void run_batch(TaskBatch& batch, TrialBatch& what, int count, bool shared) const {
+    what.run = this;
+    batch.run(evaluate_in_batch, &what, count, shared ? count : 1, true);
+    if (shared) record.add_job(count, batch.done_by_workers(), SharingRecord::Clock::now());
   }
 
   // One visit of period d (0-based): three trials of a wavelet tuned to the
   // period, the best of them kept when it beats the working motion. The
   // trials at +1.25 and -1.25 are evaluated at once, then judged in that
   // order, the second against the result the first one left; then the
-  // parabolic trial. Each trial's flags, warnings and failure come to the
-  // run's thread as it judges the trial, as if it had evaluated it then.
-  void correct_period(std::size_t d, const OptimizationState& row) const {
-    double EQ_CURRENT = equivalent_difference(work.SV_WORK);
+  // parabolic trial, beside which, when neither of the first two beat the
+  // working motion (so that it stays as it is unless the parabolic trial
+  // does), the next period's first two trials are evaluated against it.
+  // Each trial's flags, warnings and failure come to the run's thread as it
+  // judges the trial, as if it had evaluated it then; those of trials the
+  // period makes useless are dropped. `ahead` brings this period's first
+  // two trials when the period before evaluated them, and takes the next
+  // period's.
+  void correct_period(std::size_t d, const OptimizationState& row,
+                      Ahead& ahead) const {
+    PeriodPlan plan;
+    TaskBatch* fixed_batch = nullptr;
+    const TrialBatch* fixed = nullptr;
+    int first = 0;
+    if (ahead.waiting && ahead.plan.d == d) {
+      plan = ahead.plan;
+      raise_float_flags(ahead.flags);
+      fixed_batch = ahead.batch;
+      fixed = ahead.what;
+      first = ahead.first;
+    } else {
+      inputs_free();
+      plan = plan_period(d, row);
+      if (!plan.valid) {
+        ahead.waiting = false;
+        return;
+      }
+      HelperTrials* const set = free_set(nullptr);
+      TaskBatch& batch = set != nullptr ? set->batch : work.own_batch;
+      TrialBatch& what = set != nullptr ? set->what : work.own_what;
+      TrialMotion* copies[4];
+      own_copies(nullptr, copies);
+      for (int k = 0; k < 2; ++k) {
+        what.trials[k] = trial_at(plan, k == 0 ? kTrialFactorPlus : kTrialFactorMinus, copies[k],
+                                  set != nullptr ? &set->trials[k] : nullptr);
+      }
+      run_batch(batch, what, 2, set != nullptr);
+      fixed_batch = &batch;
+      fixed = &what;
+    }
+    ahead.waiting = false;
 
-    const double T = PERIODS_SPECT[d];
-    std::int32_t NW = 0;
-    bool valid = false;
-    GENERATE_WAVELET(DT, static_cast<double>(row.WAVELET_CYCLES) * T, 1.0 / T, work.WAVELET, NW,
-                     valid);
-    if (!valid) return;
-
-    const std::size_t primary = d * static_cast<std::size_t>(kLeadingDimension);
-    const double position = LOCATE_WAVELET_TIME(work.ACC_WORK, N, DT, work.TMAX_WORK[primary],
-                                                2.0 * T);
-
+    double EQ_CURRENT = plan.EQ_CURRENT;
     const double E_ZERO = EQ_CURRENT;
     double ALPHA_BEST = 0.0;
     const TrialMotion* best = nullptr;  // the working motion itself while none is better
 
-    // The spectral deficit turned into an acceleration: positive where the
-    // motion's spectrum lies below the target.
-    const double BASE_AMP =
-        ((work.ADAPT_FACTOR[d] * row.WAVELET_STRENGTH) * (SV_TARGET_SPECT[d] - work.SV_WORK[primary])) *
-        (TWO_PI / T);
-
-    const auto judge = [&](const TaskBatch& batch, int k, const TrialMotion& trial, double alpha) {
+    const auto judge = [&](const TaskBatch& batch, const TrialBatch& what, int k) {
+      const TrialBatch::Trial& trial_what = what.trials[k];
+      const TrialMotion& trial = batch.winner(k) == 1 ? *trial_what.own : *trial_what.helper;
       batch.raise_flags(k);
       WRITE_PGA_WARNING(trial.pga_warning);
       WRITE_SPECT_WARNING(trial.spect_warning);
       batch.rethrow_failure(k);
       if (trial.E < EQ_CURRENT) {
         EQ_CURRENT = trial.E;
-        ALPHA_BEST = alpha;
+        ALPHA_BEST = trial_what.alpha;
         best = &trial;
       }
       return trial.E;
     };
-    const auto trial_of = [](const TaskBatch& batch, const TrialBatch& what, int k) {
-      return batch.winner(k) == 1 ? &what.own[k] : &what.helpers[k];
-    };
 
-    HelperTrials* const set = helper_set();
-    TaskBatch& batch = set != nullptr ? set->batch : work.own_batch;
-    TrialBatch& fixed = set != nullptr ? set->what : work.own_what;
-    fixed = TrialBatch{this,     {kTrialFactorPlus, kTrialFactorMinus},
-                       BASE_AMP, NW,
-                       position, work.TRIALS,
-                       set != nullptr ? set->trials : nullptr};
-    batch.run(evaluate_in_batch, &fixed, kTrialsAtOnce, set != nullptr ? kTrialsAtOnce : 1, true);
-    if (set != nullptr) {
-      record.add_job(kTrialsAtOnce, batch.done_by_workers(), SharingRecord::Clock::now());
-    }
-    const double E_PLUS = judge(batch, 0, *trial_of(batch, fixed, 0), kTrialFactorPlus);
-    const double E_MINUS = judge(batch, 1, *trial_of(batch, fixed, 1), kTrialFactorMinus);
-
+    const double E_PLUS = judge(*fixed_batch, *fixed, first);
+    const double E_MINUS = judge(*fixed_batch, *fixed, first + 1);
     const double ALPHA_STAR = PARABOLIC_STEP(E_PLUS, E_MINUS, E_ZERO);
-    TrialMotion* const spare = best == &work.TRIALS[1] ? &work.TRIALS[0] : &work.TRIALS[1];
-    work.own_what = TrialBatch{this, {ALPHA_STAR, 0.0}, BASE_AMP, NW, position, spare, nullptr};
-    work.own_batch.run(evaluate_in_batch, &work.own_what, 1, 1, false);
-    judge(work.own_batch, 0, *spare, ALPHA_STAR);
 
-    // No helper reads the working motion or the wavelet any more.
-    batch.wait_for_inputs();
+    // The next period's first trials beside the parabolic one, when this
+    // period may well leave the working motion as it is.
+    HelperTrials* set = nullptr;
+    PeriodPlan next;
+    FloatFlags next_flags;
+    if (trials_ahead && best == nullptr && d + 1 < static_cast<std::size_t>(NP)) {
+      set = free_set(best);
+    }
+    if (set != nullptr) {
+      inputs_free();
+      const SeparateFlags planning;
+      next = plan_period(d + 1, row);
+      next_flags = planning.flags();
+      if (!next.valid) set = nullptr;  // planned again in its turn
+    }
+    TaskBatch& batch = set != nullptr ? set->batch : work.own_batch;
+    TrialBatch& what = set != nullptr ? set->what : work.own_what;
+    TrialMotion* copies[4];
+    own_copies(best, copies);
+    what.trials[0] = trial_at(plan, ALPHA_STAR, copies[0], set != nullptr ? &set->trials[0] : nullptr);
+    if (set != nullptr) {
+      for (int k = 1; k <= 2; ++k) {
+        what.trials[k] = trial_at(next, k == 1 ? kTrialFactorPlus : kTrialFactorMinus, copies[k],
+                                  &set->trials[k]);
+      }
+    }
+    run_batch(batch, what, set != nullptr ? kTrialsInABatch : 1, set != nullptr);
+    judge(batch, what, 0);
+
+    // No helper reads the working motion or a wavelet any more.
+    inputs_free();
     if (std::fabs(ALPHA_BEST) > kNonZeroFactor) {
       copy_motion(best->ACC, work.ACC_WORK, N);
       // The spectrum of the new working motion is that of the trial it
@@ -271,6 +390,7 @@ struct Phase2Run {
     } else {
       // A period whose corrections keep failing is tried ever more gently.
       work.ADAPT_FACTOR[d] = work.ADAPT_FACTOR[d] * row.DECAY_FACTOR;
+      if (set != nullptr) ahead = Ahead{true, next, next_flags, &batch, &what, 1};
     }
   }
 };
@@ -281,23 +401,22 @@ struct Phase2Run {
 struct HelpersLeft {
   Phase2Workspace& work;
   ~HelpersLeft() {
-    for (const std::unique_ptr<HelperTrials>& set : work.helper_copies) {
-      while (set && set->batch.holders() != 0) std::this_thread::yield();
+    if (!work.helpers) return;
+    for (const HelperTrials& set : work.helpers->sets) {
+      while (set.batch.holders() != 0) std::this_thread::yield();
     }
   }
 };
 
-// Sets aside the helper copies of the trials, while room stays for the
-// rest of the run; as many sets as the system allows.
-void equip_helper_copies(Phase2Workspace& work) {
+// Sets aside what sharing the trials needs, while room stays for the rest
+// of the run.
+void equip_helpers(Phase2Workspace& work) {
+  if (work.helpers) return;
   const HeldRoom room;
   if (!room) return;
   try {
-    for (int s = 0; s < 2; ++s) {
-      if (work.helper_copies[s]) continue;
-      ask_for_helper_storage(HelperStorage::kTrialCopies, s);
-      work.helper_copies[s] = std::make_unique<HelperTrials>();
-    }
+    ask_for_helper_storage(HelperStorage::kTrialCopies, 0);
+    work.helpers = std::make_unique<Phase2Helpers>();
   } catch (const std::bad_alloc&) {
   }
 }
@@ -308,6 +427,8 @@ TrialMotion::TrialMotion()
     : ACC(MAX_ACC_PTS),
       SV(static_cast<std::size_t>(MAX_DAMP_VALS) * MAX_SPECT_PTS, 0.0),
       TMAX(static_cast<std::size_t>(MAX_DAMP_VALS) * MAX_SPECT_PTS, 0.0) {}
+
+Phase2Helpers::Phase2Helpers() : NEXT_WAVELET(MAX_WAVELET_PTS) {}
 
 Phase2Workspace::Phase2Workspace()
     : ACC_BEST(MAX_ACC_PTS),
@@ -368,21 +489,26 @@ void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, const Phase2Setup& setup,
   WRITE_LINE(phase_heading());
   FLUSH_REPORT();
 
-  // The trials at the fixed factors go to a helper when the run has
-  // threads for it (every thread it may have is equipped now) and their
-  // copies could be set aside.
+  // The trials go to helpers when the run has threads for them (every
+  // thread it may have is equipped now) and their copies could be set
+  // aside.
   const ThreadBudget* const budget = thread_budget();
   bool sharing = false;
+  bool trials_ahead = false;
   if (budget != nullptr && budget->threads() > 1 && equip_spect_threads(budget->threads()) > 1) {
-    equip_helper_copies(work);
-    sharing = work.helper_copies[0] != nullptr;
+    equip_helpers(work);
+    sharing = work.helpers != nullptr;
+    const SpectCallShape shape =
+        spect_call_shape(N_PTS_SIGNAL, DT_SIGNAL,
+                         PERIODS_SPECT.first(samples(N_PERIODS_SPECT)), spect_lane_width());
+    trials_ahead = sharing && trials_ahead_pay(shape, budget->threads());
   }
   const HelpersLeft helpers_left{work};
   const WorkerPool::Awake awake;
   SharingRecord record;
   const Phase2Run run{N_PTS_SIGNAL, DT_SIGNAL,       PGA_TARGET,  T_RMS, PERIODS_SPECT,
                       N_PERIODS_SPECT, SV_TARGET_SPECT, DAMP_RATIOS, work,  sharing,
-                      record};
+                      trials_ahead, record};
   const std::int32_t N = N_PTS_SIGNAL;
   const std::size_t NP = samples(N_PERIODS_SPECT);
 
@@ -411,7 +537,8 @@ void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, const Phase2Setup& setup,
 
       // Shortest period first; each accepted correction is the starting point
       // of the next period's trials.
-      for (std::size_t d = 0; d < NP; ++d) run.correct_period(d, row);
+      Ahead ahead;
+      for (std::size_t d = 0; d < NP; ++d) run.correct_period(d, row, ahead);
 
       const MatchResult sweep_result =
           MATCH_METRICS(kLeadingDimension, N_PERIODS_SPECT, SV_TARGET_SPECT, work.SV_WORK);

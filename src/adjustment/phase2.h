@@ -31,26 +31,48 @@ struct TrialMotion {
   TrialMotion();
 };
 
-// What the trials of one batch are: their factors, the wavelet's amplitude
-// and place, and where each copy of each trial is written (the run
-// thread's copies, and a helper's). Kept with the batch, since a helper
-// the scheduler stopped may read it after the run has gone on.
+// Trials evaluated at once, at most: the parabolic trial of one period
+// beside the two trials at the fixed factors of the next.
+inline constexpr int kTrialsInABatch = 3;
+
+// What the trials of one batch are: for each, its factor, its wavelet
+// (buffer, length, base amplitude and place) and where each of its copies
+// is written (the run thread's, and a helper's). Kept with the batch,
+// since a helper the scheduler stopped may read it after the run has gone
+// on.
 struct TrialBatch {
+  struct Trial {
+    double alpha = 0;
+    double BASE_AMP = 0;
+    std::int32_t NW = 0;
+    double position = 0;
+    const ZeroedArray<double>* wavelet = nullptr;
+    TrialMotion* own = nullptr;
+    TrialMotion* helper = nullptr;
+  };
   const void* run = nullptr;  // Phase 2's fixed inputs
-  double alpha[2] = {};
-  double BASE_AMP = 0;
-  std::int32_t NW = 0;
-  double position = 0;
-  TrialMotion* own = nullptr;
-  TrialMotion* helpers = nullptr;
+  Trial trials[kTrialsInABatch];
 };
 
-// The trials E(+1.25) and E(-1.25) as a helper thread computes them, and
-// their batch: the copies a helper writes in, apart from the run's own.
+// A batch of trials as helpers compute them: the copies a helper writes
+// in, apart from the run's own.
 struct HelperTrials {
   TaskBatch batch;
   TrialBatch what;
-  TrialMotion trials[2];
+  TrialMotion trials[kTrialsInABatch];
+};
+
+// What Phase 2 sets aside when it shares its trials with helpers: the
+// wavelet of the next period (evaluated while this period's parabolic
+// trial is), two more copies for the run's thread, and two sets of copies
+// for helpers, used in turn: while a helper the scheduler stopped is still
+// inside one set, the other serves.
+struct Phase2Helpers {
+  ZeroedArray<double> NEXT_WAVELET;
+  TrialMotion TRIALS[2];
+  HelperTrials sets[2];
+
+  Phase2Helpers();
 };
 
 // Working storage of Phase 2, set aside once for the whole run (owned by the
@@ -68,15 +90,13 @@ struct Phase2Workspace {
   ZeroedArray<double> WAVELET;
   // The trials of a period as the run's own thread computes them: E(+1.25)
   // and E(-1.25), then the parabolic one in whichever of the two is not the
-  // best trial so far (which may also be a helper's copy).
+  // best trial so far.
   TrialMotion TRIALS[2];
   // The batches the run's thread computes alone.
   TaskBatch own_batch;
   TrialBatch own_what;
-  // Two sets of copies for a helper, used in turn, set aside when Phase 2
-  // first shares its trials: while a helper the scheduler stopped is still
-  // inside one set, the other serves.
-  std::unique_ptr<HelperTrials> helper_copies[2];
+  // Set aside when Phase 2 first shares its trials.
+  std::unique_ptr<Phase2Helpers> helpers;
 
   Phase2Workspace();
   Phase2Workspace(const Phase2Workspace&) = delete;

@@ -126,8 +126,13 @@ constexpr double kLeastHelperCost = 8192.0;
 constexpr double kLongestShare = 2.5;
 
 // Trials evaluated at a time in Phase 2, where nearly all of a run's time
-// goes.
+// goes: the two at the fixed factors of a period; and, where each spectrum
+// keeps this many threads busy, a third (the next period's trials are
+// evaluated beside a parabolic trial). On a small deck the third costs
+// more processor time than it saves.
 constexpr int kTrialsAtOnce = 2;
+constexpr int kTrialsAhead = 3;
+constexpr int kThreadsForTrialsAhead = 3;
 
 }  // namespace
 
@@ -190,7 +195,12 @@ SpectCallShape spect_call_shape(std::int32_t samples, double DT, std::span<const
 
 int paying_run_threads(const SpectCallShape& shape, int max_threads) {
   const int per_call = spect_call_threads(shape, max_threads);
-  return std::clamp(kTrialsAtOnce * per_call, 1, std::max(max_threads, 1));
+  const int trials = per_call >= kThreadsForTrialsAhead ? kTrialsAhead : kTrialsAtOnce;
+  return std::clamp(trials * per_call, 1, std::max(max_threads, 1));
+}
+
+bool trials_ahead_pay(const SpectCallShape& shape, int threads) {
+  return threads >= kTrialsAhead * spect_call_threads(shape, threads);
 }
 
 int free_processor_count(int usable, int online, double other_runnable) {

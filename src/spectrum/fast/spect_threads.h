@@ -56,9 +56,15 @@ SpectCallShape spect_call_shape(std::int32_t samples, double DT, std::span<const
                                 int lanes);
 
 // Threads that pay for themselves in a run whose spectra have this shape:
-// two trials at a time, each spectrum shared as far as it pays and as its
-// longest oscillator allows. Between 1 and `max_threads`.
+// two trials at a time (three where each spectrum keeps three threads or
+// more busy), each spectrum shared as far as it pays and as its longest
+// oscillator allows. Between 1 and `max_threads`.
 int paying_run_threads(const SpectCallShape& shape, int max_threads);
+
+// Whether a run of `threads` threads has enough of them to evaluate the
+// next period's first trials beside a parabolic trial: each of the three
+// trials gets the threads its spectrum pays for.
+bool trials_ahead_pay(const SpectCallShape& shape, int threads);
 
 // Processors the run may count on: the usable ones (the affinity mask
 // within the CPU limit) less the share of the other runnable threads of
