@@ -498,17 +498,20 @@ void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, const Phase2Setup& setup,
   if (budget != nullptr && budget->threads() > 1 && equip_spect_threads(budget->threads()) > 1) {
     equip_helpers(work);
     sharing = work.helpers != nullptr;
+    // Bookkeeping, none of the run's arithmetic: its flags are dropped.
+    const SeparateFlags bookkeeping;
     const SpectCallShape shape =
         spect_call_shape(N_PTS_SIGNAL, DT_SIGNAL,
                          PERIODS_SPECT.first(samples(N_PERIODS_SPECT)), spect_lane_width());
     trials_ahead = sharing && trials_ahead_pay(shape, budget->threads());
   }
-  const HelpersLeft helpers_left{work};
   const WorkerPool::Awake awake;
   SharingRecord record;
   const Phase2Run run{N_PTS_SIGNAL, DT_SIGNAL,       PGA_TARGET,  T_RMS, PERIODS_SPECT,
                       N_PERIODS_SPECT, SV_TARGET_SPECT, DAMP_RATIOS, work,  sharing,
                       trials_ahead, record};
+  // Left before anything a helper may still read goes.
+  const HelpersLeft helpers_left{work};
   const std::int32_t N = N_PTS_SIGNAL;
   const std::size_t NP = samples(N_PERIODS_SPECT);
 

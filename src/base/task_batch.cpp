@@ -1,7 +1,5 @@
 #include "base/task_batch.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -100,9 +98,7 @@ void TaskBatch::share(void* batch, int thread) {
         b.compute(k, 1, nullptr);
         continue;
       }
-      if (!WorkerPool::instance().help()) {
-        for (int i = 0; i < 16; ++i) _mm_pause();
-      }
+      if (!WorkerPool::instance().help()) WorkerPool::instance().wait_a_moment();
     }
   }
 }
@@ -116,7 +112,9 @@ void TaskBatch::rethrow_failure(int k) const {
 
 void TaskBatch::wait_for_inputs() const {
   for (int k = 0; k < count_; ++k) {
-    while (stage_[k].load(std::memory_order_acquire) == kReading) _mm_pause();
+    while (stage_[k].load(std::memory_order_acquire) == kReading) {
+      WorkerPool::instance().wait_a_moment();
+    }
   }
 }
 

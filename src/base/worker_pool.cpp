@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -97,9 +98,20 @@ int WorkerPool::start(int threads) {
   threads = std::clamp(threads, 1, kMaxThreads);
   if (started_.load() < threads - 1) {
     const std::lock_guard<std::mutex> lock(starting_);
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    processors_.store(::sched_getaffinity(0, sizeof(mask), &mask) == 0 ? CPU_COUNT(&mask) : 1);
     start_workers(threads - 1);
   }
   return std::min(threads, 1 + started_.load());
+}
+
+void WorkerPool::wait_a_moment() const {
+  if (started_.load(std::memory_order_relaxed) < processors_.load(std::memory_order_relaxed)) {
+    for (int i = 0; i < 16; ++i) _mm_pause();
+  } else {
+    std::this_thread::yield();
+  }
 }
 
 int WorkerPool::take_job() {
@@ -232,7 +244,9 @@ void WorkerPool::worker_main(int index) {
       idle_since = Clock::now();
       continue;
     }
-    if (awake_.load(std::memory_order_relaxed) > 0 && Clock::now() - idle_since < kWatch) {
+    if (awake_.load(std::memory_order_relaxed) > 0 &&
+        started_.load(std::memory_order_relaxed) < processors_.load(std::memory_order_relaxed) &&
+        Clock::now() - idle_since < kWatch) {
       if (!watching) {
         watching = true;
         watching_.fetch_add(1);

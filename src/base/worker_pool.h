@@ -15,9 +15,10 @@
 // While a run is in its trial loop it keeps the workers awake: an idle
 // worker then watches for the next job for a short while (kWatch) before
 // it sleeps, so that the short jobs of a run find it ready instead of
-// paying a wake-up each. Outside a trial loop, and once the watch has
-// passed, idle workers sleep: an idle or busy machine loses no time to
-// them.
+// paying a wake-up each. Outside a trial loop, once the watch has passed,
+// and whenever the pool has more threads than the process has processors
+// (a watching worker would take the processor of one at work), idle
+// workers sleep: an idle or busy machine loses no time to them.
 //
 // Each worker starts a job with the opener's floating-point control
 // settings and clear exception flags; handing its flags back is the job's
@@ -111,6 +112,11 @@ class WorkerPool {
   // a thread that is not one of them.
   static int worker_index();
 
+  // A moment's wait in a loop that waits for other threads: a few pauses
+  // while every thread of the pool has a processor of its own, else the
+  // processor given up to the thread that is waited for.
+  void wait_a_moment() const;
+
   // While one lives, idle workers watch for work before they sleep: a run
   // holds one through its trial loops.
   class Awake {
@@ -159,6 +165,9 @@ class WorkerPool {
   std::mutex starting_;  // guards workers_ and refused_
   std::vector<std::thread> workers_;
   std::atomic<int> started_{0};
+  // The processors of the process's affinity mask when workers were last
+  // started.
+  std::atomic<int> processors_{1};
   bool refused_ = false;  // the system has refused a worker thread
 
   Job jobs_[kJobs];

@@ -14,6 +14,7 @@
 #include "driver/run_state.h"
 #include "driver/standard_input.h"
 #include "base/constants.h"
+#include "base/float_flags.h"
 #include "base/stop.h"
 #include "base/worker_pool.h"
 #include "report/layout.h"
@@ -54,6 +55,8 @@ void LAY_OUT_SPECTRUM_PERIODS(RunState& run) {
 }
 
 int RUN_THREADS(const RunState& run) {
+  // Bookkeeping, none of the run's arithmetic: its flags are dropped.
+  const SeparateFlags bookkeeping;
   const DeckValues& deck = run.deck;
   const std::span<const double> periods(run.PERIODS_SPECT.data(),
                                         static_cast<std::size_t>(std::max(deck.N_PERIODS_SPECT, 0)));

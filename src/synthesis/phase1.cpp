@@ -291,12 +291,13 @@ Phase1Result RUN_PHASE1(const Phase1Setup& setup, Phase1Storage& storage,
   }
 
   TaskBatch batch;
-  const HelpersLeft helpers_left{batch};
   const WorkerPool::Awake awake;
   auto motions = std::make_unique<MotionBatch>();
   motions->setup = &setup;
   motions->first_content = lanes.first_content.get();
   for (MotionTask& task : motions->tasks) task.warnings.reserve(4);
+  // Left before anything a helper may still read goes.
+  const HelpersLeft helpers_left{batch};
 
   // PGA_BEFORE and T_PGA_BEFORE as the motion before left them.
   double carried_pga = storage.PGA_BEFORE;

@@ -164,7 +164,7 @@ void finish_the_call(ThreadShare& share) {
       continue;
     }
     if (!caller && all_advancing) return;
-    for (int i = 0; i < 16; ++i) _mm_pause();
+    WorkerPool::instance().wait_a_moment();
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "spectrum/spect_oscillator.h"
 
@@ -213,13 +215,20 @@ int free_processor_count(int usable, int online, double other_runnable) {
 
 double other_runnable_threads() {
   // "1.52 1.67 1.10 3/248 26142": load averages, runnable/all, last pid.
-  const std::optional<std::string> text = file_text("/proc/loadavg");
-  if (!text) return 0.0;
-  double load = 0.0;
-  long runnable = 0;
-  if (std::sscanf(text->c_str(), "%lf %*f %*f %ld/", &load, &runnable) != 2) return 0.0;
-  const double now = static_cast<double>(std::max(runnable - 1, 0L));
-  return std::min(now, std::ceil(load) + 1.0);
+  // The middle of three looks a moment apart, so that a process starting
+  // or ending just then does not decide.
+  constexpr int kLooks = 3;
+  constexpr auto kApart = std::chrono::microseconds(500);
+  double looks[kLooks];
+  for (int look = 0; look < kLooks; ++look) {
+    if (look > 0) std::this_thread::sleep_for(kApart);
+    const std::optional<std::string> text = file_text("/proc/loadavg");
+    long runnable = 0;
+    if (!text || std::sscanf(text->c_str(), "%*f %*f %*f %ld/", &runnable) != 1) return 0.0;
+    looks[look] = static_cast<double>(std::max(runnable - 1, 0L));
+  }
+  std::sort(looks, looks + kLooks);
+  return looks[kLooks / 2];
 }
 
 int run_thread_count(const SpectCallShape& shape, int max_threads) {

@@ -73,9 +73,8 @@ bool trials_ahead_pay(const SpectCallShape& shape, int threads);
 int free_processor_count(int usable, int online, double other_runnable);
 
 // The other runnable threads of the machine now: the kernel's count of
-// runnable threads less the calling one, no more than the one-minute load
-// average (plus one) says, so that a moment's burst of short processes
-// does not count as load. 0 when the kernel does not tell.
+// runnable threads less the calling one, the middle of three looks a
+// moment apart. 0 when the kernel does not tell.
 double other_runnable_threads();
 
 // The run's own choice: the setting when there is one (at most
