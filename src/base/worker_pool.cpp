@@ -10,6 +10,7 @@
 #include <bit>
 #include <new>
 #include <system_error>
+#include <thread>
 
 namespace synthoseis {
 
@@ -52,6 +53,10 @@ bool ThreadBudget::take() {
     }
   }
   return false;
+}
+
+ThreadBudget::~ThreadBudget() {
+  while (inside_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
 }
 
 ThreadBudget* thread_budget() { return current_budget; }
@@ -164,10 +169,13 @@ void WorkerPool::run(int threads, Share share, void* context, std::atomic<int>& 
 
   share(context, 0);
 
-  // Closed: no worker joins any more; those inside are counted as holders.
+  // Closed: no worker joins any more; those that joined are counted as
+  // holders, and in the run's budget, until they leave.
   open_.fetch_and(~bit);
   const std::uint64_t state = job.state.fetch_or(kClosed);
-  holders.fetch_add(static_cast<int>(state & kJoinedMask));
+  const int joined = static_cast<int>(state & kJoinedMask);
+  holders.fetch_add(joined);
+  if (current_budget != nullptr) current_budget->joined(joined);
   taken_.fetch_and(~bit);
 }
 
@@ -206,28 +214,37 @@ bool WorkerPool::join_a_job(bool& watching, bool slices_only) {
     std::atomic<int>* const holders = job.holders.load();
     ThreadBudget* const budget = job.budget.load();
     const unsigned control = job.control.load();
-    if (budget != nullptr && !budget->take()) {
-      // The run has all the threads it may have: leave its job to them.
-      open &= ~(std::uint32_t{1} << chosen);
-      continue;
-    }
     std::uint64_t expected = chosen_state;
     if (!job.state.compare_exchange_strong(expected, chosen_state + 1)) {
-      if (budget != nullptr) budget->give_back();
       open = open_.load();
       continue;
     }
+    // Joined: until it leaves, the job's opener keeps what the job shares,
+    // and its run keeps its budget.
     if (watching) {
       watching = false;
       watching_.fetch_sub(1);
+    }
+    if (budget != nullptr && !budget->take()) {
+      // The run has all the threads it may have: leave its job to them,
+      // giving the place back when no other worker has joined since.
+      expected = chosen_state + 1;
+      if (!job.state.compare_exchange_strong(expected, chosen_state)) {
+        holders->fetch_sub(1, std::memory_order_release);
+        budget->left();
+      }
+      open &= ~(std::uint32_t{1} << chosen);
+      continue;
     }
     _mm_setcsr(control);
     {
       const BudgetScope scope(budget);
       share(context, static_cast<int>(chosen_state & kJoinedMask) + 1);
     }
-    holders->fetch_sub(1, std::memory_order_release);
+    // The last touches of the job and of its run.
     if (budget != nullptr) budget->give_back();
+    holders->fetch_sub(1, std::memory_order_release);
+    if (budget != nullptr) budget->left();
     return true;
   }
   return false;

@@ -41,18 +41,32 @@ namespace synthoseis {
 
 // How many threads may work for one run at once, its own thread included.
 // A worker takes one while it works for the run and gives it back after;
-// a job of the run takes no worker beyond it.
+// a job of the run takes no worker beyond it. The budget also counts the
+// workers inside the run's jobs, and outlives them: it is let go only once
+// the last has left (one the scheduler stopped may leave long after its
+// work was done for it).
 class ThreadBudget {
  public:
   explicit ThreadBudget(int threads) : threads_(threads < 1 ? 1 : threads) {}
+  ~ThreadBudget();
+  ThreadBudget(const ThreadBudget&) = delete;
+  ThreadBudget& operator=(const ThreadBudget&) = delete;
+
   int threads() const { return threads_; }
   // One more thread at work for the run, when the budget has room for it.
   bool take();
   void give_back() { at_work_.fetch_sub(1, std::memory_order_relaxed); }
 
  private:
+  friend class WorkerPool;
+  // Workers that joined a job of the run (counted when it closes) and that
+  // have left it.
+  void joined(int workers) { inside_.fetch_add(workers, std::memory_order_acq_rel); }
+  void left() { inside_.fetch_sub(1, std::memory_order_acq_rel); }
+
   int threads_;
   std::atomic<int> at_work_{1};
+  std::atomic<int> inside_{0};
 };
 
 // The budget of the run the calling thread works for; nullptr outside a
