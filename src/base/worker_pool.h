@@ -53,6 +53,8 @@ class ThreadBudget {
   ThreadBudget& operator=(const ThreadBudget&) = delete;
 
   int threads() const { return threads_; }
+  // Threads the run may still put to work, as far as it can be told now.
+  int idle() const { return threads_ - at_work_.load(std::memory_order_relaxed); }
   // One more thread at work for the run, when the budget has room for it.
   bool take();
   void give_back() { at_work_.fetch_sub(1, std::memory_order_relaxed); }

@@ -59,12 +59,14 @@ std::atomic<SpectPath> forced_path{SpectPath::kAutomatic};
 std::atomic<int> forced_threads{0};
 
 // The threads a call of this shape is shared between: the run's threads,
-// as far as the call pays for them.
+// as far as the call pays for them and as far as the run has threads idle
+// (its other trials may have them all).
 int threads_for(const SpectCallShape& shape) {
   const int forced = forced_threads.load(std::memory_order_relaxed);
   if (forced > 0) return std::min(forced, kMaxThreads);
   const ThreadBudget* const budget = thread_budget();
-  return spect_call_threads(shape, budget != nullptr ? budget->threads() : available_processors());
+  if (budget == nullptr) return spect_call_threads(shape, available_processors());
+  return std::min(spect_call_threads(shape, budget->threads()), 1 + std::max(budget->idle(), 0));
 }
 
 }  // namespace
