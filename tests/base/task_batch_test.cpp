@@ -18,6 +18,7 @@
 
 #include "base/float_flags.h"
 #include "base/worker_pool.h"
+#include "support/waiting.h"
 
 namespace synthoseis {
 namespace {
@@ -28,15 +29,7 @@ constexpr unsigned kOverflow = 0x08u;
 constexpr unsigned kUnderflow = 0x10u;
 constexpr unsigned kReported = 0x1Fu;
 
-template <typename Done>
-bool wait_until(Done done) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+using testing_support::wait_until;
 
 // Raises exactly the given flags, by the operations that raise them.
 void raise_by_arithmetic(unsigned flags) {

@@ -4,6 +4,7 @@
 // its jobs, nested jobs included; a thread waiting for its tasks helps
 // with the slices of another job and keeps its own control and flags.
 #include "base/worker_pool.h"
+#include "support/waiting.h"
 
 #include <gtest/gtest.h>
 #include <immintrin.h>
@@ -17,16 +18,7 @@ namespace {
 
 constexpr unsigned kAllFlags = 0x3Fu;
 
-// Waits (yielding) until `done` says so, for ten seconds at most.
-template <typename Done>
-bool wait_until(Done done) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+using testing_support::wait_until;
 
 // The caller's share returns while the worker is still inside its own: run()
 // returns at once, with the worker counted as a holder until it leaves. The
