@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -139,6 +140,28 @@ TEST(SpectCallThreads, WhatACallPaysFor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(spect_call_threads(c.shape, c.allowed), c.expected);
+  }
+}
+
+// The decks measured: the example's spectra pay for two threads (its
+// longest oscillators set their length), the long record's for four, the
+// largest record's for five.
+TEST(SpectCallThreads, TheDecksMeasured) {
+  std::vector<double> example(100), long_record(200);
+  const double range = std::log(4.0 / 0.02);
+  for (std::size_t j = 0; j < 200; ++j) {
+    if (j < 100) example[j] = 0.02 * std::exp(range * static_cast<double>(j) / 99.0);
+    long_record[j] = 0.02 * std::exp(range * static_cast<double>(j) / 199.0);
+  }
+  const SpectCallShape shapes[] = {spect_call_shape(2001, 0.01, example, 8),
+                                   spect_call_shape(8001, 0.005, long_record, 8),
+                                   spect_call_shape(100001, 0.001, example, 8)};
+  const int per_call[] = {2, 4, 5};
+  const int per_run[] = {4, 12, 15};
+  for (int d = 0; d < 3; ++d) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(spect_call_threads(shapes[d], 16), per_call[d]);
+    EXPECT_EQ(paying_run_threads(shapes[d], 16), per_run[d]);
   }
 }
 

@@ -184,6 +184,7 @@ SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPE
     if (&ws != &own) std::copy_n(own.oscillators, count, ws.oscillators);
 
     plan_vectors(ws, count, path.lane_width);
+    ws.most_in_progress = ws.shared ? most_in_progress(ws, threads) : 0;
     if (ws.shared) {
       WorkerPool::instance().run(threads, share_call, &ws, ws.holders,
                                  WorkerPool::Work::kSlices);

@@ -83,6 +83,20 @@ void plan_vectors(Workspace& ws, std::int32_t count, int width) {
   ws.raised.store(0, std::memory_order_relaxed);
 }
 
+int most_in_progress(const Workspace& ws, int threads) {
+  constexpr int kTwoInProgress = 2;
+  constexpr int kThreadsForTwoInProgress = 3;
+  // A vector is long when it takes at least half as long as the longest.
+  constexpr double kLongShare = 0.5;
+  if (threads < kThreadsForTwoInProgress || ws.vector_count == 0) return 0;
+  std::int32_t long_vectors = 0;
+  while (long_vectors < ws.vector_count &&
+         ws.vector_cost[long_vectors] >= kLongShare * ws.vector_cost[0]) {
+    ++long_vectors;
+  }
+  return kTwoInProgress * threads >= long_vectors ? kTwoInProgress : 0;
+}
+
 void fill_rows(const Workspace& ws, const VectorJob& job, double* rows) {
   LaneValues first{};
   for (std::int32_t lane = 0; lane < ws.lane_width; ++lane) {

@@ -17,6 +17,17 @@ namespace synthoseis::spect_fast {
 // takes them.
 void plan_vectors(Workspace& ws, std::int32_t count, int width);
 
+// Vectors a thread of a call shared between `threads` threads advances
+// together, at most (0: as many as the kernel can). Two take about as long
+// a step as one (each step waits on the latency of the step before, which
+// a second vector fills), while a third slows them both: where the threads
+// have room for every long vector of the call two at a time, they take
+// them so, and the longest set the call's length no more than they must;
+// otherwise, and with two threads, the kernel's own number gives the
+// better throughput (measured with AVX-512: bench/spect_bench.cpp,
+// BM_SpectShared). Needs the vectors planned.
+int most_in_progress(const Workspace& ws, int threads);
+
 // Writes a vector's rows: the coefficients of each real lane computed
 // (with the scalar library functions), the lanes after them copies of
 // lane 0.

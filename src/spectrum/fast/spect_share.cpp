@@ -115,8 +115,13 @@ void finish_vector(void* context, const VectorJob& job) {
 
 VectorSource source_for(ThreadShare& share, VectorJob* (*next)(void*, double*)) {
   Workspace& ws = *share.ws;
-  return VectorSource{next,          still_wanted, finish_vector,
-                      &share,        share.lanes,  &ws.progress[share.thread].runs};
+  return VectorSource{next,
+                      still_wanted,
+                      finish_vector,
+                      &share,
+                      share.lanes,
+                      &ws.progress[share.thread].runs,
+                      ws.most_in_progress};
 }
 
 // After the queue is empty: watches that each thread still finishing a

@@ -85,6 +85,9 @@ struct Workspace {
   Kernel kernel = nullptr;
   int lane_width = 1;
   bool shared = false;
+  // Vectors a thread of the call advances together, at most (0: as many
+  // as the kernel can).
+  int most_in_progress = 0;
   bool in_use = false;  // a shared workspace taken by a call
 };
 
