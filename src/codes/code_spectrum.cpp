@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace synthoseis::codes {
 
@@ -27,5 +28,14 @@ std::string number_text(double value) {
   std::snprintf(text, sizeof text, "%.6g", value);
   return text;
 }
+
+CodeResult refusal(std::string parameter, std::string reason) {
+  CodeResult result;
+  result.parameter = std::move(parameter);
+  result.reason = std::move(reason);
+  return result;
+}
+
+bool finite_positive(double value) { return std::isfinite(value) && value > 0; }
 
 }  // namespace synthoseis::codes

@@ -73,4 +73,10 @@ struct CodeResult {
 // A number as the text of a spectrum's name: up to 6 significant digits.
 std::string number_text(double value);
 
+// The refusal of a spectrum: the parameter at fault and why.
+CodeResult refusal(std::string parameter, std::string reason);
+
+// A finite number above 0: what a ground-motion parameter or period must be.
+bool finite_positive(double value);
+
 }  // namespace synthoseis::codes

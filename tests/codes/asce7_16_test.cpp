@@ -8,13 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#include "hand_values.h"
+
 namespace synthoseis::codes {
 namespace {
-
-::testing::AssertionResult near_relative(double actual, double expected) {
-  if (std::fabs(actual - expected) <= 1e-12 * std::fabs(expected)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << actual << " differs from " << expected;
-}
 
 struct HandValue {
   double period, design, mce;  // g

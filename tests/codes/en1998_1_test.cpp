@@ -7,15 +7,12 @@
 #include <cmath>
 #include <vector>
 
+#include "hand_values.h"
+
 namespace synthoseis::codes {
 namespace {
 
 constexpr double kGravity = 9.81;
-
-::testing::AssertionResult near_relative(double actual, double expected, double tolerance = 1e-12) {
-  if (std::fabs(actual - expected) <= tolerance * std::fabs(expected)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << actual << " differs from " << expected;
-}
 
 Ec8Parameters horizontal(int type, char ground, double ag, double damping = 0.05) {
   Ec8Parameters p;
