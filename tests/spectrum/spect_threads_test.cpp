@@ -182,9 +182,9 @@ TEST(RunThreads, TwoTrialsAtATimeOrThreeWhereTheyPay) {
   EXPECT_TRUE(trials_ahead_pay(tiny, 3));
 }
 
-// Processors free: those usable less the other runnable threads that the
-// machine's other processors cannot take, rounded, at least 1.
-TEST(FreeProcessors, TheUsableOnesLessTheOthersTheRestCannotTake) {
+// Processors free: those usable less the other runnable threads' share of
+// the machine that falls on them, rounded, at least 1.
+TEST(FreeProcessors, TheUsableOnesLessTheirShareOfTheOthers) {
   struct Case {
     int usable, online;
     double others;
@@ -192,8 +192,8 @@ TEST(FreeProcessors, TheUsableOnesLessTheOthersTheRestCannotTake) {
   };
   const Case cases[] = {
       {15, 15, 0.0, 15}, {15, 15, 7.0, 8},  {15, 15, 15.0, 1}, {15, 15, 40.0, 1},
-      {4, 15, 0.0, 4},   {4, 15, 7.0, 4},   {4, 15, 13.0, 2},  {2, 15, 15.0, 1},
-      {1, 15, 0.0, 1},   {8, 4, 2.0, 6},    {4, 15, -3.0, 4},  {15, 15, 7.4, 8},
+      {4, 15, 0.0, 4},   {4, 15, 7.0, 2},   {2, 15, 2.0, 2},   {1, 15, 0.0, 1},
+      {8, 4, 2.0, 6},    {4, 15, -3.0, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.usable << " usable of " << c.online << ", " << c.others

@@ -208,9 +208,7 @@ bool trials_ahead_pay(const SpectCallShape& shape, int threads) {
 int free_processor_count(int usable, int online, double other_runnable) {
   usable = std::max(usable, 1);
   online = std::max(online, usable);
-  // The scheduler spreads the other threads over the machine: those the
-  // processors outside the run's mask cannot take fall on its own.
-  const double others = std::max(other_runnable - (online - usable), 0.0);
+  const double others = std::max(other_runnable, 0.0) * usable / online;
   const double free = std::floor(static_cast<double>(usable) - others + 0.5);
   return free < 1.0 ? 1 : static_cast<int>(std::min(free, static_cast<double>(usable)));
 }

@@ -67,9 +67,9 @@ int paying_run_threads(const SpectCallShape& shape, int max_threads);
 bool trials_ahead_pay(const SpectCallShape& shape, int threads);
 
 // Processors the run may count on: the usable ones (the affinity mask
-// within the CPU limit) less the other runnable threads of the machine
-// that its other `online` processors cannot take, rounded to the nearest
-// whole number, at least 1.
+// within the CPU limit) less the share of the other runnable threads of
+// the machine's `online` processors that falls on them, rounded to the
+// nearest whole number, at least 1.
 int free_processor_count(int usable, int online, double other_runnable);
 
 // The other runnable threads of the machine now: the kernel's count of
