@@ -11,11 +11,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "kit/export.h"
-#include "kit/finished_run.h"
-#include "kit/output_files.h"
-#include "kit/page.h"
-#include "kit/run_json.h"
+#include "kit/files/export.h"
+#include "kit/files/output_files.h"
+#include "kit/files/page.h"
+#include "kit/run/finished_run.h"
+#include "kit/run/in_process.h"
+#include "kit/run/run_json.h"
 
 namespace {
 

@@ -126,9 +126,11 @@ void BM_Phase2Sweep(benchmark::State& state) {
   ThreadBudget budget(threads);
   const BudgetScope scope(threads > 1 ? &budget : nullptr);
   testing_support::CapturedReport report;
+  RunWarnings warnings;
   for (auto _ : state) {
     motion = input.motion;
-    TIME_DOMAIN_ADJUSTMENT(motion, setup, sv, tmax, *work);
+    warnings.clear();
+    TIME_DOMAIN_ADJUSTMENT(motion, setup, sv, tmax, *work, warnings);
     benchmark::DoNotOptimize(motion.data());
     report.clear();
   }

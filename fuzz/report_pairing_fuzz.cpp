@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "kit/export.h"
-#include "kit/finished_run.h"
-#include "kit/page.h"
-#include "kit/spectra.h"
+#include "kit/files/export.h"
+#include "kit/files/page.h"
+#include "kit/files/spectra.h"
+#include "kit/run/finished_run.h"
+#include "kit/run/from_report.h"
 
 namespace {
 

@@ -17,7 +17,9 @@
 #include "driver/deck_values.h"
 #include "driver/deck_warnings.h"
 #include "driver/run_driver.h"
+#include "driver/run_end.h"
 #include "driver/run_state.h"
+#include "base/floating_point.h"
 #include "base/stop.h"
 #include "report/report_stream.h"
 #include "support/report_capture.h"
@@ -29,9 +31,6 @@ using namespace synthoseis;
 // Oscillator sub-steps plus synthesis terms: a few tenths of a second under
 // the sanitizers.
 constexpr double kCostLimit = 2.0e7;
-
-// Denormal-operand flag of the SSE control and status register.
-constexpr unsigned kMxcsrDenormalFlag = 0x0002u;
 
 void require(bool condition) {
   if (!condition) __builtin_trap();
@@ -59,20 +58,15 @@ bool cheap_enough(const std::string& bytes) {
   return estimated_run_cost(*deck).total <= kCostLimit;
 }
 
-// The flags as a fresh process has them, so that a stop's note reflects
-// this run only.
-void clear_floating_point_flags() {
-  std::feclearexcept(FE_ALL_EXCEPT);
-  _mm_setcsr(_mm_getcsr() & ~kMxcsrDenormalFlag);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   if (!cheap_enough(bytes)) return -1;  // kept out of the corpus
 
-  clear_floating_point_flags();
+  // The environment of a fresh process, so that a stop's note reflects
+  // this run only.
+  const FreshFloatingPoint environment;
   testing_support::CapturedReport report;
   std::istringstream input(bytes);
   // Every run starts from a copy of a fresh state: copying into storage
@@ -83,9 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   *run = *fresh;
   try {
     RUN_SEQUENCE(input, *run);
-    // A complete report ends with the closing line: a blank line and a row
-    // of asterisks.
-    require(ends_with(report.text(), "\n\n" + std::string(80, '*') + "\n"));
+    // A complete report ends with the closing line.
+    require(is_finished_report(report.text()));
   } catch (const RunStop& stop) {
     require(!stop.message().empty());
     const std::string note = floating_point_exception_note();

@@ -7,10 +7,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <xmmintrin.h>
 
 #include <algorithm>
-#include <cfenv>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -21,15 +19,18 @@
 #include <vector>
 
 #include "base/capacities.h"
+#include "base/floating_point.h"
 #include "base/version.h"
-#include "kit/export.h"
-#include "kit/finished_run.h"
-#include "kit/library_calls.h"
-#include "kit/motion_measures.h"
-#include "kit/output_files.h"
-#include "kit/spectra.h"
-#include "kit/target_deck.h"
-#include "kit/text_fields.h"
+#include "kit/files/export.h"
+#include "kit/files/output_files.h"
+#include "kit/files/spectra.h"
+#include "kit/run/finished_run.h"
+#include "kit/run/from_report.h"
+#include "kit/run/in_process.h"
+#include "kit/run/library_calls.h"
+#include "kit/run/motion_measures.h"
+#include "kit/run/text_fields.h"
+#include "kit/target/target_deck.h"
 
 namespace py = pybind11;
 namespace kit = synthoseis::kit;
@@ -38,32 +39,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
-
-// The floating-point environment a fresh process starts with (round to
-// nearest, every exception masked, no flush-to-zero, no flag raised) while
-// the program's routines compute; the caller's is restored afterwards. A
-// Python process may run with another: a library built with fast-math
-// start-up code turns on flush-to-zero when it is loaded, and the numbers
-// would no longer be the program's.
-class DefaultFloatingPoint {
- public:
-  DefaultFloatingPoint() : mxcsr_(_mm_getcsr()) {
-    std::fegetenv(&saved_);
-    std::fesetenv(FE_DFL_ENV);
-    _mm_setcsr(kDefaultMxcsr);
-  }
-  ~DefaultFloatingPoint() {
-    std::fesetenv(&saved_);
-    _mm_setcsr(mxcsr_);
-  }
-  DefaultFloatingPoint(const DefaultFloatingPoint&) = delete;
-  DefaultFloatingPoint& operator=(const DefaultFloatingPoint&) = delete;
-
- private:
-  static constexpr unsigned kDefaultMxcsr = 0x1F80u;
-  fenv_t saved_;
-  unsigned mxcsr_;
-};
 
 // A deck that cannot be read: the program's diagnostic, naming the deck
 // line. Raised in Python as synthoseis.DeckReadError, a ValueError.
@@ -189,34 +164,43 @@ std::span<const double> record(const DoubleArray& acc) {
   return values;
 }
 
-// Warnings the routines wrote for the report, as Python warnings.
-void warn_lines(const std::string& lines) {
-  std::string text;
-  for (std::string_view line : kit::split_lines(lines)) {
-    const std::string_view content = kit::trim(line);
-    if (content.empty()) continue;
-    if (!text.empty()) text += ' ';
-    text += content;
+// One Python warning per warning of the program's routines, worded as the
+// report words it (its lines joined).
+void warn(const synthoseis::RunWarnings& warnings) {
+  for (const synthoseis::RunWarning& warning : warnings) {
+    std::string text;
+    for (const std::string& line : warning.lines) text += (text.empty() ? "" : " ") + line;
+    if (PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 2) != 0) throw py::error_already_set();
   }
-  if (!text.empty() && PyErr_WarnEx(PyExc_UserWarning, text.c_str(), 2) != 0) throw py::error_already_set();
 }
 
-py::dict measure_dict(const kit::RunMeasures& m) {
+// One Python warning per warning of a run, as its report words it.
+void warn(const std::vector<std::string>& warnings, int level) {
+  for (const std::string& warning : warnings) {
+    if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), level) != 0) throw py::error_already_set();
+  }
+}
+
+// The measures by their keys (kit/run/measures.h); a record's measures
+// leave out those only a run has.
+py::dict measure_dict(const kit::RunMeasures& m, bool of_a_run) {
   py::dict d;
-  d["PGA"] = m.pga;
-  d["PGV"] = m.pgv;
-  d["PGD"] = m.pgd;
-  d["Arias"] = m.arias;
-  d["CAV"] = m.cav;
-  d["Housner"] = m.housner;
-  d["D5-75"] = m.d5_75;
-  d["D5-95"] = m.d5_95;
-  d["PGA time"] = m.pga_time;
-  d["ID+"] = m.id_plus;
-  d["ID-"] = m.id_minus;
-  d["PFA"] = m.pfa;
-  d["PFA period"] = m.pfa_period;
+  for (const kit::Measure& measure : kit::measure_table()) {
+    if (of_a_run || measure.of_any_record) d[py::str(std::string(measure.key))] = m.*measure.value;
+  }
   return d;
+}
+
+// The keys of the measures with their units, for the documentation.
+std::string measure_keys_doc(bool of_a_run) {
+  static const char* const kUnits[] = {"unit/s2", "unit/s", "unit", "s"};
+  std::string doc;
+  for (const kit::Measure& measure : kit::measure_table()) {
+    if (!of_a_run && !measure.of_any_record) continue;
+    if (!doc.empty()) doc += ", ";
+    doc += std::string(measure.key) + " [" + kUnits[static_cast<int>(measure.unit)] + "]";
+  }
+  return doc;
 }
 
 // The run value with its spectra laid out for NumPy: one row per damping
@@ -256,12 +240,13 @@ std::shared_ptr<Run> run_deck(py::object deck, std::optional<std::string> name) 
   std::shared_ptr<Run> made;
   {
     py::gil_scoped_release free_interpreter;
-    const DefaultFloatingPoint environment;
+    const synthoseis::FreshFloatingPoint environment;
     made = make_run(kit::run_in_process(deck_name, std::move(text)));
   }
   const kit::FinishedRun& run = made->run;
   if (run.end == kit::RunEnd::unreadable) throw DeckReadFailure(kit::first_line(run.standard_error));
   if (run.end == kit::RunEnd::failed) throw std::runtime_error(kit::first_line(run.standard_error));
+  warn(run.warnings, 2);
   return made;
 }
 
@@ -274,13 +259,14 @@ std::shared_ptr<Run> read_report(py::object deck, py::object report, std::option
   std::shared_ptr<Run> made;
   {
     py::gil_scoped_release free_interpreter;
-    const DefaultFloatingPoint environment;
+    const synthoseis::FreshFloatingPoint environment;
     made = make_run(kit::run_from_report(deck_name ? *deck_name : (deck_file.empty() ? "deck" : deck_file),
                                          std::move(deck_text),
                                          report_name ? *report_name : (report_file.empty() ? "report" : report_file),
                                          std::move(report_text), refusal));
   }
   if (!refusal.empty()) throw py::value_error(refusal);
+  warn(made->run.warnings, 2);
   return made;
 }
 
@@ -348,18 +334,17 @@ std::shared_ptr<Spectrum> response_spectrum(const DoubleArray& acc, double dt, p
   kit::SpectrumResult result;
   {
     py::gil_scoped_release free_interpreter;
-    const DefaultFloatingPoint environment;
+    const synthoseis::FreshFloatingPoint environment;
     result = kit::response_spectrum(values, dt, made->periods, made->damping);
   }
   if (!result.stop_message.empty()) throw py::value_error(result.stop_message);
-  warn_lines(result.report_lines);
-  const std::size_t nd = made->damping.size(), np = made->periods.size();
-  for (std::size_t d = 0; d < nd; ++d) {
-    for (std::size_t j = 0; j < np; ++j) {
-      const double sv = result.sv[j * nd + d];
-      made->sv.push_back(sv);
-      made->psa.push_back(kit::pseudo_acceleration(sv, made->periods[j]));
-      made->time_max.push_back(result.time_max[j * nd + d]);
+  warn(result.warnings);
+  // Row after row: NumPy's damping x period.
+  for (const kit::DampedSpectrum& row : result.rows) {
+    made->sv.insert(made->sv.end(), row.sv.begin(), row.sv.end());
+    made->time_max.insert(made->time_max.end(), row.time_max.begin(), row.time_max.end());
+    for (std::size_t j = 0; j < made->periods.size(); ++j) {
+      made->psa.push_back(kit::pseudo_acceleration(row.sv[j], made->periods[j]));
     }
   }
   made->pfa = result.pfa_max;
@@ -379,12 +364,12 @@ py::dict intensity_measures(const DoubleArray& acc, double dt, double gravity, p
   kit::MotionMeasures measured;
   {
     py::gil_scoped_release free_interpreter;
-    const DefaultFloatingPoint environment;
+    const synthoseis::FreshFloatingPoint environment;
     measured = kit::motion_measures(values, dt, gravity, periods, damping);
   }
   if (!measured.refusal.empty()) throw py::value_error(measured.refusal);
-  warn_lines(measured.report_lines);
-  return measure_dict(measured.measures);
+  warn(measured.warnings);
+  return measure_dict(measured.measures, false);
 }
 
 // A keyword's value as the companion's command line would give it: flags
@@ -408,8 +393,9 @@ std::shared_ptr<Target> target(const std::string& code, py::kwargs options) {
     const bool for_deck = std::find(deck_names.begin(), deck_names.end(), name) != deck_names.end();
     (for_deck ? request.deck_options : request.parameters).push_back({name, option_text(value)});
   }
+  const std::string file_option = kit::code_file_option(code);
   for (const auto& [name, value] : request.parameters) {
-    if (code == "table" && name == "csv") request.table_text = file_bytes(py::str(value));
+    if (!file_option.empty() && name == file_option) request.table_text = file_bytes(py::str(value));
   }
   const kit::TargetDeck deck = kit::target_deck(request);
   if (!deck.error.empty()) throw py::value_error(deck.error);
@@ -445,7 +431,7 @@ std::vector<double> time_companion_runs(py::object deck, int repeats) {
 const char* const kModuleDoc = R"doc(SYNTHOSEIS from Python: artificial ground motions matched to a design
 spectrum, computed by the program's own routines.
 
-    run(deck)                     run a deck; returns a Run
+    run(deck)                     run a deck; returns a Run (MEASURES: its measures' keys)
     target(code, **options)       a deck from a design-code spectrum
     read_report(deck, report)     the Run of a report made elsewhere
     export(run, folder, formats)  the files `synthoseis-kit export` writes
@@ -458,8 +444,25 @@ Lengths are in the deck's unit, times and periods in seconds.)doc";
 
 PYBIND11_MODULE(synthoseis, m) {
   m.doc() = kModuleDoc;
+  // Kept for the module's life: the documentation of Run.measures.
+  static const std::string measures_doc =
+      "Peak values and intensity measures of the final motion (empty without one), lengths in the deck's unit: " +
+      measure_keys_doc(true) +
+      ". Housner is the integral of the primary damping's pseudo-velocity over 0.1-2.5 s; D5-95 and D5-75 are "
+      "significant durations; ID+ and ID- destructive potentials; PFA the peak floor acceleration.";
   m.attr("__version__") = std::string(synthoseis::program_version());
   m.attr("EXPORT_FORMATS") = py::tuple(py::cast(kit::kExportFormats));
+  {
+    // The measure table (kit/run/measures.h): the keys of Run.measures, in
+    // their order, with their titles and units.
+    static const char* const kUnits[] = {"unit/s2", "unit/s", "unit", "s"};
+    py::list measures;
+    for (const kit::Measure& measure : kit::measure_table()) {
+      measures.append(py::make_tuple(std::string(measure.key), std::string(measure.title),
+                                     kUnits[static_cast<int>(measure.unit)]));
+    }
+    m.attr("MEASURES") = py::tuple(measures);
+  }
   py::register_exception<DeckReadFailure>(m, "DeckReadError", PyExc_ValueError);
 
   py::class_<Run, std::shared_ptr<Run>>(m, "Run", R"doc(A finished run: how it ended, its report, the final motion at full
@@ -521,12 +524,8 @@ read-only views (copy them to change them).)doc")
       .def_property_readonly("target_sv", [](py::object self) { return view(self.cast<Run&>().run.target_sv(), self); },
                              "The working target's pseudo-velocity at the run's periods [unit/s].")
       .def_property_readonly("measures",
-                             [](const Run& r) { return r.run.has_motion ? measure_dict(r.run.measures) : py::dict(); },
-                             R"doc(Peak values and intensity measures of the final motion (empty without one):
-PGA [unit/s2], PGV [unit/s], PGD [unit], Arias [unit/s], CAV [unit/s],
-Housner [unit] (pseudo-velocity of the primary damping over 0.1-2.5 s),
-D5-75 and D5-95 [s] (significant durations), PGA time [s], ID+ and ID-
-[unit/s] (destructive potentials), PFA [unit/s2] and PFA period [s].)doc")
+                             [](const Run& r) { return r.run.has_motion ? measure_dict(r.run.measures, true) : py::dict(); },
+                             measures_doc.c_str())
       .def_property_readonly("deck_name", [](const Run& r) { return r.run.deck_name; })
       .def_property_readonly("deck_text", [](const Run& r) { return python_text(r.run.deck_text); })
       .def_property_readonly("deck_sha256", [](const Run& r) { return r.run.deck_sha256; },
@@ -584,7 +583,8 @@ D5-75 and D5-95 [s] (significant durations), PGA time [s], ID+ and ID-
 deck: the deck's text (str or bytes) or a path to its file. name: the
 deck's file name as the exported files record it (default: the file's
 name, or "deck"). Returns a Run: a run that stops on one of the program's
-checks is a result (run.stopped, run.stop_message); a deck that cannot be
+checks is a result (run.stopped, run.stop_message); each of the run's
+warnings is raised as a UserWarning of its own; a deck that cannot be
 read raises DeckReadError (a ValueError) with the program's diagnostic,
 which names the deck line. The interpreter is free while the run
 computes: runs on several threads go on at once.)doc");
@@ -614,7 +614,8 @@ period.)doc");
   m.def("intensity_measures", &intensity_measures, py::arg("acc"), py::arg("dt"), py::arg("gravity"),
         py::arg("periods") = py::none(), py::arg("damping") = 0.05,
         R"doc(The program's measures of any acceleration record (at most 100001
-samples), as a dict with the keys of Run.measures: integration from
+samples), as a dict with the keys of Run.measures but those of a run
+alone (PGA before scaling and its time): integration from
 rest, Arias intensity and CAV, significant durations, and the Housner
 intensity from the spectrum at `periods` (default 0.01-10 s, 100 per
 decade) for `damping`. gravity is in the record's acceleration unit

@@ -63,12 +63,13 @@ void copy_motion(std::span<const double> from, std::span<double> to, std::int32_
 void primary_spectrum(std::span<const double> acc, std::int32_t N, double DT,
                       std::span<const double> PERIODS_SPECT, std::int32_t N_PERIODS_SPECT,
                       std::span<const double> DAMP_RATIOS, std::span<double> SV,
-                      std::span<double> TMAX) {
+                      std::span<double> TMAX, RunWarnings& warnings) {
   double unused_pfa = 0.0;
   double unused_pfa_period = 0.0;
   WRITE_SPECT_WARNING(SPECT(kLeadingDimension, SV, TMAX, unused_pfa, unused_pfa_period, acc, N,
                             DT, PERIODS_SPECT, N_PERIODS_SPECT, DAMP_RATIOS,
-                            PRIMARY_DAMPING_ONLY));
+                            PRIMARY_DAMPING_ONLY),
+                      warnings);
 }
 
 const LayoutTemplate& skipping_notice() {
@@ -164,6 +165,7 @@ struct Phase2Run {
   bool sharing;
   bool trials_ahead;
   SharingRecord& record;
+  RunWarnings& warnings;
 
   double equivalent_difference(std::span<const double> sv) const {
     return MATCH_METRICS(kLeadingDimension, NP, SV_TARGET_SPECT, sv).DIFF_EQUIV;
@@ -330,8 +332,8 @@ struct Phase2Run {
       const TrialBatch::Trial& trial_what = what.trials[k];
       const TrialMotion& trial = batch.winner(k) == 1 ? *trial_what.own : *trial_what.helper;
       batch.raise_flags(k);
-      WRITE_PGA_WARNING(trial.pga_warning);
-      WRITE_SPECT_WARNING(trial.spect_warning);
+      WRITE_PGA_WARNING(trial.pga_warning, warnings);
+      WRITE_SPECT_WARNING(trial.spect_warning, warnings);
       batch.rethrow_failure(k);
       if (trial.E < EQ_CURRENT) {
         EQ_CURRENT = trial.E;
@@ -385,7 +387,7 @@ struct Phase2Run {
         work.SV_WORK[at] = best->SV[at];
         work.TMAX_WORK[at] = best->TMAX[at];
       }
-      WRITE_SPECT_WARNING(best->spect_warning);
+      WRITE_SPECT_WARNING(best->spect_warning, warnings);
       work.ADAPT_FACTOR[d] = 1.0;
     } else {
       // A period whose corrections keep failing is tried ever more gently.
@@ -453,9 +455,9 @@ void RESCALE_LEAST_SQUARES(std::span<double> motion, std::int32_t N, double DT,
                            std::span<const double> PERIODS_SPECT, std::int32_t N_PERIODS_SPECT,
                            std::span<const double> SV_TARGET_SPECT,
                            std::span<const double> DAMP_RATIOS, std::span<double> SV_SCRATCH,
-                           std::span<double> TMAX_SCRATCH) {
+                           std::span<double> TMAX_SCRATCH, RunWarnings& warnings) {
   primary_spectrum(motion, N, DT, PERIODS_SPECT, N_PERIODS_SPECT, DAMP_RATIOS, SV_SCRATCH,
-                   TMAX_SCRATCH);
+                   TMAX_SCRATCH, warnings);
 
   // The spectrum scales with the motion, so NUM/DEN minimises the sum of
   // squared differences to the target.
@@ -477,7 +479,7 @@ void RESCALE_LEAST_SQUARES(std::span<double> motion, std::int32_t N, double DT,
 
 void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, const Phase2Setup& setup,
                             std::span<double> SV_SCRATCH, std::span<double> TMAX_SCRATCH,
-                            Phase2Workspace& work) {
+                            Phase2Workspace& work, RunWarnings& warnings) {
   const auto& [N_PTS_SIGNAL, DT_SIGNAL, PGA_TARGET, T_RMS, N_PERIODS_SPECT, PERIODS_SPECT,
                SV_TARGET_SPECT, DAMP_RATIOS] = setup.target;
   const std::int32_t MAX_STATES = setup.MAX_STATES;
@@ -509,7 +511,7 @@ void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, const Phase2Setup& setup,
   SharingRecord record;
   const Phase2Run run{N_PTS_SIGNAL, DT_SIGNAL,       PGA_TARGET,  T_RMS, PERIODS_SPECT,
                       N_PERIODS_SPECT, SV_TARGET_SPECT, DAMP_RATIOS, work,  sharing,
-                      trials_ahead, record};
+                      trials_ahead, record, warnings};
   // Left before anything a helper may still read goes.
   const HelpersLeft helpers_left{work};
   const std::int32_t N = N_PTS_SIGNAL;
@@ -517,7 +519,7 @@ void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, const Phase2Setup& setup,
 
   copy_motion(motion, work.ACC_BEST, N);
   primary_spectrum(work.ACC_BEST, N, DT_SIGNAL, PERIODS_SPECT, N_PERIODS_SPECT, DAMP_RATIOS,
-                   SV_SCRATCH, TMAX_SCRATCH);
+                   SV_SCRATCH, TMAX_SCRATCH, warnings);
   double EQ_BEST = run.equivalent_difference(SV_SCRATCH);
 
   const std::int32_t last_state = std::min(MAX_STATES, kMaxStates);
@@ -534,9 +536,9 @@ void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, const Phase2Setup& setup,
       const double EQ_START = EQ_BEST;
       copy_motion(work.ACC_BEST, work.ACC_WORK, N);
       RESCALE_LEAST_SQUARES(work.ACC_WORK, N, DT_SIGNAL, PERIODS_SPECT, N_PERIODS_SPECT,
-                            SV_TARGET_SPECT, DAMP_RATIOS, SV_SCRATCH, TMAX_SCRATCH);
+                            SV_TARGET_SPECT, DAMP_RATIOS, SV_SCRATCH, TMAX_SCRATCH, warnings);
       primary_spectrum(work.ACC_WORK, N, DT_SIGNAL, PERIODS_SPECT, N_PERIODS_SPECT, DAMP_RATIOS,
-                       work.SV_WORK, work.TMAX_WORK);
+                       work.SV_WORK, work.TMAX_WORK, warnings);
 
       // Shortest period first; each accepted correction is the starting point
       // of the next period's trials.

@@ -13,6 +13,7 @@
 #include "conditioning/pga.h"
 #include "spectrum/response_spectrum.h"
 #include "synthesis/match_target.h"
+#include "report/run_warnings.h"
 
 namespace synthoseis {
 
@@ -109,12 +110,12 @@ struct Phase2Workspace {
 // Multiplies the motion by the factor that fits its pseudo-velocity spectrum
 // at the primary damping to the target in the least-squares sense, then
 // removes the baseline trend. The spectrum scratch receives the spectrum of
-// the motion before scaling.
+// the motion before scaling; the spectrum's warning goes to `warnings`.
 void RESCALE_LEAST_SQUARES(std::span<double> motion, std::int32_t N, double DT,
                            std::span<const double> PERIODS_SPECT, std::int32_t N_PERIODS_SPECT,
                            std::span<const double> SV_TARGET_SPECT,
                            std::span<const double> DAMP_RATIOS, std::span<double> SV_SCRATCH,
-                           std::span<double> TMAX_SCRATCH);
+                           std::span<double> TMAX_SCRATCH, RunWarnings& warnings);
 
 // Read-only inputs, filled by the run driver: the target every trial is
 // measured against, the number of optimization states to run and the
@@ -126,10 +127,11 @@ struct Phase2Setup {
 };
 
 // Phase 2 on `motion` (the best Phase 1 motion in, the final motion out);
-// writes its section of the report. SV_SCRATCH/TMAX_SCRATCH have the layout
-// of SV_SPECT (leading dimension MAX_DAMP_VALS) and are overwritten.
+// writes its section of the report, its warnings kept in `warnings` too.
+// SV_SCRATCH/TMAX_SCRATCH have the layout of SV_SPECT (leading dimension
+// MAX_DAMP_VALS) and are overwritten.
 void TIME_DOMAIN_ADJUSTMENT(std::span<double> motion, const Phase2Setup& setup,
                             std::span<double> SV_SCRATCH, std::span<double> TMAX_SCRATCH,
-                            Phase2Workspace& work);
+                            Phase2Workspace& work, RunWarnings& warnings);
 
 }  // namespace synthoseis

@@ -34,9 +34,4 @@ std::string floating_point_exception_note() {
   return "Note: The following floating-point exceptions are signalling:" + names + "\n";
 }
 
-void clear_floating_point_exceptions() {
-  std::feclearexcept(FE_ALL_EXCEPT);
-  _mm_setcsr(_mm_getcsr() & ~kMxcsrDenormalFlag);
-}
-
 }  // namespace synthoseis

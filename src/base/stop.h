@@ -56,11 +56,6 @@ class DeckReadError : public std::runtime_error {
 // division by zero, overflow, underflow and denormal operand, in that order.
 std::string floating_point_exception_note();
 
-// Lowers every floating-point exception flag the note reads, so that a run
-// started in a process that has computed before (the companion) begins as
-// the program does.
-void clear_floating_point_exceptions();
-
 // Exit statuses of the process.
 inline constexpr int kExitNormal = 0;           // normal end and every stop
 inline constexpr int kExitRunFailure = 1;       // the report could not be written, or the

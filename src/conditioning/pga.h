@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "report/run_warnings.h"
+
 namespace synthoseis {
 
 // What ADJUST_PGA has to say besides the scaled motion: kIterationLimit
@@ -14,7 +16,8 @@ enum class PgaWarning { kNone, kIterationLimit };
 PgaWarning ADJUST_PGA(std::int32_t NUM_ACCEL_POINTS, std::span<double> ACC, double PGA_TARGET,
                       double& PGA_BEFORE, double& T_PGA_BEFORE, double DT, double T_WINDOW);
 
-// The report line of the warning; nothing for kNone.
-void WRITE_PGA_WARNING(PgaWarning warning);
+// The report line of the warning, kept with the run's warnings; nothing
+// for kNone.
+void WRITE_PGA_WARNING(PgaWarning warning, RunWarnings& kept);
 
 }  // namespace synthoseis

@@ -120,41 +120,81 @@ void build_unit_labels(DeckValues& deck) {
   deck.UNIT_POWER = unit_label(unit, "2/s3]");
 }
 
-void READ_INPUT_DECK(std::istream& input, DeckValues& deck) {
+std::span<const std::string_view> deck_group_items(DeckGroup group) {
+  static constexpr std::string_view kTitle[] = {"TITLE"};
+  static constexpr std::string_view kUnit[] = {"LENGTH_UNIT"};
+  static constexpr std::string_view kPeriods[] = {"T_TARGET_MIN", "T_TARGET_MAX", "T_CONT_MIN", "T_CONT_MAX",
+                                                  "REL_FREQ_INC"};
+  static constexpr std::string_view kEnvelope[] = {"ENV_TYPE", "ENV_RISE_TIME", "ENV_PLATEAU_TIME", "DURATION_SIGNAL"};
+  static constexpr std::string_view kParameters[] = {"PARAM_POWER_RISE", "PARAM_A0_EXP", "PARAM_ALPHA_EXP",
+                                                     "PARAM_BETA_EXP"};
+  static constexpr std::string_view kStep[] = {"DT_SIGNAL", "PGA_TARGET"};
+  static constexpr std::string_view kGravity[] = {"GRAV_ACCEL"};
+  static constexpr std::string_view kCounts[] = {"RANDOM_SEED", "N_DAMP_RATIOS", "N_ITER_MATCH", "N_MOTIONS",
+                                                 "N_PERIODS_SPECT", "N_PTS_TARGET_SPECT"};
+  static constexpr std::string_view kDamping[] = {"DAMP_RATIOS"};
+  static constexpr std::string_view kPhase2[] = {"MAX_STATES", "TD_IMPROVE_THRESHOLD"};
+  static constexpr std::string_view kType[] = {"ICODE_TARGET_TYPE"};
+  static constexpr std::string_view kPoints[] = {"PERIOD_TARG_USER", "VALUE_TARG_USER"};
+  switch (group) {
+    case DeckGroup::TITLE: return kTitle;
+    case DeckGroup::LENGTH_UNIT: return kUnit;
+    case DeckGroup::PERIOD_RANGE: return kPeriods;
+    case DeckGroup::ENVELOPE: return kEnvelope;
+    case DeckGroup::ENVELOPE_PARAMETERS: return kParameters;
+    case DeckGroup::STEP_AND_PGA: return kStep;
+    case DeckGroup::GRAVITY: return kGravity;
+    case DeckGroup::COUNTS: return kCounts;
+    case DeckGroup::DAMPING_RATIOS: return kDamping;
+    case DeckGroup::PHASE2: return kPhase2;
+    case DeckGroup::TARGET_TYPE: return kType;
+    case DeckGroup::TARGET_POINTS: return kPoints;
+  }
+  return {};
+}
+
+void READ_INPUT_DECK(std::istream& input, DeckValues& deck, DeckLayout* layout) {
   DeckLines lines(input);
+  // Every group after the title follows one comment line; where it stands,
+  // and the values read so far, are noted as soon as it is read.
+  auto group = [&lines, &deck, layout](DeckGroup which, auto&& read) {
+    if (which != DeckGroup::TITLE) skip_comment_line(lines);
+    const std::int64_t first = lines.line_number() + 1;
+    read();
+    if (layout != nullptr) {
+      layout->groups[static_cast<std::size_t>(which)] = {first, lines.line_number()};
+      layout->as_read = deck;
+    }
+  };
 
-  deck.TITLE = read_text_line(lines);
-  skip_comment_line(lines);
-  deck.LENGTH_UNIT = read_text_line(lines);
-  skip_comment_line(lines);
-  read_values(lines, {deck.T_TARGET_MIN, deck.T_TARGET_MAX, deck.T_CONT_MIN, deck.T_CONT_MAX,
-                      deck.REL_FREQ_INC});
-  skip_comment_line(lines);
-  read_values(lines, {deck.ENV_TYPE, deck.ENV_RISE_TIME, deck.ENV_PLATEAU_TIME,
-                      deck.DURATION_SIGNAL});
-  skip_comment_line(lines);
-  read_values(lines, {deck.PARAM_POWER_RISE, deck.PARAM_A0_EXP, deck.PARAM_ALPHA_EXP,
-                      deck.PARAM_BETA_EXP});
-  skip_comment_line(lines);
-  read_values(lines, {deck.DT_SIGNAL, deck.PGA_TARGET});
-  skip_comment_line(lines);
-  read_values(lines, {deck.GRAV_ACCEL});
-  skip_comment_line(lines);
-  read_values(lines, {deck.RANDOM_SEED, deck.N_DAMP_RATIOS, deck.N_ITER_MATCH, deck.N_MOTIONS,
-                      deck.N_PERIODS_SPECT, deck.N_PTS_TARGET_SPECT});
-  skip_comment_line(lines);
-
-  if (deck.N_DAMP_RATIOS > MAX_DAMP_VALS) STOP("MAX_DAMP_VALS OUT OF MEMORY");
-  {
-    // The line is taken even when it is to give no ratio.
+  group(DeckGroup::TITLE, [&] { deck.TITLE = read_text_line(lines); });
+  group(DeckGroup::LENGTH_UNIT, [&] { deck.LENGTH_UNIT = read_text_line(lines); });
+  group(DeckGroup::PERIOD_RANGE, [&] {
+    read_values(lines, {deck.T_TARGET_MIN, deck.T_TARGET_MAX, deck.T_CONT_MIN, deck.T_CONT_MAX, deck.REL_FREQ_INC});
+  });
+  group(DeckGroup::ENVELOPE, [&] {
+    read_values(lines, {deck.ENV_TYPE, deck.ENV_RISE_TIME, deck.ENV_PLATEAU_TIME, deck.DURATION_SIGNAL});
+  });
+  group(DeckGroup::ENVELOPE_PARAMETERS, [&] {
+    read_values(lines, {deck.PARAM_POWER_RISE, deck.PARAM_A0_EXP, deck.PARAM_ALPHA_EXP, deck.PARAM_BETA_EXP});
+  });
+  group(DeckGroup::STEP_AND_PGA, [&] { read_values(lines, {deck.DT_SIGNAL, deck.PGA_TARGET}); });
+  group(DeckGroup::GRAVITY, [&] { read_values(lines, {deck.GRAV_ACCEL}); });
+  group(DeckGroup::COUNTS, [&] {
+    read_values(lines, {deck.RANDOM_SEED, deck.N_DAMP_RATIOS, deck.N_ITER_MATCH, deck.N_MOTIONS,
+                        deck.N_PERIODS_SPECT, deck.N_PTS_TARGET_SPECT});
+  });
+  group(DeckGroup::DAMPING_RATIOS, [&] {
+    // The counts say how many ratios there are; too many for the storage
+    // stop the run before the line is read. The line is taken even when it
+    // is to give no ratio.
+    if (deck.N_DAMP_RATIOS > MAX_DAMP_VALS) STOP("MAX_DAMP_VALS OUT OF MEMORY");
     std::vector<ListItem> ratios;
     for (std::int32_t i = 0; i < deck.N_DAMP_RATIOS; ++i) ratios.emplace_back(deck.DAMP_RATIOS[i]);
     read_values(lines, ratios);
-  }
-  skip_comment_line(lines);
-  read_values(lines, {deck.MAX_STATES, deck.TD_IMPROVE_THRESHOLD});
-  skip_comment_line(lines);
-  read_values(lines, {deck.ICODE_TARGET_TYPE});
+  });
+  group(DeckGroup::PHASE2, [&] { read_values(lines, {deck.MAX_STATES, deck.TD_IMPROVE_THRESHOLD}); });
+  group(DeckGroup::TARGET_TYPE, [&] { read_values(lines, {deck.ICODE_TARGET_TYPE}); });
   skip_comment_line(lines);
 
   if (deck.N_PTS_TARGET_SPECT > MAX_USER_TARG_PTS) STOP("MAX_USER_TARG_PTS OUT OF MEMORY");
@@ -167,7 +207,12 @@ void READ_INPUT_DECK(std::istream& input, DeckValues& deck) {
       points.emplace_back(deck.PERIOD_TARG_USER[i]);
       points.emplace_back(deck.VALUE_TARG_USER[i]);
     }
+    const std::int64_t first = lines.line_number() + 1;
     read_values(lines, points);
+    if (layout != nullptr) {
+      layout->groups[static_cast<std::size_t>(DeckGroup::TARGET_POINTS)] = {first, lines.line_number()};
+      layout->as_read = deck;
+    }
   }
 
   deck.TITLE = centred_title(deck.TITLE);

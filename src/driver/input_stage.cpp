@@ -7,6 +7,7 @@
 #include "base/constants.h"
 #include "base/stop.h"
 #include "driver/echo.h"
+#include "driver/target_point_rules.h"
 #include "report/report_stream.h"
 #include "spectrum/densify.h"
 #include "synthesis/envelope.h"
@@ -14,10 +15,6 @@
 namespace synthoseis {
 
 namespace {
-
-// Target points up to this count are densified along their segments; more
-// points are taken as they are.
-constexpr std::int32_t kMostPointsDensified = 189;
 
 // Checks and derived values of the exponential envelope
 // A0 (e^(-beta t) - e^(-alpha t)).
@@ -37,16 +34,16 @@ void derive_exponential_envelope(RunState& run) {
 }
 
 // The user's periods must start away from zero and increase by more than
-// 0.0001 s from point to point.
+// the least step from point to point.
 void check_target_periods(const DeckValues& deck) {
   const std::int32_t n = deck.N_PTS_TARGET_SPECT;
   const auto& period = deck.PERIOD_TARG_USER;
-  if (std::fabs(period[0]) < 0.001) {
+  if (std::fabs(period[0]) < SHORTEST_TARGET_PERIOD) {
     STOP("INVALID PERIOD IN TARGET SPECTRUM (MUST BE GREATER THAN 1.0D-3)",
          {"ERROR: Period cannot be zero."});
   }
   for (std::int32_t i = 2; i <= n; ++i) {
-    if (period[i - 1] <= period[i - 2] + 0.0001) {
+    if (period[i - 1] <= period[i - 2] + LEAST_TARGET_PERIOD_STEP) {
       STOP("TARGET SPECTRUM PERIODS MUST BE STRICTLY INCREASING.",
            {"ERROR: TARGET SPECTRUM PERIODS MUST BE STRICTLY INCREASING."});
     }
@@ -76,7 +73,7 @@ void convert_target_values(RunState& run) {
 void build_working_target(RunState& run) {
   const DeckValues& deck = run.deck;
   const std::int32_t n = deck.N_PTS_TARGET_SPECT;
-  if (n <= kMostPointsDensified) {
+  if (n <= MOST_POINTS_DENSIFIED) {
     WRITE_DENSIFICATION_NOTE();
     const double step = DENSIFICATION_STEP(deck.PERIOD_TARG_USER[0], deck.PERIOD_TARG_USER[n - 1]);
     DENSIFY_TARGET(n, deck.PERIOD_TARG_USER, run.SA_TARG_USER, run.N_PTS_TARG_DENSE,

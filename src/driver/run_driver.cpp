@@ -20,6 +20,7 @@
 #include "report/layout.h"
 #include "report/report_stream.h"
 #include "report/value_text.h"
+#include "results/final_measures.h"
 #include "results/intensity.h"
 #include "results/resample.h"
 #include "results/results_report.h"
@@ -51,7 +52,7 @@ void LAY_OUT_SPECTRUM_PERIODS(RunState& run) {
     run.OMEGA_SPECT[n - i] = TWO_PI / run.PERIODS_SPECT[i - 1];
   }
   INTERPOLATE_LOG_LOG_REPORTED(run.N_PTS_TARG_DENSE, n, run.PERIOD_TARG_DENSE, run.SV_TARG_DENSE,
-                               run.PERIODS_SPECT, run.SV_TARGET_SPECT);
+                               run.PERIODS_SPECT, run.SV_TARGET_SPECT, run.warnings);
 }
 
 int RUN_THREADS(const RunState& run) {
@@ -126,7 +127,7 @@ void derive_initial_psdf_and_grid(RunState& run) {
   run.grid = BUILD_FREQUENCY_GRID(deck.OMEGA_CONT_MIN, deck.OMEGA_CONT_MAX, deck.REL_FREQ_INC,
                                   deck.N_PERIODS_SPECT, run.OMEGA_SPECT, run.PSDF_INITIAL,
                                   run.OMEGA_SYNTH, run.DOMEGA_SYNTH, run.arrays.PSDF_CONTENT);
-  WRITE_GRID_WARNING(run.grid);
+  WRITE_GRID_WARNING(run.grid, run.warnings);
   write_psdf_properties(run);
   write_content_properties(run);
   write_initial_psdf_table(run);
@@ -153,7 +154,7 @@ void run_phase1(RunState& run) {
   const Phase1Setup setup{deck.N_MOTIONS,  deck.N_ITER_MATCH, match_target(run),
                           run.OMEGA_SPECT, run.PSDF_INITIAL,  run.grid.N_FREQ_PTS_ACTUAL,
                           run.OMEGA_SYNTH, run.DOMEGA_SYNTH,  run.envelope};
-  run.phase1 = RUN_PHASE1(setup, run.arrays, run.random, run.deck.RANDOM_SEED);
+  run.phase1 = RUN_PHASE1(setup, run.arrays, run.random, run.deck.RANDOM_SEED, run.warnings);
 }
 
 void run_phase2(RunState& run) {
@@ -165,7 +166,7 @@ void run_phase2(RunState& run) {
   setup.MAX_STATES = deck.MAX_STATES;
   setup.TD_IMPROVE_THRESHOLD = deck.TD_IMPROVE_THRESHOLD;
   TIME_DOMAIN_ADJUSTMENT(run.arrays.ACC_BEST_PHASE1, setup, run.arrays.SV_SPECT,
-                         run.arrays.TIME_MAX_SPECT, run.phase2);
+                         run.arrays.TIME_MAX_SPECT, run.phase2, run.warnings);
 }
 
 UnitLabels unit_labels(const DeckValues& deck) {
@@ -180,9 +181,11 @@ void evaluate_final_motion(RunState& run) {
   WRITE_SPECT_WARNING(SPECT(MAX_DAMP_VALS, arrays.SV_SPECT, arrays.TIME_MAX_SPECT, arrays.PFA_MAX,
                             arrays.PFA_PERIOD, arrays.ACC_BEST_PHASE1, deck.N_PTS_SIGNAL,
                             deck.DT_SIGNAL, run.PERIODS_SPECT, deck.N_PERIODS_SPECT,
-                            deck.DAMP_RATIOS, deck.N_DAMP_RATIOS));
+                            deck.DAMP_RATIOS, deck.N_DAMP_RATIOS),
+                      run.warnings);
   WRITE_EXTRAPOLATION_WARNING(HOUSNER_INTENSITY(deck.N_PERIODS_SPECT, run.PERIODS_SPECT,
-                                                MAX_DAMP_VALS, arrays.SV_SPECT, 1, run.HI));
+                                                MAX_DAMP_VALS, arrays.SV_SPECT, 1, run.HI),
+                              run.warnings);
   run.RESULT_FINAL = MATCH_METRICS(MAX_DAMP_VALS, deck.N_PERIODS_SPECT, run.SV_TARGET_SPECT,
                                    arrays.SV_SPECT);
 
@@ -203,10 +206,12 @@ void report_final_motion(RunState& run) {
   const DeckValues& deck = run.deck;
   const Phase1Storage& arrays = run.arrays;
   const std::int32_t n = deck.N_PTS_SIGNAL;
-  INTEGRATE_MOTION(n, arrays.ACC_BEST_PHASE1, run.VEL, run.DISP, deck.DT_SIGNAL, deck.GRAV_ACCEL,
-                   run.peaks);
-  INTENSITY(n, arrays.ACC_BEST_PHASE1, deck.DT_SIGNAL, deck.GRAV_ACCEL, run.ARIAS_I, run.D5_95,
-            run.CAV, run.HUSID);
+  const FinalMeasures measured = MEASURE_FINAL_MOTION(n, arrays.ACC_BEST_PHASE1, deck.DT_SIGNAL, deck.GRAV_ACCEL,
+                                                      run.VEL, run.DISP, run.HUSID);
+  run.peaks = measured.peaks;
+  run.ARIAS_I = measured.ARIAS_I;
+  run.D5_95 = measured.D5_95;
+  run.CAV = measured.CAV;
 
   MeasuresBlock block;
   block.peaks = run.peaks;
@@ -225,7 +230,7 @@ void report_final_motion(RunState& run) {
   RESAMPLE_SPECTRUM_TABLE(deck.T_TARGET_MIN, deck.T_TARGET_MAX, deck.N_PERIODS_SPECT,
                           run.PERIODS_SPECT, MAX_DAMP_VALS, arrays.SV_SPECT, arrays.TIME_MAX_SPECT,
                           run.SV_TARGET_SPECT, deck.N_DAMP_RATIOS, N_TABLE_PTS, run.PERIOD_TABLE,
-                          run.SV_TABLE, run.TIME_MAX_TABLE, run.SV_TARGET_TABLE);
+                          run.SV_TABLE, run.TIME_MAX_TABLE, run.SV_TARGET_TABLE, run.warnings);
   WRITE_SPECTRUM_TABLES(deck.N_DAMP_RATIOS, deck.DAMP_RATIOS, N_TABLE_PTS, run.PERIOD_TABLE,
                         run.SV_TARGET_TABLE, MAX_DAMP_VALS, run.SV_TABLE, run.TIME_MAX_TABLE,
                         units);
@@ -240,15 +245,25 @@ void write_closing_line() {
 
 }  // namespace
 
-void RUN_SEQUENCE(std::istream& deck_input, RunState& run) {
+void PREPARE_RUN(std::istream& deck_input, RunState& run, const std::function<void()>& after_stage) {
+  auto stage_done = [&after_stage] {
+    if (after_stage) after_stage();
+  };
   // Everything the run needs on its own thread is set aside before the
   // report begins.
   reserve_spect_storage();
-  READ_INPUT_DECK(deck_input, run.deck);
+  READ_INPUT_DECK(deck_input, run.deck, &run.deck_layout);
+  stage_done();
   ECHO_INPUT(run);
+  stage_done();
   PREPARE_TARGET_SPECTRUM(run);
+  stage_done();
   CHECK_CAPACITIES(run);
   LAY_OUT_SPECTRUM_PERIODS(run);
+  stage_done();
+}
+
+void SYNTHESIZE_AND_REPORT(RunState& run) {
   // The threads the run's work pays for on the processors free now, or
   // those SYNTHOSEIS_THREADS asks for.
   ThreadBudget budget(RUN_THREADS(run));
@@ -261,6 +276,11 @@ void RUN_SEQUENCE(std::istream& deck_input, RunState& run) {
     report_final_motion(run);
   }
   write_closing_line();
+}
+
+void RUN_SEQUENCE(std::istream& deck_input, RunState& run) {
+  PREPARE_RUN(deck_input, run);
+  SYNTHESIZE_AND_REPORT(run);
 }
 
 int RUN_PROGRAM() {

@@ -2,6 +2,7 @@
 // report on standard output.
 #pragma once
 
+#include <functional>
 #include <istream>
 
 namespace synthoseis {
@@ -30,8 +31,18 @@ double PRIMARY_DAMPING(const DeckValues& deck);
 // The run sequence, from reading the deck to the closing line, with the
 // report going to the calling thread's report stream. A stop leaves it as
 // RunStop and unreadable input as DeckReadError; the run state must be
-// fresh (every number zero).
+// fresh (every number zero). It is its two halves, one after the other:
 void RUN_SEQUENCE(std::istream& deck_input, RunState& run);
+
+// The deck as the run takes it before its first synthesis: read, echoed,
+// its target prepared and its spectrum periods laid out. `after_stage`,
+// when given, is called after each of these stages (a program that keeps
+// the report's sections apart takes them there).
+void PREPARE_RUN(std::istream& deck_input, RunState& run, const std::function<void()>& after_stage = {});
+
+// From the initial PSDF through both phases and the final motion's results
+// to the closing line.
+void SYNTHESIZE_AND_REPORT(RunState& run);
 
 // Runs the whole program and returns the process exit status.
 int RUN_PROGRAM();

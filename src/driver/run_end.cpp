@@ -27,6 +27,21 @@ bool flush_before_ending(std::string& reason) {
 
 }  // namespace
 
+bool is_finished_report(std::string_view report) {
+  // Takes the line end off the text's last line; false when it has none.
+  auto drop_line_end = [&report] {
+    if (report.empty() || report.back() != '\n') return false;
+    report.remove_suffix(1);
+    if (!report.empty() && report.back() == '\r') report.remove_suffix(1);
+    return true;
+  };
+  static const std::string stars(80, '*');
+  if (!drop_line_end() || !report.ends_with(stars)) return false;
+  report.remove_suffix(stars.size());
+  // The row of asterisks is a line of its own, after an empty one.
+  return drop_line_end() && drop_line_end();
+}
+
 void write_standard_error(std::string_view text) {
   if (text.empty()) return;
   std::fwrite(text.data(), 1, text.size(), stderr);
@@ -51,8 +66,8 @@ RunEnding finish_stop(const RunStop& stop) {
   }
   written = written && flush_before_ending(reason);
   std::string diagnostics = note + "STOP " + stop.message() + "\n";
-  if (written) return {kExitNormal, diagnostics};
-  return {kExitRunFailure, diagnostics + report_failure_line(reason)};
+  if (written) return {kExitNormal, diagnostics, stop.message()};
+  return {kExitRunFailure, diagnostics + report_failure_line(reason), stop.message()};
 }
 
 RunEnding finish_read_failure(const DeckReadError& failure) {

@@ -23,6 +23,7 @@ namespace synthoseis {
 struct RunEnding {
   int status = kExitNormal;
   std::string standard_error;
+  std::string stop_message;  // a stopped run: the stop's message, as "STOP " is followed by it
 };
 
 // A run that ended normally: flushes the report.
@@ -65,6 +66,11 @@ RunEnding run_to_ending(Sequence&& sequence) {
     return finish_unexpected_failure("unknown failure");
   }
 }
+
+// True when the report is a finished one: it ends with the closing line the
+// run writes last, an empty line and a row of 80 asterisks (each line end a
+// line feed, or a carriage return and a line feed).
+bool is_finished_report(std::string_view report);
 
 // Writes text on the process's standard error at once.
 void write_standard_error(std::string_view text);

@@ -11,7 +11,9 @@
 #include "adjustment/phase2.h"
 #include "base/capacities.h"
 #include "base/zeroed_array.h"
+#include "driver/deck_reader.h"
 #include "driver/deck_values.h"
+#include "report/run_warnings.h"
 #include "results/integrate.h"
 #include "synthesis/envelope.h"
 #include "synthesis/frequency_grid.h"
@@ -25,6 +27,8 @@ struct RunState {
   RunState();
 
   DeckValues deck;
+  // Where the deck's item groups stood, and its values as read.
+  DeckLayout deck_layout;
 
   // Exponential envelope, derived during the echo.
   double T_PEAK_EXP = 0;
@@ -72,6 +76,10 @@ struct RunState {
   MotionPeaks peaks;
   double ARIAS_I = 0, D5_95 = 0, CAV = 0;
   std::vector<double> PERIOD_TABLE, SV_TARGET_TABLE, SV_TABLE, TIME_MAX_TABLE;
+
+  // Every warning the run wrote in the report, in its order, worded by the
+  // function that wrote its lines.
+  RunWarnings warnings;
 };
 
 }  // namespace synthoseis

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <span>
+#include <string>
 
 #include "report/layout.h"
 
@@ -15,5 +16,9 @@ using FreeItem = FormatValue;
 
 void WRITE_FREE(std::span<const FreeItem> items);
 void WRITE_FREE(std::initializer_list<FreeItem> items = {});
+
+// The text a free-format write of the items puts on a line of its own,
+// leading blank included.
+std::string FREE_LINE_TEXT(std::span<const FreeItem> items);
 
 }  // namespace synthoseis

@@ -41,7 +41,7 @@ void RESAMPLE_SPECTRUM_TABLE(double T_TARGET_MIN, double T_TARGET_MAX, std::int3
                              std::span<const double> SV_TARGET_SPECT, std::int32_t N_DAMP_RATIOS,
                              std::int32_t N_TABLE_PTS, std::span<double> PERIOD_TABLE,
                              std::span<double> SV_TABLE, std::span<double> TIME_MAX_TABLE,
-                             std::span<double> SV_TARGET_TABLE) {
+                             std::span<double> SV_TARGET_TABLE, RunWarnings& warnings) {
   LOGSPACE(T_TARGET_MIN, T_TARGET_MAX, PERIOD_TABLE, N_TABLE_PTS);
 
   const std::size_t np = count_of(N_PERIODS_SPECT);
@@ -85,16 +85,16 @@ void RESAMPLE_SPECTRUM_TABLE(double T_TARGET_MIN, double T_TARGET_MAX, std::int3
 
     positive_row(SV_TARGET_SPECT, 1, 0, np, positive_span);
     INTERPOLATE_LOG_LOG_REPORTED(N_PERIODS_SPECT, N_TABLE_PTS, PERIODS_SPECT, positive_span,
-                                 PERIOD_TABLE, SV_TARGET_TABLE);
+                                 PERIOD_TABLE, SV_TARGET_TABLE, warnings);
     for (std::size_t d = 0; d < ndamp; ++d) {
       positive_row(SV_SPECT, stride, d, np, positive_span);
       INTERPOLATE_LOG_LOG_REPORTED(N_PERIODS_SPECT, N_TABLE_PTS, PERIODS_SPECT, positive_span,
-                                   PERIOD_TABLE, interpolated_span);
+                                   PERIOD_TABLE, interpolated_span, warnings);
       for (std::size_t i = 0; i < rows; ++i) SV_TABLE[i * stride + d] = interpolated[i];
 
       positive_row(TIME_MAX_SPECT, stride, d, np, positive_span);
       INTERPOLATE_LOG_LOG_REPORTED(N_PERIODS_SPECT, N_TABLE_PTS, PERIODS_SPECT, positive_span,
-                                   PERIOD_TABLE, interpolated_span);
+                                   PERIOD_TABLE, interpolated_span, warnings);
       for (std::size_t i = 0; i < rows; ++i) TIME_MAX_TABLE[i * stride + d] = interpolated[i];
     }
   } else {

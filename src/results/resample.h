@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <span>
 
+#include "report/run_warnings.h"
+
 namespace synthoseis {
 
-// Spectra use the layout of SV_SPECT: element (d, j) at
+// Extrapolation warnings of the interpolation go to the report and to
+// `warnings`. Spectra use the layout of SV_SPECT: element (d, j) at
 // [(j-1)*leading_dimension + (d-1)], for the inputs and for SV_TABLE and
 // TIME_MAX_TABLE alike.
 void RESAMPLE_SPECTRUM_TABLE(double T_TARGET_MIN, double T_TARGET_MAX, std::int32_t N_PERIODS_SPECT,
@@ -15,6 +18,6 @@ void RESAMPLE_SPECTRUM_TABLE(double T_TARGET_MIN, double T_TARGET_MAX, std::int3
                              std::span<const double> SV_TARGET_SPECT, std::int32_t N_DAMP_RATIOS,
                              std::int32_t N_TABLE_PTS, std::span<double> PERIOD_TABLE,
                              std::span<double> SV_TABLE, std::span<double> TIME_MAX_TABLE,
-                             std::span<double> SV_TARGET_TABLE);
+                             std::span<double> SV_TARGET_TABLE, RunWarnings& warnings);
 
 }  // namespace synthoseis

@@ -52,8 +52,7 @@ void write_primary_table(double damping, std::int32_t rows, std::span<const doub
       "        T59,'DISPL.SPECT', T72,'ACCEL.SPECT', T86, 'TIME MAX')");
   WRITE_LINE("(T10, '[s]',T19,'[Hz]',T27,A,T40,A,T52,'[%]',T63,A,T74,A,T89,'[s]')",
              {units.UNIT_VEL, units.UNIT_VEL, units.UNIT_DISP, units.UNIT_ACC});
-  static const LayoutTemplate row(
-      "(I4, F10.5, F9.2, 2(1X,G12.5), F6.1, 2(2X,G12.5), 1X, F8.3)");
+  static const LayoutTemplate row(PRIMARY_TABLE_ROW);
   for (std::int32_t i = 1; i <= rows; ++i) {
     double period = PERIOD_TABLE[i - 1];
     if (period < 0.001) period = 0.001;
@@ -97,9 +96,9 @@ void write_secondary_table(std::int32_t d, double damping, std::int32_t rows,
 
 void WRITE_OVERALL_BEST(const OverallBestSection& s) {
   WRITE_LINE("(/, 80('#'), //, T27, 'OVERALL BEST GROUND MOTION', //, 80('#'), /)");
-  integer_line("RESULTS FOR GENERATED GROUND MOTION NUMBER ..", s.MOTION_BEST, "[#]");
-  integer_line("SELECTED FROM FREQUENCY-DOMAIN ITERATION ....", s.ITER_BEST_PHASE1, "[#]");
-  integer_line("USING INITIAL RANDOM SEED ...................", s.SEED_BEST, "[#]");
+  integer_line(result_labels::MOTION_BEST, s.MOTION_BEST, "[#]");
+  integer_line(result_labels::ITERATION_BEST, s.ITER_BEST_PHASE1, "[#]");
+  integer_line(result_labels::SEED_BEST, s.SEED_BEST, "[#]");
   WRITE_FREE();
   WRITE_LINE("(T11, 'METRICS AFTER FREQUENCY-DOMAIN OPTIMIZATION WITH SMOOTH PSDF:')");
   real_line("  NORMALIZED MEAN DIFFERENCE - OVERALL ......",
@@ -122,26 +121,26 @@ void WRITE_OVERALL_BEST(const OverallBestSection& s) {
 }
 
 void WRITE_MEASURES(const MeasuresBlock& b, const UnitLabels& units) {
-  real_line("PEAK GROUND ACCELERATION (FINAL) ............", b.peaks.PGA_FINAL, units.UNIT_ACC);
-  real_line("AT TIME .....................................", b.peaks.T_PGA_FINAL, "[s]");
-  real_line("PEAK GROUND ACCELERATION (BEFORE SCALE) .....", b.PGA_BEFORE_PHASE1, units.UNIT_ACC);
-  real_line("AT TIME .....................................", b.T_PGA_BEFORE_PHASE1, "[s]");
-  real_line("MAXIMUM GROUND VELOCITY .....................", b.peaks.PGV, units.UNIT_VEL);
-  real_line("MAXIMUM GROUND DISPLACEMENT .................", b.peaks.PGD, units.UNIT_DISP);
+  real_line(result_labels::PGA_FINAL, b.peaks.PGA_FINAL, units.UNIT_ACC);
+  real_line(result_labels::AT_TIME, b.peaks.T_PGA_FINAL, "[s]");
+  real_line(result_labels::PGA_BEFORE_SCALE, b.PGA_BEFORE_PHASE1, units.UNIT_ACC);
+  real_line(result_labels::AT_TIME, b.T_PGA_BEFORE_PHASE1, "[s]");
+  real_line(result_labels::PGV, b.peaks.PGV, units.UNIT_VEL);
+  real_line(result_labels::PGD, b.peaks.PGD, units.UNIT_DISP);
   WRITE_FREE();
-  real_line("MAXIMUM PEAK FLOOR ACCELERATION (PFA) .......", b.PFA_MAX, units.UNIT_ACC);
-  real_line("OCCURRING AT PERIOD .........................", b.PFA_PERIOD, "[s]");
+  real_line(result_labels::PFA, b.PFA_MAX, units.UNIT_ACC);
+  real_line(result_labels::PFA_PERIOD, b.PFA_PERIOD, "[s]");
   WRITE_FREE();
-  real_line("ARIAS INTENSITY (IA) ........................", b.ARIAS_I, units.UNIT_ARIAS);
-  real_line("  DESTRUCTIVE POTENTIAL (ID+) ...............", b.peaks.ID_PLUS, units.UNIT_ARIAS);
-  real_line("  DESTRUCTIVE POTENTIAL (ID-) ...............", b.peaks.ID_MINUS, units.UNIT_ARIAS);
+  real_line(result_labels::ARIAS, b.ARIAS_I, units.UNIT_ARIAS);
+  real_line(result_labels::ID_PLUS, b.peaks.ID_PLUS, units.UNIT_ARIAS);
+  real_line(result_labels::ID_MINUS, b.peaks.ID_MINUS, units.UNIT_ARIAS);
   real_line("  VERIFICATION (ID+ + ID-) ..................", b.peaks.ID_PLUS + b.peaks.ID_MINUS,
             units.UNIT_ARIAS);
   real_line("  NET ENERGY IMPULSE (ID+ - ID-) ............", b.peaks.ID_PLUS - b.peaks.ID_MINUS,
             units.UNIT_ARIAS);
-  real_line("CUMULATIVE ABSOLUTE VELOCITY (CAV) ..........", b.CAV, units.UNIT_VEL);
-  real_line("HOUSNER INTENSITY (HI) ......................", b.HI, units.UNIT_DISP);
-  real_line("SIGNIFICANT DURATION (D5-95) ................", b.D5_95, "[s]");
+  real_line(result_labels::CAV, b.CAV, units.UNIT_VEL);
+  real_line(result_labels::HOUSNER, b.HI, units.UNIT_DISP);
+  real_line(result_labels::D5_95, b.D5_95, "[s]");
   FLUSH_REPORT();
 }
 
@@ -175,8 +174,8 @@ void WRITE_TIME_HISTORY(std::int32_t N, double DT_SIGNAL, double DURATION_SIGNAL
                         std::span<const double> DISP, std::span<const double> VEL,
                         std::span<const double> ACC, const UnitLabels& units) {
   WRITE_FREE();
-  integer_line("NUMBER OF POINTS IN TIME HISTORY ............", N, "[#]");
-  real_line("TIME INCREMENT ..............................", DT_SIGNAL, "[s]");
+  integer_line(result_labels::HISTORY_POINTS, N, "[#]");
+  real_line(result_labels::TIME_INCREMENT, DT_SIGNAL, "[s]");
   real_line("TOTAL DURATION ..............................", DURATION_SIGNAL, "[s]");
   WRITE_LINE("(/, T10,'#', T17,'TIME', T25,'DISPLACEMENT', T42,'VELOCITY', T57,'ACCELERATION')");
   WRITE_LINE("(T18, '[s]', T29,A, T44,A, T59,A)", {units.UNIT_DISP, units.UNIT_VEL, units.UNIT_ACC});

@@ -13,6 +13,49 @@
 
 namespace synthoseis {
 
+// The labels of the labelled lines of these sections, their dot leaders
+// included, as the writers below print them; a program reading a report
+// back finds the values by them (label_words gives a label without its
+// leader).
+namespace result_labels {
+inline constexpr std::string_view MOTION_BEST = "RESULTS FOR GENERATED GROUND MOTION NUMBER ..";
+inline constexpr std::string_view ITERATION_BEST = "SELECTED FROM FREQUENCY-DOMAIN ITERATION ....";
+inline constexpr std::string_view SEED_BEST = "USING INITIAL RANDOM SEED ...................";
+inline constexpr std::string_view PGA_FINAL = "PEAK GROUND ACCELERATION (FINAL) ............";
+inline constexpr std::string_view PGA_BEFORE_SCALE = "PEAK GROUND ACCELERATION (BEFORE SCALE) .....";
+inline constexpr std::string_view AT_TIME = "AT TIME .....................................";
+inline constexpr std::string_view PGV = "MAXIMUM GROUND VELOCITY .....................";
+inline constexpr std::string_view PGD = "MAXIMUM GROUND DISPLACEMENT .................";
+inline constexpr std::string_view PFA = "MAXIMUM PEAK FLOOR ACCELERATION (PFA) .......";
+inline constexpr std::string_view PFA_PERIOD = "OCCURRING AT PERIOD .........................";
+inline constexpr std::string_view ARIAS = "ARIAS INTENSITY (IA) ........................";
+inline constexpr std::string_view ID_PLUS = "  DESTRUCTIVE POTENTIAL (ID+) ...............";
+inline constexpr std::string_view ID_MINUS = "  DESTRUCTIVE POTENTIAL (ID-) ...............";
+inline constexpr std::string_view CAV = "CUMULATIVE ABSOLUTE VELOCITY (CAV) ..........";
+inline constexpr std::string_view HOUSNER = "HOUSNER INTENSITY (HI) ......................";
+inline constexpr std::string_view D5_95 = "SIGNIFICANT DURATION (D5-95) ................";
+inline constexpr std::string_view HISTORY_POINTS = "NUMBER OF POINTS IN TIME HISTORY ............";
+inline constexpr std::string_view TIME_INCREMENT = "TIME INCREMENT ..............................";
+}  // namespace result_labels
+
+// A row of the primary damping table: #, period, frequency, target and
+// computed pseudo-velocity, their difference in percent, spectral
+// displacement and acceleration, time of the peak. The difference's F6.1
+// field follows the computed value's with no blank between them, so a
+// reader splits the row at its fields' ends (the columns after which
+// each field ends), not at blanks.
+inline constexpr std::string_view PRIMARY_TABLE_ROW =
+    "(I4, F10.5, F9.2, 2(1X,G12.5), F6.1, 2(2X,G12.5), 1X, F8.3)";
+inline constexpr int PRIMARY_TABLE_FIELD_ENDS[] = {4, 14, 23, 36, 49, 55, 69, 83, 92};
+
+// A label's words, without its leading blanks and its dot leader.
+constexpr std::string_view label_words(std::string_view label) {
+  const std::size_t first = label.find_first_not_of(' ');
+  label.remove_prefix(first == std::string_view::npos ? label.size() : first);
+  const std::size_t leader = label.find(" ..");
+  return leader == std::string_view::npos ? label : label.substr(0, leader);
+}
+
 // The 20-character unit labels built from the deck's unit of length.
 struct UnitLabels {
   std::string_view UNIT_DISP, UNIT_VEL, UNIT_ACC, UNIT_ARIAS;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "report/run_warnings.h"
+
 namespace synthoseis {
 
 struct FrequencyGridSummary {
@@ -30,9 +32,9 @@ FrequencyGridSummary BUILD_FREQUENCY_GRID(double OMEGA_CONT_MIN, double OMEGA_CO
                                           std::span<double> DOMEGA_SYNTH,
                                           std::span<double> PSDF_CONTENT);
 
-// The report lines of the grid's near-zero-power warning; nothing when the
-// summary has no warning.
-void WRITE_GRID_WARNING(const FrequencyGridSummary& grid);
+// The report lines of the grid's near-zero-power warning, kept with the
+// run's warnings; nothing when the summary has no warning.
+void WRITE_GRID_WARNING(const FrequencyGridSummary& grid, RunWarnings& kept);
 
 // PSDF_CONTENT(k) = INTERPOLATE_PSDF_VALUE(OMEGA_SYNTH(k), ..., PSDF, mode).
 void REBUILD_PSDF_CONTENT(std::int32_t N_FREQ_PTS_ACTUAL, std::span<const double> OMEGA_SYNTH,

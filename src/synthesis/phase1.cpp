@@ -266,7 +266,7 @@ struct HelpersLeft {
 }  // namespace
 
 Phase1Result RUN_PHASE1(const Phase1Setup& setup, Phase1Storage& storage,
-                        RandomGenerator& generator, std::int32_t& RANDOM_SEED) {
+                        RandomGenerator& generator, std::int32_t& RANDOM_SEED, RunWarnings& warnings) {
   static const LayoutTemplate heading(
       "(/,80('*'),/,T5,'PHASE 1: GENERATION OF SEISMIC MOTIONS WITH FREQUENCY DOMAIN "
       "OPTIMIZATION',/,80('*'))");
@@ -331,9 +331,9 @@ Phase1Result RUN_PHASE1(const Phase1Setup& setup, Phase1Storage& storage,
       batch.raise_flags(k);
       for (const HeldWarning warning : task.warnings) {
         if (warning == HeldWarning::kPga) {
-          WRITE_PGA_WARNING(PgaWarning::kIterationLimit);
+          WRITE_PGA_WARNING(PgaWarning::kIterationLimit, warnings);
         } else {
-          WRITE_SPECT_WARNING(SpectWarning::kNoSamples);
+          WRITE_SPECT_WARNING(SpectWarning::kNoSamples, warnings);
         }
       }
       batch.rethrow_failure(k);

@@ -13,6 +13,7 @@
 #include "synthesis/match_metrics.h"
 #include "synthesis/match_target.h"
 #include "synthesis/random.h"
+#include "report/run_warnings.h"
 
 namespace synthoseis {
 
@@ -57,8 +58,9 @@ struct Phase1Result {
 // Writes the Phase 1 heading, runs every motion and iteration, writes each
 // motion's summary (flushing after each) and the Phase 1 summary when a
 // motion was selected. RANDOM_SEED advances to the seed drawn after the
-// last motion's phases. ACC_BEST_PHASE1 holds the selected motion.
+// last motion's phases. ACC_BEST_PHASE1 holds the selected motion. The
+// warnings written go to `warnings` too.
 Phase1Result RUN_PHASE1(const Phase1Setup& setup, Phase1Storage& storage,
-                        RandomGenerator& generator, std::int32_t& RANDOM_SEED);
+                        RandomGenerator& generator, std::int32_t& RANDOM_SEED, RunWarnings& warnings);
 
 }  // namespace synthoseis

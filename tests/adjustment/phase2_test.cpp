@@ -84,7 +84,7 @@ class Phase2 : public ::testing::Test {
     setup.target = MatchTarget{kN, kDT, kPGA, kTRms, kNP, periods, target, damping};
     setup.MAX_STATES = max_states;
     setup.TD_IMPROVE_THRESHOLD = threshold;
-    TIME_DOMAIN_ADJUSTMENT(motion, setup, sv_scratch, tmax_scratch, work);
+    TIME_DOMAIN_ADJUSTMENT(motion, setup, sv_scratch, tmax_scratch, work, warnings);
   }
 
   // Values of every line with the given label, as printed.
@@ -104,6 +104,7 @@ class Phase2 : public ::testing::Test {
   std::vector<double> sv_scratch = std::vector<double>(kLd * MAX_SPECT_PTS, 0.0);
   std::vector<double> tmax_scratch = std::vector<double>(kLd * MAX_SPECT_PTS, 0.0);
   Phase2Workspace work;
+  RunWarnings warnings;
   testing_support::CapturedReport report;
 };
 
@@ -274,7 +275,7 @@ class RescaleLeastSquares : public Phase2 {
   RescaleLeastSquares() { CORRECT_BASELINE(kN, motion, kDT); }
 
   void rescale(std::vector<double>& acc) {
-    RESCALE_LEAST_SQUARES(acc, kN, kDT, periods, kNP, target, damping, sv_scratch, tmax_scratch);
+    RESCALE_LEAST_SQUARES(acc, kN, kDT, periods, kNP, target, damping, sv_scratch, tmax_scratch, warnings);
   }
 };
 

@@ -56,6 +56,7 @@ void PrintTo(const Phase2Case& c, std::ostream* os) { *os << c.name; }
 struct Phase2Outcome {
   std::vector<std::uint64_t> motion;
   std::string report;
+  std::vector<std::string> kept;  // the warnings kept as values
   unsigned flags = 0;
 };
 
@@ -106,10 +107,12 @@ Phase2Outcome run_phase2(const Phase2Case& c, const Phase2Input& input, int thre
   const BudgetScope scope(threads > 1 ? &budget : nullptr);
   Phase2Outcome outcome;
   testing_support::CapturedReport report;
+  RunWarnings warnings;
   take_float_flags();
-  TIME_DOMAIN_ADJUSTMENT(motion, setup, sv, tmax, *work);
+  TIME_DOMAIN_ADJUSTMENT(motion, setup, sv, tmax, *work, warnings);
   outcome.flags = take_float_flags().bits & kReportedFlags;
   outcome.report = report.text();
+  outcome.kept = testing_support::kept_lines(warnings);
   for (const double a : motion) outcome.motion.push_back(std::bit_cast<std::uint64_t>(a));
   return outcome;
 }
@@ -117,6 +120,7 @@ Phase2Outcome run_phase2(const Phase2Case& c, const Phase2Input& input, int thre
 void expect_same(const Phase2Outcome& one, const Phase2Outcome& many) {
   EXPECT_TRUE(one.motion == many.motion) << "the motion differs";
   EXPECT_EQ(one.report, many.report);
+  EXPECT_EQ(one.kept, many.kept);
   EXPECT_EQ(one.flags, many.flags) << "flags 0x" << std::hex << one.flags << " against 0x"
                                    << many.flags;
 }

@@ -39,9 +39,13 @@ Adjusted adjust(std::vector<double> acc, double target, double dt, double window
   const PgaWarning warning = ADJUST_PGA(n.value_or(static_cast<int>(acc.size())), acc, target,
                                         out.pga_before, out.t_pga_before, dt, window);
   EXPECT_EQ(report.text(), "") << "the adjustment wrote to the report";
-  WRITE_PGA_WARNING(warning);
+  RunWarnings kept;
+  WRITE_PGA_WARNING(warning, kept);
   out.acc = std::move(acc);
   out.report = report.text();
+  // The warning kept is worded as its report line.
+  EXPECT_EQ(testing_support::kept_lines(kept), testing_support::trimmed_lines(out.report));
+  EXPECT_EQ(kept.size(), warning == PgaWarning::kNone ? 0u : 1u);
   return out;
 }
 

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/deck_cases.h"
 #include "support/program_run.h"
 
 namespace {
@@ -62,18 +63,6 @@ const Setting kSettings[] = {{"default", nullptr, false},
                              {"one_processor", nullptr, false, true}};
 void PrintTo(const Setting& setting, std::ostream* os) { *os << setting.name; }
 
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  if (!fs::exists(kCasesDir)) return names;
-  for (const auto& entry : fs::directory_iterator(kCasesDir)) {
-    if (entry.is_directory() && fs::exists(entry.path() / "input.deck")) {
-      names.push_back(entry.path().filename().string());
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 using CaseParam = std::tuple<std::string, Build, Setting>;
 class DeckCase : public ::testing::TestWithParam<CaseParam> {};
 
@@ -109,16 +98,12 @@ TEST_P(DeckCase, ReportStandardErrorAndStatusAreExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, DeckCase,
-                         ::testing::Combine(::testing::ValuesIn(case_names()),
+                         ::testing::Combine(::testing::ValuesIn(synthoseis::testing_support::deck_case_names()),
                                             ::testing::ValuesIn(kBuilds),
                                             ::testing::ValuesIn(kSettings)),
                          [](const ::testing::TestParamInfo<CaseParam>& info) {
-                           std::string name = std::get<0>(info.param);
-                           std::replace_if(
-                               name.begin(), name.end(),
-                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
-                               '_');
-                           return name + "_" + std::get<1>(info.param).name + "_" +
+                           return synthoseis::testing_support::test_name_of(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name + "_" +
                                   std::get<2>(info.param).name;
                          });
 

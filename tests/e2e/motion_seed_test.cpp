@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/small_deck.h"
 
 namespace {
 
@@ -16,10 +17,15 @@ using synthoseis::testing_support::ChildOutcome;
 using synthoseis::testing_support::run_on_deck_text;
 
 std::string deck_with(const std::string& seed_line) {
-  return "MOTION SEED PROPERTY\nunit\nm\nperiods\n0.05 2.0 0 0 0\nenvelope\n2 0.5 1.5 4.0\n"
-         "power\n2.0 1.0 0.5 0.1\nstep, pga\n0.02 2.5\ngravity\n9.81\ncounts\n" +
-         seed_line +
-         "\ndamping\n0.05\nstates\n0 0.1\ntype\n0\npoints\n0.05 5.0\n0.2 9.0\n0.6 8.0\n2.0 2.0\n";
+  synthoseis::testing_support::SmallDeck deck;
+  deck.title = "MOTION SEED PROPERTY";
+  deck.envelope = "2 0.5 1.5";
+  deck.duration = "4.0";
+  deck.dt = "0.02";
+  deck.pga = "2.5";
+  deck.seed_line = seed_line;
+  deck.points = "0.05 5.0\n0.2 9.0\n0.6 8.0\n2.0 2.0";
+  return deck.text();
 }
 
 std::string run(const std::string& deck) {

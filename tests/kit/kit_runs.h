@@ -1,24 +1,23 @@
 // Running synthoseis and synthoseis-kit as a user does, in a scratch folder
-// of the test's own.
+// of the test's own, through the tests' one process runner
+// (support/program_run.h).
 #pragma once
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+
+#include "support/program_run.h"
+#include "support/small_deck.h"
 
 namespace kit_test {
 
 namespace fs = std::filesystem;
 
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using synthoseis::testing_support::read_file;
+using synthoseis::testing_support::SmallDeck;
 
 inline void write_file(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -47,17 +46,19 @@ class Scratch {
 
 // Runs a shell command line with standard output and error captured
 // (standard output into the given file when there is one).
-inline Outcome run(const std::string& command_line, const Scratch& scratch, const fs::path& output = {}) {
-  const fs::path out = output.empty() ? scratch / ".out" : output, err = scratch / ".err";
-  const std::string command = command_line + " > '" + out.string() + "' 2> '" + err.string() + "'";
-  const int raw = std::system(command.c_str());
+inline Outcome run(const std::string& command_line, const Scratch& /*scratch*/, const fs::path& output = {}) {
+  synthoseis::testing_support::ChildSetup setup;
+  setup.arguments = {"-c", command_line};
+  setup.input = synthoseis::testing_support::ChildInput::kFile;
+  setup.input_file = "/dev/null";
+  const synthoseis::testing_support::ChildOutcome child = synthoseis::testing_support::run_child("/bin/sh", setup);
   Outcome outcome;
-  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  outcome.err = read_file(err);
-  fs::remove(err);
+  outcome.status = child.exited ? child.status : -1;
+  outcome.err = child.err;
   if (output.empty()) {
-    outcome.out = read_file(out);
-    fs::remove(out);
+    outcome.out = child.out;
+  } else {
+    write_file(output, child.out);
   }
   return outcome;
 }
@@ -70,25 +71,5 @@ inline Outcome kit(const std::string& arguments, const Scratch& scratch) {
 inline Outcome run_synthoseis(const fs::path& deck, const fs::path& report, const Scratch& scratch) {
   return run(std::string("'") + SYNTHOSEIS_PROGRAM + "' < '" + deck.string() + "'", scratch, report);
 }
-
-// A small deck that runs in a moment: one motion, one iteration, no
-// Phase 2, 11 spectrum periods.
-struct SmallDeck {
-  std::string title = "KIT TEST DECK";
-  std::string unit = "m";
-  double duration = 1.0;
-  std::string dt = "0.01";
-  std::string pga = "3.0";
-  std::string gravity = "9.81";
-  std::string damping = "0.05";
-  int n_damping = 1;
-  int n_periods = 11;
-  std::string text() const {
-    return title + "\nunit\n" + unit + "\nperiods\n0.05 2.0 0 0 0\nenvelope\n1 0 0 " +
-           std::to_string(duration) + "\npower a0 alpha beta\n2.0 1.0 0.5 0.1\ntime step, pga\n" + dt + " " + pga +
-           "\ngravity\n" + gravity + "\nseed etc\n12345 " + std::to_string(n_damping) +
-           " 1 1 " + std::to_string(n_periods) + " 3\ndamping\n" + damping + "\nstates\n0 0.1\ntype\n0\npoints\n0.05 8.0\n0.5 8.0\n2.0 2.0\n";
-  }
-};
 
 }  // namespace kit_test

@@ -104,12 +104,30 @@ class CompanionRun(unittest.TestCase):
         self.assertEqual(run.sv.shape, (2, len(run.periods)))
         for row, spectrum in enumerate(companion["spectra"]):
             self.assertEqual(bits(run.sv[row]), bits(spectrum["sv"]), f"damping row {row}")
-        c = companion["measures"]
-        expected = {"PGA": c["pga"], "PGV": c["pgv"], "PGD": c["pgd"], "Arias": c["arias"], "CAV": c["cav"],
-                    "Housner": c["housner"], "D5-75": c["d5_75"], "D5-95": c["d5_95"],
-                    "PGA time": c["pga_time"], "ID+": c["id_plus"], "ID-": c["id_minus"], "PFA": c["pfa"],
-                    "PFA period": c["pfa_period"]}
-        self.assertEqual(run.measures, expected)
+        # The same keys, in the same order, and the same bits.
+        self.assertEqual(list(run.measures.items()), list(companion["measures"].items()))
+
+    def test_the_measures_are_the_measure_tables_under_its_keys(self):
+        keys = [key for key, title, unit in synthoseis.MEASURES]
+        self.assertEqual(list(self.example.measures), keys)
+        companion = json.loads((self.folder / "run.json").read_text())
+        self.assertEqual(list(companion["measures"]), keys)
+        record_keys = [key for key in keys if key not in ("PGA before scaling", "PGA before scaling time")]
+        self.assertEqual(list(synthoseis.intensity_measures(self.example.acceleration, self.example.time_step, 9.81)),
+                         record_keys)
+        # A suite's records.csv names the measures it holds by the same keys.
+        with tempfile.TemporaryDirectory() as folder:
+            deck = pathlib.Path(folder) / "site.deck"
+            deck.write_text(small_deck())
+            suite = pathlib.Path(folder) / "suite"
+            self.assertEqual(run_program([KIT, "suite", "run", str(deck), "--members", "1", "--out", str(suite)]).returncode, 0)
+            self.assertLessEqual(run_program([KIT, "suite", "check", str(suite), "--rule", "mean", "--ratio", "0.1"]).returncode, 1)
+            header = (suite / "check" / "records.csv").read_text().splitlines()[0].split(",")
+        units = {key: unit for key, title, unit in synthoseis.MEASURES}
+        measured = [column.rsplit(" [", 1) for column in header if column.rsplit(" [", 1)[0] in units]
+        self.assertEqual([key for key, unit in measured], [key for key in keys if key in [k for k, u in measured]])
+        for key, unit in measured:
+            self.assertEqual("[" + unit, "[" + units[key].replace("unit", "m") + "]")
 
     def test_arrays_are_read_only_views_that_outlive_the_name(self):
         run = synthoseis.run(small_deck())
@@ -154,7 +172,9 @@ class CompanionRun(unittest.TestCase):
         self.assertEqual(spectrum.pfa_period, run.measures["PFA period"])
         measures = synthoseis.intensity_measures(run.acceleration, run.time_step, run.gravity,
                                                  periods=run.periods, damping=run.damping[0])
-        self.assertEqual(measures, run.measures)
+        # Every measure but the two of a run alone (its PGA before scaling).
+        self.assertEqual(set(run.measures) - set(measures), {"PGA before scaling", "PGA before scaling time"})
+        self.assertEqual(measures, {key: run.measures[key] for key in measures})
 
     def test_export_writes_the_companions_files(self):
         mine = self.scratch / "mine"
@@ -282,6 +302,24 @@ class Refusals(unittest.TestCase):
             synthoseis.intensity_measures(run.acceleration, run.time_step, 9.81, np.geomspace(0.2, 2.0, 20))
         self.assertEqual(len(caught), 1)
         self.assertIn("EXTRAPOLAT", str(caught[0].message).upper())
+
+    def test_a_runs_warnings_are_raised_one_each_as_the_report_words_them(self):
+        for case in ("results-housner-extrapolation", "phase1-empty-frequency-grid", "example-design-spectrum"):
+            with self.subTest(case):
+                deck = CASES / case / "input.deck"
+                report_lines = [line.strip() for line in (CASES / case / "report.txt").read_text().splitlines()
+                                if line.strip().startswith("WARNING")]
+                with warnings.catch_warnings(record=True) as caught:
+                    warnings.simplefilter("always")
+                    run = synthoseis.run(deck)
+                self.assertEqual(run.warnings, report_lines)
+                self.assertEqual([str(w.message) for w in caught], report_lines)
+                self.assertTrue(all(w.category is UserWarning for w in caught))
+                with warnings.catch_warnings(record=True) as caught:
+                    warnings.simplefilter("always")
+                    read = synthoseis.read_report(deck, CASES / case / "report.txt")
+                self.assertEqual(read.warnings, report_lines)
+                self.assertEqual([str(w.message) for w in caught], report_lines)
 
 
 class RecordMeasures(unittest.TestCase):

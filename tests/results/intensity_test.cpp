@@ -138,7 +138,9 @@ class HousnerIntensity : public ::testing::Test {
     const ExtrapolationWarning warning = HOUSNER_INTENSITY(
         static_cast<std::int32_t>(periods_.size()), periods_, kLd, spectrum_, 1, HI);
     EXPECT_EQ(report_.text(), "") << "HOUSNER_INTENSITY wrote to the report";
-    WRITE_EXTRAPOLATION_WARNING(warning);
+    RunWarnings kept;
+    WRITE_EXTRAPOLATION_WARNING(warning, kept);
+    EXPECT_EQ(testing_support::kept_lines(kept), testing_support::trimmed_lines(report_.text()));
     return HI;
   }
 

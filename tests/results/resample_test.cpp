@@ -50,8 +50,10 @@ class ResampleTable : public ::testing::Test {
     target_table_.assign(kRows, kUntouched);
     sv_table_.assign(static_cast<std::size_t>(kRows) * kLd, kUntouched);
     tmax_table_.assign(static_cast<std::size_t>(kRows) * kLd, kUntouched);
+    RunWarnings kept;
     RESAMPLE_SPECTRUM_TABLE(t_min_, t_max_, np_, periods_, kLd, sv_, tmax_, target_, kDamp, kRows,
-                            period_table_, sv_table_, tmax_table_, target_table_);
+                            period_table_, sv_table_, tmax_table_, target_table_, kept);
+    EXPECT_TRUE(kept.empty()) << "the tables span the computed periods: no extrapolation";
   }
 
   double sv_table(std::int32_t d, std::int32_t i) const { return sv_table_[(i - 1) * kLd + (d - 1)]; }

@@ -115,7 +115,11 @@ Interpolation interpolate(const std::vector<double>& x_in, const std::vector<dou
                                          x_out, result.y_out);
   });
   EXPECT_EQ(result.outcome.report, "") << "the interpolation wrote to the report";
-  result.outcome.report = run_captured([&] { WRITE_EXTRAPOLATION_WARNING(result.warning); }).report;
+  RunWarnings kept;
+  result.outcome.report = run_captured([&] { WRITE_EXTRAPOLATION_WARNING(result.warning, kept); }).report;
+  // One warning of three lines, worded as the report gives them.
+  EXPECT_EQ(kept.size(), result.warning.attempted ? 1u : 0u);
+  EXPECT_EQ(testing_support::kept_lines(kept), testing_support::trimmed_lines(result.outcome.report));
   return result;
 }
 

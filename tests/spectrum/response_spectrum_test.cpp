@@ -530,10 +530,14 @@ namespace synthoseis {
 namespace {
 
 TEST(SpectWarningLine, NoSamplesIsOneFreeFormLineAndNoneWritesNothing) {
-  const CallOutcome none = run_captured([] { WRITE_SPECT_WARNING(SpectWarning::kNone); });
+  RunWarnings kept;
+  const CallOutcome none = run_captured([&] { WRITE_SPECT_WARNING(SpectWarning::kNone, kept); });
   EXPECT_EQ(none.report, "");
-  const CallOutcome empty = run_captured([] { WRITE_SPECT_WARNING(SpectWarning::kNoSamples); });
+  EXPECT_TRUE(kept.empty());
+  const CallOutcome empty = run_captured([&] { WRITE_SPECT_WARNING(SpectWarning::kNoSamples, kept); });
   EXPECT_EQ(empty.report, " WARNING (SPECT): NUM_ACCG_PTS_SPECT IS 0, NO SPECTRUM COMPUTED.\n");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].lines, std::vector<std::string>{"WARNING (SPECT): NUM_ACCG_PTS_SPECT IS 0, NO SPECTRUM COMPUTED."});
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/stop.h"
 #include "report/report_stream.h"
+#include "report/run_warnings.h"
 
 namespace synthoseis::testing_support {
 
@@ -22,6 +24,31 @@ class CapturedReport {
   ReportStream stream_;
   ReportRedirect redirect_{stream_};
 };
+
+// The lines of report text without their blanks at either end: how a
+// warning kept as a value words the lines the report gives it.
+inline std::vector<std::string> trimmed_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    const std::size_t first = line.find_first_not_of(' ');
+    line.erase(0, first == std::string::npos ? line.size() : first);
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Every line of the kept warnings, in order.
+inline std::vector<std::string> kept_lines(const RunWarnings& warnings) {
+  std::vector<std::string> lines;
+  for (const RunWarning& warning : warnings) lines.insert(lines.end(), warning.lines.begin(), warning.lines.end());
+  return lines;
+}
 
 struct CallOutcome {
   std::string stop;    // the stop message, "" when the call returned

@@ -131,11 +131,17 @@ TEST_F(FrequencyGrid, NegligiblePowerWritesTheWarningLines) {
   EXPECT_EQ(grid.T_RMS, 0.0);
   EXPECT_TRUE(grid.power_near_zero);
   EXPECT_EQ(report.text(), "") << "the grid routine wrote to the report";
-  WRITE_GRID_WARNING(grid);
+  RunWarnings kept;
+  WRITE_GRID_WARNING(grid, kept);
   EXPECT_EQ(report.text(),
             " WARNING: TOTAL_POWER_CONTENT is near zero after synthesis loop.\n"
             "          TOTAL_POWER_CONTENT =    0.0000000000000000     \n"
             "          N_FREQ_PTS_ACTUAL =            2\n");
+  // One warning of its three lines.
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].lines, (std::vector<std::string>{"WARNING: TOTAL_POWER_CONTENT is near zero after synthesis loop.",
+                                                     "TOTAL_POWER_CONTENT =    0.0000000000000000",
+                                                     "N_FREQ_PTS_ACTUAL =            2"}));
 }
 
 TEST_F(FrequencyGrid, TinyPowerAtTheThresholdStillWarns) {
@@ -144,7 +150,9 @@ TEST_F(FrequencyGrid, TinyPowerAtTheThresholdStillWarns) {
   const FrequencyGridSummary grid = build(1.0, 2.0, 1.0);  // one point, weight 1
   EXPECT_EQ(grid.TOTAL_POWER_CONTENT, 1.0e-9);
   EXPECT_EQ(grid.T_RMS, 0.0);
-  WRITE_GRID_WARNING(grid);
+  RunWarnings kept;
+  WRITE_GRID_WARNING(grid, kept);
+  EXPECT_EQ(kept.size(), 1u);
   EXPECT_NE(report.text().find("         N_FREQ_PTS_ACTUAL =            1\n"), std::string::npos)
       << report.text();
 }

@@ -102,6 +102,7 @@ class Phase1 : public ::testing::Test {
     Phase1Result result;
     std::int32_t seed_after = 0;
     std::vector<std::string> lines;
+    RunWarnings warnings;  // kept as the report's warning lines are written
     // Storage as the run driver leaves it before Phase 1: PSDF_CURRENT is
     // the initial PSDF and PSDF_CONTENT its linear discretisation; every
     // other element holds -1, so a value Phase 1 fails to write cannot pass
@@ -122,7 +123,7 @@ class Phase1 : public ::testing::Test {
     const BudgetScope scope(threads > 1 ? &budget : nullptr);
     CapturedReport report;
     take_float_flags();
-    r.result = RUN_PHASE1(s, r.arrays, generator, r.seed_after);
+    r.result = RUN_PHASE1(s, r.arrays, generator, r.seed_after, r.warnings);
     r.flags = take_float_flags().bits & 0x1Fu;
     r.lines = lines_of(report.text());
     return r;
@@ -154,6 +155,7 @@ class Phase1 : public ::testing::Test {
 // last motion left them.
   static void expect_same_run(const Phase1Setup& setup, const Run& one, const Run& many) {
   EXPECT_EQ(one.lines, many.lines);
+  EXPECT_EQ(testing_support::kept_lines(one.warnings), testing_support::kept_lines(many.warnings));
   EXPECT_EQ(one.seed_after, many.seed_after);
   EXPECT_EQ(one.flags, many.flags);
   const Phase1Result& a = one.result;

@@ -2,21 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "base/version.h"
-#include "kit/exit_status.h"
-#include "kit/export.h"
-#include "kit/input_files.h"
-#include "kit/library_calls.h"
-#include "kit/output_files.h"
-#include "kit/run_json.h"
-#include "kit/sha256.h"
-#include "kit/spectra.h"
-#include "kit/target_deck.h"
-#include "kit/text_fields.h"
+#include "kit/files/export.h"
+#include "kit/files/spectra.h"
+#include "kit/run/from_report.h"
+#include "kit/run/input_files.h"
+#include "kit/run/library_calls.h"
+#include "kit/run/run_json.h"
+#include "kit/run/sha256.h"
+#include "kit/run/text_fields.h"
+#include "kit/target/target_deck.h"
 
 namespace synthoseis::kit {
 
@@ -43,34 +38,18 @@ std::string rule_names() {
   return names;
 }
 
-// A criterion over a band of periods: the rule's mean spectrum or its
-// sets' spectrum.
-bool has_band(const RuleNumbers& n) { return n.mean_lower_ratio > 0 || n.set_lower_ratio > 0; }
-
 std::string settings_reason(const CheckRequest& request, const DeckValues& deck, RuleSettings& rule) {
   const RuleNumbers* numbers = find_rule(request.rule);
   if (numbers == nullptr) return "unknown rule " + request.rule + " (" + rule_names() + ")";
   rule.numbers = *numbers;
   RuleNumbers& n = rule.numbers;
   const std::string& name = request.rule;
-  std::string misplaced;
-  auto only_where = [&](bool given, bool allowed, const char* option, const char* rules) {
-    if (given && !allowed && misplaced.empty()) {
-      misplaced = std::string(option) + " applies to the " + rules + " rule" + (std::string(rules).find(' ') != std::string::npos ? "s" : "") + " only";
-    }
-  };
-  only_where(request.t1.has_value(), n.band_from_t1 > 0, "--T1", "ec8 and tbec-2018");
-  only_where(request.from.has_value() || request.to.has_value(), has_band(n) && n.band_from_t1 == 0, "--from/--to",
-             "mean and asce7-16");
-  only_where(request.ratio.has_value(), name == "mean", "--ratio", "mean");
-  only_where(request.min_members.has_value(), name == "mean", "--min-members", "mean");
-  only_where(request.lower.has_value() || request.upper.has_value(), name == "single", "--lower/--upper", "single");
-  only_where(request.max_adjacent.has_value(), name == "single", "--max-adjacent", "single");
-  only_where(request.min_d5_75.has_value(), name == "single", "--min-d5-75", "single");
-  only_where(request.pga_target.has_value(), n.mean_zero_period_ratio > 0, "--pga-target", "ec8");
-  only_where(request.matched.has_value(), n.set_lower_ratio_matched > 0, "--matched/--scaled", "asce7-16");
+  const std::string misplaced = misplaced_option(request, n);
   if (!misplaced.empty()) return misplaced;
-  if (request.per_decade) n.per_decade = *request.per_decade;
+  if (request.per_decade) {
+    if (!(*request.per_decade >= 1 && *request.per_decade <= 10000)) return "--per-decade must be 1 .. 10000";
+    n.per_decade = static_cast<int>(*request.per_decade);
+  }
   if (request.ratio) n.mean_lower_ratio = *request.ratio;
   if (request.min_members) n.min_members = *request.min_members;
   if (request.lower) n.single_lower = *request.lower;
@@ -145,77 +124,13 @@ std::vector<std::vector<double>> spectra_of(const std::vector<double>& acc, doub
                                             const std::vector<double>& damping, std::string& problem) {
   const SpectrumResult spectrum = response_spectrum(acc, dt, periods, damping);
   if (!spectrum.stop_message.empty()) problem = "the response spectrum stops: " + spectrum.stop_message;
-  const std::size_t nd = damping.size(), np = periods.size();
-  std::vector<std::vector<double>> out(nd, std::vector<double>(np));
-  for (std::size_t d = 0; d < nd; ++d) {
-    for (std::size_t p = 0; p < np; ++p) out[d][p] = pseudo_acceleration(spectrum.sv[p * nd + d], periods[p]);
+  std::vector<std::vector<double>> out;
+  for (const DampedSpectrum& row : spectrum.rows) {
+    std::vector<double> psa(periods.size());
+    for (std::size_t p = 0; p < periods.size(); ++p) psa[p] = pseudo_acceleration(row.sv[p], periods[p]);
+    out.push_back(std::move(psa));
   }
   return out;
-}
-
-nlohmann::json request_json(const CheckRequest& request) {
-  nlohmann::json j = {{"rule", request.rule}};
-  auto put = [&j](const char* name, const auto& value) {
-    if (value) j[name] = *value;
-  };
-  put("t1", request.t1);
-  put("ratio", request.ratio);
-  put("from", request.from);
-  put("to", request.to);
-  put("lower", request.lower);
-  put("upper", request.upper);
-  put("min_d5_75", request.min_d5_75);
-  put("min_members", request.min_members);
-  put("max_adjacent", request.max_adjacent);
-  put("per_decade", request.per_decade);
-  put("pga_target", request.pga_target);
-  put("max_correlation", request.max_correlation);
-  put("matched", request.matched);
-  return j;
-}
-
-// The spectra the page draws for a suite: single motions, or each set's
-// spectrum of the rule (RotD100, SRSS), or each horizontal component.
-struct Drawn {
-  std::vector<std::vector<double>> curves;
-  std::vector<std::string> names;
-  std::vector<double> mean;
-  std::string words;  // what each curve is: "member", "set's RotD100"
-};
-
-Drawn drawn_spectra(const SuiteCheck& check) {
-  Drawn drawn;
-  const SuiteSpectra& s = check.primary;
-  if (check.components == 1) {
-    drawn.curves = s.members;
-    drawn.names = s.member_names;
-    drawn.mean = mean_spectrum(s);
-    drawn.words = "member";
-    return drawn;
-  }
-  const SetSpectrum which = check.rule.numbers.set_spectrum;
-  if (which != SetSpectrum::none) {
-    for (std::size_t m = 0; m < s.sets.size(); ++m) {
-      drawn.curves.push_back(which == SetSpectrum::rotd100 ? s.sets[m].rotd100 : s.sets[m].srss);
-      drawn.names.push_back(s.member_names[m]);
-    }
-    drawn.mean = mean_set_spectrum(s, which);
-    drawn.words = which == SetSpectrum::rotd100 ? "set's RotD100" : "set's SRSS";
-    return drawn;
-  }
-  drawn.mean.assign(s.periods.size(), 0.0);
-  for (std::size_t m = 0; m < s.sets.size(); ++m) {
-    for (std::size_t c = 0; c < std::min<std::size_t>(2, s.sets[m].components.size()); ++c) {
-      drawn.curves.push_back(s.sets[m].components[c]);
-      drawn.names.push_back(s.member_names[m] + " " + component_label(static_cast<int>(c)));
-    }
-  }
-  for (const auto& curve : drawn.curves) {
-    for (std::size_t p = 0; p < curve.size(); ++p) drawn.mean[p] += curve[p];
-  }
-  for (double& value : drawn.mean) value /= static_cast<double>(std::max<std::size_t>(1, drawn.curves.size()));
-  drawn.words = "horizontal component";
-  return drawn;
 }
 
 }  // namespace
@@ -244,58 +159,6 @@ std::string suite_fingerprint(const fs::path& root) {
     text.append("\n").append(folder.member_name(i)).append("\n").append(status);
   }
   return sha256_hex(text);
-}
-
-std::string CheckRequest::arguments() const {
-  std::ostringstream text;
-  text << "--rule " << rule;
-  auto real = [&text](const char* option, const std::optional<double>& value) {
-    if (value) text << ' ' << option << ' ' << exact_text(*value);
-  };
-  real("--T1", t1);
-  real("--ratio", ratio);
-  real("--from", from);
-  real("--to", to);
-  real("--lower", lower);
-  real("--upper", upper);
-  real("--min-d5-75", min_d5_75);
-  real("--pga-target", pga_target);
-  real("--max-correlation", max_correlation);
-  if (min_members) text << " --min-members " << *min_members;
-  if (max_adjacent) text << " --max-adjacent " << *max_adjacent;
-  if (per_decade) text << " --per-decade " << *per_decade;
-  if (matched) text << (*matched ? " --matched" : " --scaled");
-  return text.str();
-}
-
-bool request_from_json(const std::string& json_text, CheckRequest& request) {
-  const nlohmann::json all = nlohmann::json::parse(json_text, nullptr, false);
-  if (all.is_discarded() || !all.is_object() || !all.contains("request")) return false;
-  const nlohmann::json& j = all["request"];
-  try {
-    CheckRequest read;
-    read.rule = j.at("rule").get<std::string>();
-    auto get = [&j](const char* name, auto& value) {
-      if (j.contains(name)) value = j.at(name).get<typename std::remove_reference_t<decltype(value)>::value_type>();
-    };
-    get("t1", read.t1);
-    get("ratio", read.ratio);
-    get("from", read.from);
-    get("to", read.to);
-    get("lower", read.lower);
-    get("upper", read.upper);
-    get("min_d5_75", read.min_d5_75);
-    get("min_members", read.min_members);
-    get("max_adjacent", read.max_adjacent);
-    get("per_decade", read.per_decade);
-    get("pga_target", read.pga_target);
-    get("max_correlation", read.max_correlation);
-    get("matched", read.matched);
-    request = read;
-    return true;
-  } catch (const nlohmann::json::exception&) {
-    return false;
-  }
 }
 
 std::string check_suite(const fs::path& root, const CheckRequest& request, SuiteCheck& check) {
@@ -367,11 +230,6 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
     }
   }
 
-  auto set_name = [](std::int64_t set) {
-    char name[32];
-    std::snprintf(name, sizeof name, "member-%04lld", static_cast<long long>(set));
-    return std::string(name);
-  };
   for (std::int64_t set = 0; set < suite.members; ++set) {
     ComponentSet components;
     std::vector<std::vector<double>> motions;
@@ -439,279 +297,6 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   }
   if (amplitude_failed) check.scale = least_scale_factor(check.rule, primary);
   return "";
-}
-
-std::string check_csv(const SuiteCheck& check) {
-  std::ostringstream csv;
-  const std::string unit = unit_label(check.unit, "/s2");
-  const SuiteSpectra& s = check.primary;
-  csv << "period [s],target PSA " << unit;
-  if (check.components == 1) {
-    for (std::size_t d = 0; d < check.damping.size(); ++d) {
-      const std::string damping = exact_text(check.damping[d]);
-      csv << ",mean PSA " << damping << ' ' << unit << ",min PSA " << damping << ' ' << unit << ",max PSA "
-          << damping << ' ' << unit;
-      if (d == 0) csv << ",mean/target,min/target,max/target";
-    }
-  } else {
-    for (int c = 0; c < check.components; ++c) {
-      const std::string label = component_label(c);
-      csv << ",mean PSA " << label << ' ' << unit << ",min PSA " << label << ' ' << unit << ",max PSA " << label << ' '
-          << unit;
-    }
-    csv << ",mean RotD100 " << unit << ",mean RotD50 " << unit << ",mean SRSS " << unit << ",mean geometric mean "
-        << unit;
-  }
-  csv << "\n";
-  for (std::size_t p = 0; p < check.periods.size(); ++p) {
-    csv << exact_text(check.periods[p]) << ',' << exact_text(check.target[p]);
-    auto statistics = [&](const std::vector<const std::vector<double>*>& curves, bool ratios) {
-      double sum = 0.0, low = 0.0, high = 0.0;
-      for (std::size_t m = 0; m < curves.size(); ++m) {
-        const double value = (*curves[m])[p];
-        sum += value;
-        low = m == 0 ? value : std::min(low, value);
-        high = m == 0 ? value : std::max(high, value);
-      }
-      const double mean = sum / static_cast<double>(curves.size());
-      csv << ',' << exact_text(mean) << ',' << exact_text(low) << ',' << exact_text(high);
-      if (ratios) {
-        csv << ',' << exact_text(mean / check.target[p]) << ',' << exact_text(low / check.target[p]) << ','
-            << exact_text(high / check.target[p]);
-      }
-    };
-    if (check.components == 1) {
-      for (std::size_t d = 0; d < check.damping.size(); ++d) {
-        std::vector<const std::vector<double>*> curves;
-        for (const auto& member : check.members[d]) curves.push_back(&member);
-        statistics(curves, d == 0);
-      }
-    } else {
-      for (int c = 0; c < check.components; ++c) {
-        std::vector<const std::vector<double>*> curves;
-        for (const ComponentSet& set : s.sets) curves.push_back(&set.components[static_cast<std::size_t>(c)]);
-        statistics(curves, false);
-      }
-      for (SetSpectrum which : {SetSpectrum::rotd100}) csv << ',' << exact_text(mean_set_spectrum(s, which)[p]);
-      double rotd50 = 0, gm = 0;
-      for (const ComponentSet& set : s.sets) {
-        rotd50 += set.rotd50[p];
-        gm += set.geometric_mean[p];
-      }
-      const auto count = static_cast<double>(s.sets.size());
-      csv << ',' << exact_text(rotd50 / count) << ',' << exact_text(mean_set_spectrum(s, SetSpectrum::srss)[p]) << ','
-          << exact_text(gm / count);
-    }
-    csv << "\n";
-  }
-  return csv.str();
-}
-
-std::string records_csv(const SuiteCheck& check) {
-  std::ostringstream csv;
-  const std::string unit = check.unit.empty() ? "" : " " + unit_label(check.unit, "");
-  csv << "set,component,seed given,seed kept,PGA " << unit_label(check.unit, "/s2") << ",PGV "
-      << unit_label(check.unit, "/s") << ",PGD" << unit << ",Arias intensity " << unit_label(check.unit, "/s")
-      << ",CAV " << unit_label(check.unit, "/s") << ",D5-75 [s],D5-95 [s],scale factor,files\n";
-  for (const RecordRow& row : check.records) {
-    const RunMeasures& m = row.measures;
-    csv << row.set << ',' << row.component << ',' << row.seed_given << ',' << row.seed_kept << ','
-        << exact_text(m.pga) << ',' << exact_text(m.pgv) << ',' << exact_text(m.pgd) << ',' << exact_text(m.arias)
-        << ',' << exact_text(m.cav) << ',' << exact_text(m.d5_75) << ',' << exact_text(m.d5_95) << ','
-        << exact_text(row.scale_factor) << ',' << row.files << "\n";
-  }
-  return csv.str();
-}
-
-std::string check_verdict_text(const SuiteCheck& check) {
-  std::ostringstream text;
-  const RuleNumbers& n = check.rule.numbers;
-  text << "Rule " << n.name << ": " << n.source << "\n";
-  if (check.rule.t1 > 0) text << "T1 = " << formatted("%g", check.rule.t1) << " s\n";
-  if (has_band(n)) {
-    text << "Period band " << formatted("%g", check.rule.band_from) << " .. " << formatted("%g", check.rule.band_to)
-         << " s\n";
-  }
-  if (n.mean_zero_period_ratio > 0) {
-    text << "Zero-period reference " << formatted("%.6g", check.primary.zero_period_target) << " "
-         << unit_label(check.unit, "/s2") << ": " << check.primary.zero_period_source << "\n";
-  }
-  if (check.components == 1) {
-    text << check.member_names.size() << " members";
-  } else {
-    text << check.member_names.size() << " sets of " << check.components << " components";
-  }
-  text << "; spectra at damping " << formatted("%g", check.damping[0]) << ", " << n.per_decade
-       << " periods per decade from " << formatted("%g", check.periods.front()) << " to "
-       << formatted("%g", check.periods.back()) << " s\n";
-  if (check.scale_factor != 1) {
-    text << "Every motion scaled by " << exact_text(check.scale_factor) << " (suite scale); the reports are unscaled\n";
-  }
-  if (!check.former_members.empty()) {
-    std::string names;
-    for (const std::string& name : check.former_members) names += (names.empty() ? "" : ", ") + name;
-    text << names << (check.former_members.size() == 1 ? " is" : " are")
-         << " no longer a member of the suite: not counted\n";
-  }
-  text << "\n";
-  for (const CriterionVerdict& verdict : check.verdicts) {
-    const char* mark = verdict.passed ? (verdict.warning_only ? "OK     " : "PASS   ")
-                                      : (verdict.warning_only ? "WARNING" : "FAIL   ");
-    text << mark << "  " << verdict.criterion;
-    if (!verdict.clause.empty()) text << " [" << verdict.clause << "]";
-    text << "\n         " << verdict.worst << "\n";
-  }
-  if (check.scale.needed) text << "\n" << check.scale.text << "\n";
-  text << "\nVerdict: " << (check.passed ? "PASS" : "FAIL") << "\n";
-  return text.str();
-}
-
-std::string check_json(const SuiteCheck& check) {
-  nlohmann::json j;
-  const RuleNumbers& n = check.rule.numbers;
-  const Drawn drawn = drawn_spectra(check);
-  j["title"] = check.title;
-  j["made_by"] = "synthoseis-kit " + std::string(program_version());
-  j["base_seed"] = check.base_seed;
-  j["rule"] = std::string(n.name);
-  j["source"] = std::string(n.source);
-  j["request"] = request_json(check.request);
-  j["fingerprint"] = check.fingerprint;
-  j["components"] = check.components;
-  j["scale_factor"] = check.scale_factor;
-  j["t1"] = check.rule.t1;
-  j["band"] = {check.rule.band_from, check.rule.band_to};
-  j["has_band"] = has_band(n);
-  // The bound drawn over the band, with its words for the legend.
-  double band_ratio = n.mean_lower_ratio;
-  if (n.set_lower_ratio > 0) band_ratio = check.rule.matched && n.set_lower_ratio_matched > 0 ? n.set_lower_ratio_matched : n.set_lower_ratio;
-  if (check.components > 1 && n.set_spectrum == SetSpectrum::none && n.mean_lower_ratio == 0) band_ratio = 0;
-  j["mean_lower_ratio"] = band_ratio;
-  j["single_lower"] = n.single_lower;
-  j["single_upper"] = n.single_upper;
-  j["unit"] = check.unit;
-  j["damping"] = check.damping[0];
-  j["periods"] = check.periods;
-  j["target"] = check.target;
-  j["members"] = drawn.curves;
-  j["member_names"] = drawn.names;
-  j["mean"] = drawn.mean;
-  j["drawn"] = drawn.words;
-  j["set_names"] = check.member_names;
-  j["first_seed"] = check.base_seed;
-  j["last_seed"] = check.base_seed + static_cast<std::int64_t>(check.records.size()) - 1;
-  j["passed"] = check.passed;
-  j["former_members"] = check.former_members;
-  for (const CriterionVerdict& verdict : check.verdicts) {
-    j["verdicts"].push_back({{"criterion", verdict.criterion},
-                             {"passed", verdict.passed},
-                             {"warning_only", verdict.warning_only},
-                             {"worst", verdict.worst},
-                             {"clause", std::string(verdict.clause)}});
-  }
-  if (check.scale.needed) j["scale_advice"] = check.scale.text;
-  for (const RecordRow& row : check.records) {
-    const RunMeasures& m = row.measures;
-    j["records"].push_back({{"set", row.set},
-                            {"component", row.component},
-                            {"seed_given", row.seed_given},
-                            {"seed_kept", row.seed_kept},
-                            {"pga", m.pga},
-                            {"pgv", m.pgv},
-                            {"pgd", m.pgd},
-                            {"arias", m.arias},
-                            {"cav", m.cav},
-                            {"d5_75", m.d5_75},
-                            {"d5_95", m.d5_95},
-                            {"scale_factor", row.scale_factor},
-                            {"files", row.files}});
-  }
-  for (std::size_t m = 0; m < check.primary.sets.size(); ++m) {
-    j["correlation"].push_back({{"set", check.member_names[m]},
-                                {"whole", check.primary.sets[m].correlation},
-                                {"strong", check.primary.sets[m].correlation_strong}});
-  }
-  // JSON has no NaN: an undefined correlation is written as null.
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-}
-
-int run_check(const fs::path& folder, const CheckRequest& request, std::ostream& out, std::ostream& err) {
-  SuiteCheck check;
-  const std::string reason = check_suite(folder, request, check);
-  if (!reason.empty()) {
-    err << "synthoseis-kit suite check: " << reason << "\n";
-    return kExitUnusable;
-  }
-  const std::string verdict = check_verdict_text(check);
-  const fs::path place = folder / "check";
-  std::error_code error;
-  fs::create_directories(place, error);
-  const std::string stem = std::string(check.rule.numbers.name);
-  const std::string json = check_json(check);
-  const std::string failure = write_all_or_nothing({{place / (stem + ".csv"), check_csv(check)},
-                                                    {place / (stem + ".txt"), verdict},
-                                                    {place / (stem + ".json"), json},
-                                                    {place / "records.csv", records_csv(check)},
-                                                    {place / "last.json", json}});
-  if (!failure.empty()) {
-    err << "synthoseis-kit suite check: " << failure << "\n";
-    return kExitWarnings;
-  }
-  out << verdict;
-  return check.passed ? kExitDone : kExitWarnings;
-}
-
-int run_scale(const fs::path& root, double factor, std::ostream& out, std::ostream& err) {
-  const std::string command = "synthoseis-kit suite scale: ";
-  if (!(factor > 0 && std::isfinite(factor))) {
-    err << command << "--factor must be a positive number\n";
-    return kExitUnusable;
-  }
-  const SuiteFolder folder(root);
-  SuiteDescription suite;
-  std::string reason = folder.load(suite);
-  if (!reason.empty()) {
-    err << command << root.string() << ": " << reason << "\n";
-    return kExitUnusable;
-  }
-  std::vector<OutputFile> files;
-  for (std::int64_t i = 0; i < suite.runs(); ++i) {
-    const auto status = folder.recorded_member(i);
-    if (!status || status->outcome != MemberStatus::Outcome::done) {
-      err << command << folder.member_name(i) << " is not complete: run the suite first\n";
-      return kExitUnusable;
-    }
-    FinishedRun run;
-    reason = load_member_run(folder, i, run);
-    if (!reason.empty()) {
-      err << command << folder.member_name(i) << ": " << reason << "\n";
-      return kExitUnusable;
-    }
-    const FinishedRun scaled = scaled_run(run, factor);
-    std::string stem = folder.member_name(i);
-    std::replace(stem.begin(), stem.end(), '/', '-');
-    std::vector<std::string> warnings;
-    for (OutputFile& file : export_files(scaled, folder.member_folder(i) / "scaled", stem, kExportFormats, warnings)) {
-      files.push_back(std::move(file));
-    }
-  }
-  for (std::int64_t i = 0; i < suite.runs(); ++i) {
-    std::error_code error;
-    fs::create_directories(folder.member_folder(i) / "scaled", error);
-    if (error) {
-      err << command << "cannot create " << (folder.member_folder(i) / "scaled").string() << ": " << error.message() << "\n";
-      return kExitWarnings;
-    }
-  }
-  std::string failure = write_all_or_nothing(files);
-  if (failure.empty()) failure = folder.record_scale_factor(suite, factor);
-  if (!failure.empty()) {
-    err << command << failure << "\n";
-    return kExitWarnings;
-  }
-  out << "Suite " << root.string() << ": " << suite.runs() << " motions scaled by " << exact_text(factor)
-      << " (members/*/scaled/); suite check now judges the scaled motions\n";
-  return kExitDone;
 }
 
 }  // namespace synthoseis::kit

@@ -10,26 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "kit/finished_run.h"
+#include "kit/run/finished_run.h"
+#include "kit/suite/check_options.h"
 #include "kit/suite/suite_folder.h"
 #include "kit/suite/suite_rules.h"
 
 namespace synthoseis::kit {
-
-// The rule as asked for on the command line; values not given take the
-// rule's numbers from the table.
-struct CheckRequest {
-  std::string rule;
-  std::optional<double> t1, ratio, from, to, lower, upper, min_d5_75;
-  std::optional<std::int64_t> min_members, max_adjacent;
-  std::optional<int> per_decade;
-  std::optional<double> pga_target;       // ag*S of the zero-period criterion
-  std::optional<double> max_correlation;  // a project's limit on |correlation|
-  std::optional<bool> matched;            // spectrally matched (default) or amplitude-scaled motions
-
-  // The same request as command-line arguments ("--rule ec8 --T1 1").
-  std::string arguments() const;
-};
 
 // One line of the table of records: a motion of the suite and its measures
 // (after the suite's scale factor).
@@ -78,25 +64,5 @@ std::string suite_fingerprint(const std::filesystem::path& folder);
 // be checked (no suite, members not complete, a band outside the target's
 // periods, a missing T1).
 std::string check_suite(const std::filesystem::path& folder, const CheckRequest& request, SuiteCheck& check);
-
-std::string check_csv(const SuiteCheck& check);
-std::string check_verdict_text(const SuiteCheck& check);
-std::string check_json(const SuiteCheck& check);
-std::string records_csv(const SuiteCheck& check);
-
-// The request a check recorded in its JSON; false when it holds none.
-bool request_from_json(const std::string& json_text, CheckRequest& request);
-
-// `suite check DIR --rule ...`: writes DIR/check/RULE.csv, .txt and .json,
-// records.csv and last.json, prints the verdict. 0 pass, 1 fail, 2 unusable
-// suite.
-int run_check(const std::filesystem::path& folder, const CheckRequest& request, std::ostream& out, std::ostream& err);
-
-// `suite scale DIR --factor F`: every member's motion multiplied by F,
-// exported beside its own files (DIR/members/NAME/scaled/), and F recorded
-// in suite.json so that later checks judge the scaled motions. The reports
-// stay as the program wrote them. 0 written, 1 a file could not be written,
-// 2 unusable suite or factor.
-int run_scale(const std::filesystem::path& folder, double factor, std::ostream& out, std::ostream& err);
 
 }  // namespace synthoseis::kit

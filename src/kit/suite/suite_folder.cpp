@@ -1,11 +1,6 @@
 #include "kit/suite/suite_folder.h"
 
-#include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,12 +13,13 @@
 #include <stdexcept>
 
 #include "base/version.h"
-#include "kit/input_files.h"
-#include "kit/library_calls.h"
-#include "kit/output_files.h"
-#include "kit/run_json.h"
-#include "kit/sha256.h"
-#include "kit/text_fields.h"
+#include "kit/files/output_files.h"
+#include "kit/run/input_files.h"
+#include "kit/run/library_calls.h"
+#include "kit/run/run_json.h"
+#include "kit/run/sha256.h"
+#include "kit/run/text_fields.h"
+#include "kit/suite/member_process.h"
 
 namespace synthoseis::kit {
 
@@ -44,12 +40,6 @@ std::vector<std::string> split_keeping_ends(const std::string& text) {
   return lines;
 }
 
-std::string host_name() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return "host";
-  return name;
-}
-
 // Temporary member folders: ".member-0003.partial.HOST.PID".
 std::string partial_prefix(const std::string& member) { return "." + member + ".partial."; }
 
@@ -57,16 +47,6 @@ std::string file_or_empty(const fs::path& path) {
   std::string text, reason;
   read_input_file(path, text, reason);
   return text;
-}
-
-// How a report ends: "closing line" when its last lines are the empty line
-// and the row of asterisks the program closes every finished report with;
-// "" otherwise (cut short, or ended by a stop).
-std::string report_ending(const std::string& report) {
-  const std::string closing = "\n" + std::string(80, '*') + "\n";
-  return report.size() > closing.size() && report.ends_with(closing) && report[report.size() - closing.size() - 1] == '\n'
-             ? "closing line"
-             : "";
 }
 
 bool write_file(const fs::path& path, const std::string& text) {
@@ -112,7 +92,6 @@ std::optional<MemberStatus> status_from_json(const std::string& text) {
   }
 }
 
-
 }  // namespace
 
 const char* component_label(int component) {
@@ -145,31 +124,12 @@ const char* outcome_name(MemberStatus::Outcome outcome) {
 }
 
 std::string member_deck_text(const std::string& deck_text, std::int32_t seed) {
-  // Follow the program's reads up to the counts line, to learn which deck
-  // lines the read of RANDOM_SEED and the five counts took.
-  DeckValues d;
-  DeckCursor cursor(deck_text);
-  using Slot = DeckCursor::Slot;
-  double real = 0;
-  auto skip = [&](int reals) {
-    std::vector<Slot> slots(static_cast<std::size_t>(reals), Slot{&real, nullptr});
-    cursor.values(slots);
-    cursor.text_line(nullptr);
-  };
-  for (int i = 0; i < 4; ++i) cursor.text_line(nullptr);
-  skip(5);
-  {
-    std::int32_t type = 0;
-    const Slot slots[] = {{nullptr, &type}, {&real, nullptr}, {&real, nullptr}, {&real, nullptr}};
-    cursor.values(slots);
-    cursor.text_line(nullptr);
-  }
-  skip(4);
-  skip(2);
-  skip(1);
-  const Slot counts[] = {{nullptr, &d.RANDOM_SEED}, {nullptr, &d.N_DAMP_RATIOS},   {nullptr, &d.N_ITER_MATCH},
-                         {nullptr, &d.N_MOTIONS},   {nullptr, &d.N_PERIODS_SPECT}, {nullptr, &d.N_PTS_TARGET_SPECT}};
-  const DeckCursor::Span span = cursor.values(counts);
+  // The lines the program's reader took for RANDOM_SEED and the five
+  // counts, and the six values it read there.
+  const DeckLayout layout = read_deck_layout(deck_text);
+  const DeckLineSpan span = layout[DeckGroup::COUNTS];
+  if (span.last_line < 1) throw std::runtime_error("the deck cannot be read up to its counts line");
+  const DeckValues& d = layout.as_read;
 
   std::vector<std::string> lines = split_keeping_ends(deck_text);
   const auto first = static_cast<std::size_t>(span.first_line - 1);
@@ -202,7 +162,6 @@ std::string member_deck_text(const std::string& deck_text, std::int32_t seed) {
   return text;
 }
 
-std::string checksum(const std::string& text) { return text_checksum(text); }
 
 std::string SuiteFolder::load(SuiteDescription& suite) const {
   std::string description, reason;
@@ -294,13 +253,18 @@ std::vector<std::string> SuiteFolder::former_members(std::int64_t members) const
   return former;
 }
 
-std::string SuiteFolder::member_name(std::int64_t index) const {
+std::string set_name(std::int64_t set) {
   char name[48];
-  std::snprintf(name, sizeof name, "member-%04lld", static_cast<long long>(set_of(index)));
+  std::snprintf(name, sizeof name, "member-%04lld", static_cast<long long>(set));
+  return name;
+}
+
+std::string SuiteFolder::member_name(std::int64_t index) const {
+  const std::string name = set_name(set_of(index));
   if (components_ == 1) return name;
   std::string label = component_label(component_of(index));
   for (char& c : label) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return std::string(name) + "/" + label;
+  return name + "/" + label;
 }
 
 fs::path SuiteFolder::member_folder(std::int64_t index) const { return root_ / "members" / member_name(index); }
@@ -315,9 +279,9 @@ std::optional<MemberStatus> SuiteFolder::recorded_member(std::int64_t index) con
   if (status->outcome == MemberStatus::Outcome::failed) return status;
   std::string report;
   if (!read_input_file(folder / "report.txt", report, reason)) return std::nullopt;
-  if (report.size() != status->report_bytes || checksum(report) != status->report_checksum) return std::nullopt;
+  if (report.size() != status->report_bytes || text_checksum(report) != status->report_checksum) return std::nullopt;
   // A member recorded as done must hold a finished report.
-  if (status->outcome == MemberStatus::Outcome::done && report_ending(report).empty()) return std::nullopt;
+  if (status->outcome == MemberStatus::Outcome::done && !is_finished_report(report)) return std::nullopt;
   return status;
 }
 
@@ -345,7 +309,7 @@ void SuiteFolder::remove_abandoned_work() const {
     const std::size_t dot = owner.rfind('.');
     if (dot == std::string::npos || owner.substr(0, dot) != host) continue;
     const long pid = std::strtol(owner.c_str() + dot + 1, nullptr, 10);
-    if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+    if (pid > 0 && process_alive(pid)) continue;
     fs::remove_all(entry.path(), error);
   }
   }
@@ -361,7 +325,7 @@ SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int6
   std::string member = member_name(index);
   std::replace(member.begin(), member.end(), '/', '-');
   started.work = target.parent_path() /
-                 (partial_prefix(target.filename().string()) + host_name() + "." + std::to_string(::getpid()));
+                 (partial_prefix(target.filename().string()) + host_name() + "." + std::to_string(process_id()));
   std::error_code error;
   fs::remove_all(started.work, error);
   fs::create_directories(started.work, error);
@@ -375,43 +339,14 @@ SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int6
     started.failure = "cannot write " + deck.string() + ": " + std::strerror(errno);
     return started;
   }
-  const std::string threads_text = std::to_string(cores.size());
-  cpu_set_t own_cores;
-  CPU_ZERO(&own_cores);
-  for (int core : cores) CPU_SET(core, &own_cores);
-  const std::string work = started.work.string(), deck_path = deck.string(), name = member;
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    started.failure = std::string("cannot start a member: ") + std::strerror(errno);
+  const StartedProcess child = start_process(
+      program, {"run", deck.string(), "--out", started.work.string(), "--name", member}, started.work / "stderr.txt",
+      cores);
+  if (!child.failure.empty()) {
+    started.failure = child.failure;
     return started;
   }
-  if (pid == 0) {
-    // The child ends with the suite: an interrupted suite leaves no
-    // member running on.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(127);
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open("/dev/null", O_WRONLY);
-    const int err = ::open((started.work / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::close(in);
-    ::close(out);
-    ::close(err);
-    if (!cores.empty()) {
-      ::sched_setaffinity(0, sizeof own_cores, &own_cores);
-      ::setenv("SYNTHOSEIS_THREADS", threads_text.c_str(), 1);
-    }
-    ::execl(program.c_str(), program.c_str(), "run", deck_path.c_str(), "--out", work.c_str(), "--name", name.c_str(),
-            static_cast<char*>(nullptr));
-    const char* message = "cannot run synthoseis-kit\n";
-    (void)!::write(2, message, std::strlen(message));
-    ::_exit(127);
-  }
-  started.pid = pid;
+  started.pid = child.pid;
   return started;
 }
 
@@ -422,7 +357,7 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
   FinishedRun run;
   const std::string unreadable = load_run_folder(started.work, run);
   status.report_bytes = run.report.size();
-  status.report_checksum = checksum(run.report);
+  status.report_checksum = text_checksum(run.report);
   if (WIFSIGNALED(wait_status)) {
     status.message = std::string("ended by signal ") + std::to_string(WTERMSIG(wait_status)) + " (" +
                      strsignal(WTERMSIG(wait_status)) + ")";
@@ -438,7 +373,7 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
     const bool same_status = status.exit_status == run.exit_status;
     switch (run.end) {
       case RunEnd::complete:
-        if (!same_status || report_ending(run.report).empty()) {
+        if (!same_status || !is_finished_report(run.report)) {
           status.message = "the report is cut short (no closing line) or the run's status differs";
         } else {
           status.outcome = MemberStatus::Outcome::done;

@@ -49,6 +49,9 @@ struct SuiteDescription {
 // "H1", "H2", "V" for components 0, 1, 2.
 const char* component_label(int component);
 
+// The name of a set (a member) of a suite: "member-0003" for set 3.
+std::string set_name(std::int64_t set);
+
 // Why the seeds base .. base + runs - 1 cannot be used ("" when they can):
 // the seeds are 32-bit signed integers, and seed 0 is replaced by the
 // program with a fixed one.
@@ -160,8 +163,5 @@ std::filesystem::path kit_program();
 
 // True when the folder holds a suite (suite.json).
 bool is_suite_folder(const std::filesystem::path& folder);
-
-// FNV-1a checksum of a text, as 16 hexadecimal digits.
-std::string checksum(const std::string& text);
 
 }  // namespace synthoseis::kit

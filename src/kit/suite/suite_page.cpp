@@ -4,12 +4,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "kit/exit_status.h"
-#include "kit/input_files.h"
-#include "kit/output_files.h"
-#include "kit/page_drawing.h"
-#include "kit/suite/suite_check.h"
-#include "kit/text_fields.h"
+#include "kit/files/page_drawing.h"
+#include "kit/files/units.h"
+#include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {
 
@@ -18,7 +15,6 @@ using namespace drawing;
 
 namespace {
 
-constexpr double kWidth = 860, kLeft = 80, kPlotWidth = 740;
 const char* kMeanColour = "#1f4e9a";
 const char* kMemberGrey = "#a8a8a8";
 const char* kBandFill = "#e6eef8";
@@ -215,19 +211,29 @@ std::string records_table(const nlohmann::json& check) {
   const std::string unit = check.value("unit", std::string());
   const bool sets = check.value("components", 1) > 1;
   std::string html = "<table class=\"records\"><tr><th>Member</th>" + std::string(sets ? "<th>Comp.</th>" : "") +
-                     "<th>Seed given</th><th>Seed kept</th><th>PGA [" + unit + "/s2]</th><th>PGV [" + unit +
-                     "/s]</th><th>PGD [" + unit + "]</th><th>Arias [" + unit + "/s]</th><th>CAV [" + unit +
-                     "/s]</th><th>D5-75 [s]</th><th>D5-95 [s]</th><th>Scale</th></tr>\n";
+                     "<th>Seed given</th><th>Seed kept</th>";
+  for (const Measure& measure : measure_table()) {
+    if (measure.in_records) html += "<th>" + std::string(measure.key) + " " + unit_label(unit, measure.unit) + "</th>";
+  }
+  html += "<th>Scale</th></tr>\n";
   for (const auto& row : check["records"]) {
-    auto number = [&row](const char* name) {
-      return row[name].is_number() ? formatted("%#.5g", row[name].get<double>()) : std::string("-");
+    // A check written before the measures had their keys names them by
+    // their former ones.
+    auto number = [&row](const Measure& measure) {
+      for (std::string_view key : {measure.key, measure.former_key}) {
+        const auto value = row.find(std::string(key));
+        if (value != row.end() && value->is_number()) return formatted("%#.5g", value->get<double>());
+      }
+      return std::string("-");
     };
     html += "<tr><td>" + escaped(row.value("set", std::string())) + "</td>" +
             (sets ? "<td>" + escaped(row.value("component", std::string())) + "</td>" : std::string()) + "<td>" +
             std::to_string(row.value("seed_given", 0LL)) + "</td><td>" + std::to_string(row.value("seed_kept", 0LL)) +
-            "</td><td>" + number("pga") + "</td><td>" + number("pgv") + "</td><td>" + number("pgd") + "</td><td>" +
-            number("arias") + "</td><td>" + number("cav") + "</td><td>" + number("d5_75") + "</td><td>" +
-            number("d5_95") + "</td><td>" + formatted("%g", row.value("scale_factor", 1.0)) + "</td></tr>\n";
+            "</td>";
+    for (const Measure& measure : measure_table()) {
+      if (measure.in_records) html += "<td>" + number(measure) + "</td>";
+    }
+    html += "<td>" + formatted("%g", row.value("scale_factor", 1.0)) + "</td></tr>\n";
   }
   return html + "</table>\n";
 }
@@ -304,48 +310,6 @@ std::string suite_page(const std::string& check_json) {
           escaped(check.value("made_by", std::string())) + "</p></footer>\n";
   html += "</body></html>\n";
   return html;
-}
-
-int run_suite_page(const fs::path& folder, const std::string& output, std::ostream& err) {
-  const fs::path last = folder / "check" / "last.json";
-  std::string text, reason;
-  if (!read_input_file(last, text, reason)) {
-    err << "synthoseis-kit page: " << folder.string()
-        << " has no check yet: run synthoseis-kit suite check " << folder.string() << " --rule ... first\n";
-    return kExitUnusable;
-  }
-  // The page shows the suite as it is now: when its description or a
-  // member changed after the last check, the check is made again, with the
-  // same request, and drawn.
-  const nlohmann::json recorded = nlohmann::json::parse(text, nullptr, false);
-  if (recorded.is_discarded() || recorded.value("fingerprint", std::string()) != suite_fingerprint(folder)) {
-    CheckRequest request;
-    if (!request_from_json(text, request)) {
-      err << "synthoseis-kit page: " << last.string() << " is a check of an earlier version; run suite check again\n";
-      return kExitUnusable;
-    }
-    SuiteCheck check;
-    reason = check_suite(folder, request, check);
-    if (!reason.empty()) {
-      err << "synthoseis-kit page: the suite changed after its last check, and it cannot be checked now: " << reason
-          << "\n";
-      return kExitUnusable;
-    }
-    text = check_json(check);
-  }
-  std::string html;
-  try {
-    html = suite_page(text);
-  } catch (const nlohmann::json::exception& error) {
-    err << "synthoseis-kit page: " << last.string() << " cannot be read: " << error.what() << "\n";
-    return kExitUnusable;
-  }
-  const std::string failure = write_all_or_nothing({{output, html}});
-  if (!failure.empty()) {
-    err << "synthoseis-kit page: " << failure << "\n";
-    return kExitWarnings;
-  }
-  return kExitDone;
 }
 
 }  // namespace synthoseis::kit

@@ -11,7 +11,4 @@ namespace synthoseis::kit {
 // The page from what the last check wrote (DIR/check/last.json).
 std::string suite_page(const std::string& check_json);
 
-// `page DIR -o NAME.html` for a suite folder: 0 written, 2 no check yet.
-int run_suite_page(const std::filesystem::path& folder, const std::string& output, std::ostream& err);
-
 }  // namespace synthoseis::kit

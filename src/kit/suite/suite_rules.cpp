@@ -8,14 +8,16 @@
 #include <cstring>
 #include <limits>
 
-#include "kit/text_fields.h"
+#include "kit/run/text_fields.h"
+#include "kit/target/code_numbers.h"
 
 namespace synthoseis::kit {
 
 namespace {
 
-// Every number of every rule, with its clause. The rules and their sources
-// are explained in docs/suites.md.
+// Every number of every rule, with its clause (EN 1998-1's least
+// stationary duration from codes/, where the code spectra take it too).
+// The rules and their sources are explained in docs/suites.md.
 constexpr RuleNumbers kRules[] = {
     {.name = "ec8",
      .min_members = 3,                .min_members_clause = "EN 1998-1:2004 3.2.3.1.2(4)a",
@@ -24,7 +26,8 @@ constexpr RuleNumbers kRules[] = {
      .band_from_t1 = 0.2,
      .band_to_t1 = 2.0,               .band_clause = "EN 1998-1:2004 3.2.3.1.2(4)c",
      .mean_zero_period_ratio = 1.0,   .zero_period_clause = "EN 1998-1:2004 3.2.3.1.2(4)b",
-     .stationary_seconds = 10.0,      .stationary_clause = "EN 1998-1:2004 3.2.3.1.2(3)",
+     .stationary_seconds = kEc8LeastStationaryDuration.value,
+     .stationary_clause = kEc8LeastStationaryDuration.clause,
      .per_decade = 100,
      .damping = 0.05,                 .damping_clause = "EN 1998-1:2004 3.2.3.1.2(1)P",
      .source = "EN 1998-1:2004, 3.2.3.1.2: artificial accelerograms"},
@@ -368,6 +371,8 @@ double round_up_significant(double value, int digits) {
 }
 
 }  // namespace
+
+bool has_band(const RuleNumbers& rule) { return rule.mean_lower_ratio > 0 || rule.set_lower_ratio > 0; }
 
 std::span<const RuleNumbers> rule_table() { return kRules; }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/finished_run.h"
+#include "kit/run/finished_run.h"
 
 namespace synthoseis::kit {
 
@@ -60,6 +60,10 @@ struct RuleNumbers {
   double max_correlation = 0;                  // |correlation| of two components of a set (0: none)
   std::string_view correlation_clause = {};
 };
+
+// Whether the rule has a criterion over a band of periods: its mean
+// spectrum's or its sets' spectrum's.
+bool has_band(const RuleNumbers& rule);
 
 // ec8, asce7-16, tbec-2018, independence, mean, single, in that order.
 std::span<const RuleNumbers> rule_table();

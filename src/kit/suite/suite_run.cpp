@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <map>
 
-#include "kit/exit_status.h"
-#include "kit/library_calls.h"
-#include "kit/output_files.h"
+#include "kit/files/output_files.h"
+#include "kit/run/exit_status.h"
+#include "kit/run/library_calls.h"
 
 namespace synthoseis::kit {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "kit/exit_status.h"
-#include "kit/library_calls.h"
-#include "kit/output_files.h"
+#include "kit/files/output_files.h"
+#include "kit/run/exit_status.h"
+#include "kit/run/library_calls.h"
 #include "kit/suite/suite_folder.h"
 
 namespace synthoseis::kit {

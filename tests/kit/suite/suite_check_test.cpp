@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "kit/report_reader.h"
+#include "kit/run/report_reader.h"
 #include "suite_support.h"
 
 namespace {

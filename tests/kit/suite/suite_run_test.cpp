@@ -11,8 +11,8 @@
 #include <fstream>
 #include <thread>
 
-#include "kit/library_calls.h"
-#include "kit/report_reader.h"
+#include "kit/run/library_calls.h"
+#include "kit/run/report_reader.h"
 #include "kit/suite/suite_folder.h"
 #include "kit/suite/suite_run.h"
 #include "suite_support.h"

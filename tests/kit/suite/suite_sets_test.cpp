@@ -10,8 +10,8 @@
 #include <regex>
 #include <sstream>
 
-#include "kit/library_calls.h"
-#include "kit/report_reader.h"
+#include "kit/run/library_calls.h"
+#include "kit/run/report_reader.h"
 #include "kit/suite/suite_check.h"
 #include "kit/suite/suite_folder.h"
 #include "suite_support.h"
@@ -159,17 +159,22 @@ TEST(SuiteRecords, TheTableAgreesWithTheMembersReportsToTheirPrintedDigits) {
     EXPECT_EQ(row[0], "member-000" + std::to_string(m));
     EXPECT_EQ(std::stoll(row[2]), 40 + m);
     EXPECT_EQ(std::stoll(row[3]), static_cast<long long>(report.find("USING INITIAL RANDOM SEED")->value));
-    const std::pair<int, const char*> columns[] = {{4, "PEAK GROUND ACCELERATION (FINAL)"},
-                                                   {5, "MAXIMUM GROUND VELOCITY"},
-                                                   {6, "MAXIMUM GROUND DISPLACEMENT"},
-                                                   {7, "ARIAS INTENSITY"},
-                                                   {8, "CUMULATIVE ABSOLUTE VELOCITY"},
-                                                   {10, "SIGNIFICANT DURATION"}};
-    for (const auto& [column, label] : columns) {
+    auto column = [&rows](const std::string& header) {
+      const auto found = std::find(rows[0].begin(), rows[0].end(), header);
+      EXPECT_NE(found, rows[0].end()) << header;
+      return static_cast<std::size_t>(found - rows[0].begin());
+    };
+    const std::pair<const char*, const char*> columns[] = {{"PGA [m/s2]", "PEAK GROUND ACCELERATION (FINAL)"},
+                                                           {"PGV [m/s]", "MAXIMUM GROUND VELOCITY"},
+                                                           {"PGD [m]", "MAXIMUM GROUND DISPLACEMENT"},
+                                                           {"Arias [m/s]", "ARIAS INTENSITY"},
+                                                           {"CAV [m/s]", "CUMULATIVE ABSOLUTE VELOCITY"},
+                                                           {"D5-95 [s]", "SIGNIFICANT DURATION"}};
+    for (const auto& [header, label] : columns) {
       const double printed = report.find(label)->value;  // four decimals
-      EXPECT_NEAR(std::stod(row[static_cast<std::size_t>(column)]), printed, 0.50001e-4) << label;
+      EXPECT_NEAR(std::stod(row[column(header)]), printed, 0.50001e-4) << label;
     }
-    EXPECT_EQ(row[11], "1");
+    EXPECT_EQ(row[column("scale factor")], "1");
   }
 }
 

@@ -1,0 +1,85 @@
+# Checks that docs/architecture.md matches the tree and the layering check:
+# its table of layers lists exactly the layers the check enforces, in their
+# order; its table of doors, exactly the check's doors; every folder of the
+# source tree is a layer (or holds layers); and every source file it names
+# exists.
+#   cmake -DDOC=docs/architecture.md -DSOURCE_DIR=src -DLAYERS=base,...,kit/commands
+#         -DTOP_LAYERS=python=/path/python -DDOORS=kit/run=driver+...,kit/target=codes
+#         -P check_architecture_doc.cmake
+file(STRINGS ${DOC} lines)
+string(REPLACE "," ";" layers "${LAYERS}")
+string(REPLACE "," ";" tops "${TOP_LAYERS}")
+foreach(top IN LISTS tops)
+  string(REGEX REPLACE "=.*" "" name "${top}")
+  string(REGEX REPLACE "^[^=]*=" "" dir "${top}")
+  list(APPEND layers ${name})
+  set(dir_of_${name} ${dir})
+endforeach()
+
+set(problems "")
+set(section "")
+set(doc_layers "")
+set(doc_doors "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## ")
+    set(section "${line}")
+    continue()
+  endif()
+  if(section STREQUAL "## The layers, lowest first" AND line MATCHES "^\\| `([a-z_/]+)/` \\|")
+    list(APPEND doc_layers ${CMAKE_MATCH_1})
+  elseif(section STREQUAL "## The doors" AND line MATCHES "^\\| `([a-z_/]+)/` \\| (.*) \\|$")
+    set(door ${CMAKE_MATCH_1})
+    string(REGEX MATCHALL "`[a-z_]+/`" folders "${CMAKE_MATCH_2}")
+    string(REPLACE "`" "" folders "${folders}")
+    string(REPLACE "/" "" folders "${folders}")
+    list(JOIN folders "+" joined)
+    list(APPEND doc_doors "${door}=${joined}")
+  endif()
+  # Source files named in the text exist.
+  string(REGEX MATCHALL "`[a-z_]+/[a-z_/]*[a-z_0-9]+\\.(h|cpp)`" named "${line}")
+  foreach(name IN LISTS named)
+    string(REPLACE "`" "" name "${name}")
+    if(NOT EXISTS ${SOURCE_DIR}/${name})
+      string(APPEND problems "\n  the text names src/${name}, which does not exist")
+    endif()
+  endforeach()
+endforeach()
+
+if(NOT doc_layers STREQUAL layers)
+  string(REPLACE ";" " < " shown_doc "${doc_layers}")
+  string(REPLACE ";" " < " shown_check "${layers}")
+  string(APPEND problems "\n  the table of layers lists ${shown_doc}\n  the layering check enforces ${shown_check}")
+endif()
+string(REPLACE "," ";" doors "${DOORS}")
+if(NOT doc_doors STREQUAL doors)
+  string(APPEND problems "\n  the table of doors gives ${doc_doors}; the layering check ${doors}")
+endif()
+
+# Every folder of the tree is a layer, or holds layers and nothing else.
+file(GLOB entries RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/* ${SOURCE_DIR}/*/*)
+foreach(entry IN LISTS entries)
+  if(NOT IS_DIRECTORY ${SOURCE_DIR}/${entry})
+    continue()
+  endif()
+  list(FIND layers ${entry} is_layer)
+  if(is_layer GREATER -1)
+    continue()
+  endif()
+  # A folder inside a layer (spectrum/fast) belongs to it; a folder that
+  # holds layers (kit) is no layer itself.
+  string(REGEX REPLACE "/.*" "" top "${entry}")
+  list(FIND layers ${top} top_is_layer)
+  set(holds_layers FALSE)
+  foreach(layer IN LISTS layers)
+    if(layer MATCHES "^${entry}/")
+      set(holds_layers TRUE)
+    endif()
+  endforeach()
+  if(top_is_layer LESS 0 AND NOT holds_layers)
+    string(APPEND problems "\n  src/${entry}/ is in no layer of the table")
+  endif()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "docs/architecture.md does not match the tree:${problems}")
+endif()

@@ -1,0 +1,47 @@
+// The subcommands of synthoseis-kit, each returning its exit status
+// (kit/run/exit_status.h). Results go to the files asked for or to out;
+// messages to err.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "kit/run/finished_run.h"
+
+namespace synthoseis::kit {
+
+int run_explain(const std::string& deck_path, std::ostream& out, std::ostream& err);
+
+// `run DECK --out DIR`: the deck run in this process, and in DIR its
+// report (report.txt, byte for byte the program's), the exports, the page
+// and run.json. Standard error receives exactly what the program writes
+// there, and the status is the program's, unless a file cannot be written.
+struct RunCommand {
+  std::string deck_path;
+  std::filesystem::path folder;
+  std::vector<std::string> formats;
+  std::string name;  // file-name stem of the exports (default: the deck's)
+  bool page = true;
+};
+int run_run(const RunCommand& command, std::ostream& out, std::ostream& err);
+
+// The run a command works on, from its words on the command line: a folder
+// written by `run`; a deck, run in this process; or a deck and the report
+// made from it. Returns 0, or the exit status after one line on err.
+int obtain_run(const std::string& command, const std::vector<std::string>& words, FinishedRun& run,
+               std::ostream& err);
+
+int run_export(const std::vector<std::string>& inputs, const std::string& folder,
+               const std::vector<std::string>& formats, const std::string& name, std::ostream& out,
+               std::ostream& err);
+
+// count > 0 asks for exactly that many periods instead of per_decade.
+int run_spectra(const std::vector<std::string>& inputs, int per_decade, int count,
+                const std::vector<double>& damping, const std::string& output, std::ostream& out,
+                std::ostream& err);
+
+int run_page(const std::vector<std::string>& inputs, const std::string& output, std::ostream& err);
+
+}  // namespace synthoseis::kit

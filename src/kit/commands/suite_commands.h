@@ -1,0 +1,31 @@
+// The commands of suites that work on a suite folder's check and motions:
+// `suite check`, `suite scale` and the page of a suite. Each returns its
+// exit status (kit/run/exit_status.h); messages go to err.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "kit/suite/check_options.h"
+
+namespace synthoseis::kit {
+
+// `suite check DIR --rule ...`: writes DIR/check/RULE.csv, .txt and .json,
+// records.csv and last.json, prints the verdict. 0 pass, 1 fail, 2 unusable
+// suite.
+int run_check(const std::filesystem::path& folder, const CheckRequest& request, std::ostream& out, std::ostream& err);
+
+// `suite scale DIR --factor F`: every member's motion multiplied by F,
+// exported beside its own files (DIR/members/NAME/scaled/), and F recorded
+// in suite.json so that later checks judge the scaled motions. The reports
+// stay as the program wrote them. 0 written, 1 a file could not be written,
+// 2 unusable suite or factor.
+int run_scale(const std::filesystem::path& folder, double factor, std::ostream& out, std::ostream& err);
+
+// `page DIR -o NAME.html` for a suite folder, drawn from its last check
+// (made again when the suite changed since): 0 written, 1 the file could
+// not be written, 2 no check yet.
+int run_suite_page(const std::filesystem::path& folder, const std::string& output, std::ostream& err);
+
+}  // namespace synthoseis::kit

@@ -1,0 +1,207 @@
+#include "kit/files/export.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "base/constants.h"
+#include "kit/files/provenance.h"
+#include "kit/files/spectra.h"
+#include "kit/files/units.h"
+#include "kit/run/text_fields.h"
+
+namespace synthoseis::kit {
+
+namespace {
+
+// Seven significant digits in exponent form ("-1.249930E-02") right-
+// justified in the 15 columns of an AT2 field. Written by the standard
+// conversion rather than printf: a record has hundreds of thousands.
+void append_at2_field(std::string& out, double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, exported_value(value), std::chars_format::scientific, 6);
+  const auto length = static_cast<std::size_t>(result.ptr - text);
+  if (length < 15) out.append(15 - length, ' ');
+  for (char* c = text; c != result.ptr; ++c) out.push_back(*c == 'e' ? 'E' : *c);
+}
+
+// The shortest text that reads back as exactly the value: full precision
+// from an in-process run, the report's own digits from a report.
+void append_exact(std::string& out, double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
+}
+
+// Time of sample i (0-based) at the deck's exact step, as the program
+// computes it.
+void append_time(std::string& out, std::size_t i, double dt) { append_exact(out, static_cast<double>(i) * dt); }
+
+std::string at2_file(const FinishedRun& run, bool& fits) {
+  const std::string title = trimmed(run.deck.deck.TITLE);
+  std::string event = title;
+  for (char& c : event) {
+    if (c == ',') c = ' ';
+  }
+  // Line 2 is "event, date, station, component": an artificial motion has
+  // no recording date, so that field says so rather than carry a fake one.
+  // Line 1 is free text: the title and where the numbers came from.
+  std::string out = title + " (" + run.made_by + ", deck SHA-256 " + run.deck_sha256 + ", " +
+                    (run.source == RunSource::in_process ? "full precision" : "from the report's printed digits") +
+                    (run.scale_factor != 1 ? ", scaled by " + exact_text(run.scale_factor) : std::string()) + ")\n";
+  out += event + ", artificial (no date), SYNTHOSEIS, H\n";
+  out += "ACCELERATION TIME SERIES IN UNITS OF G\n";
+  out += at2_count_line(run.samples(), run.time_step(), fits) + "\n";
+  out.reserve(out.size() + run.samples() * 16);
+  const double g = run.gravity();
+  for (std::size_t i = 0; i < run.samples(); ++i) {
+    append_at2_field(out, run.acceleration[i] / g);
+    if (i % 5 == 4 || i + 1 == run.samples()) out += "\n";
+  }
+  return out;
+}
+
+std::string opensees_values(const FinishedRun& run) {
+  std::string out;
+  out.reserve(run.samples() * 24);
+  const double g = run.gravity();
+  for (double value : run.acceleration) {
+    append_exact(out, value / g);
+    out += "\n";
+  }
+  return out;
+}
+
+std::string opensees_tcl(const FinishedRun& run, const std::string& unit, const std::string& values_name) {
+  std::string out = provenance_line(run, "OpenSees time series of the final motion") + "\n";
+  out += "# " + trimmed(run.deck.deck.TITLE) + ": " + std::to_string(run.samples()) +
+         " samples of ground acceleration in g; -factor turns them into " +
+         (unit.empty() ? std::string("the deck's acceleration unit") : unit + "/s2") + "\n";
+  out += "timeSeries Path 1 -dt " + exact_text(run.time_step()) + " -filePath " + values_name + " -factor " +
+         exact_text(run.gravity()) + "\n";
+  return out;
+}
+
+std::string two_column_file(const FinishedRun& run, const std::string& unit) {
+  std::string out = provenance_line(run, "time [s] and ground acceleration " + unit_label(unit, "/s2")) + "\n";
+  out.reserve(out.size() + run.samples() * 40);
+  for (std::size_t i = 0; i < run.samples(); ++i) {
+    append_time(out, i, run.time_step());
+    out += ' ';
+    append_exact(out, run.acceleration[i]);
+    out += '\n';
+  }
+  return out;
+}
+
+std::string csv_file(const FinishedRun& run, const std::string& unit) {
+  std::string out = provenance_line(run, "the final motion") + "\n";
+  out += "time [s],acceleration " + unit_label(unit, "/s2") + ",velocity " + unit_label(unit, "/s") +
+         ",displacement " + unit_label(unit, "") + "\n";
+  out.reserve(out.size() + run.samples() * 72);
+  for (std::size_t i = 0; i < run.samples(); ++i) {
+    append_time(out, i, run.time_step());
+    out += ',';
+    append_exact(out, run.acceleration[i]);
+    out += ',';
+    append_exact(out, run.velocity[i]);
+    out += ',';
+    append_exact(out, run.displacement[i]);
+    out += '\n';
+  }
+  return out;
+}
+
+std::string json_file(const FinishedRun& run, const std::string& unit) {
+  nlohmann::ordered_json event;
+  event["title"] = trimmed(run.deck.deck.TITLE);
+  event["made_by"] = run.made_by;
+  event["deck"] = {{"file", run.deck_name}, {"sha256", run.deck_sha256}};
+  event["source"] = source_name(run.source);
+  event["precision"] = run.source == RunSource::in_process ? "full" : "the report's printed digits";
+  event["time_step"] = run.time_step();
+  event["samples"] = run.samples();
+  event["units"] = {{"time", "s"},
+                    {"acceleration", unit.empty() ? "" : unit + "/s2"},
+                    {"velocity", unit.empty() ? "" : unit + "/s"},
+                    {"displacement", unit}};
+  event["gravity"] = run.gravity();
+  event["scale_factor"] = run.scale_factor;
+  // The three series are written straight into the text, each value in the
+  // shortest form that reads back exactly: a JSON tree of 300,000 numbers
+  // would cost more memory than the whole report.
+  std::string text = event.dump(1);
+  text.pop_back();  // the closing brace, after a line end
+  text.pop_back();
+  text.reserve(text.size() + run.samples() * 72);
+  auto series = [&](const char* name, const std::vector<double>& values) {
+    text.append(",\n \"").append(name).append("\": [");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i > 0) text += ',';
+      append_exact(text, values[i]);
+    }
+    text += ']';
+  };
+  series("acceleration", run.acceleration);
+  series("velocity", run.velocity);
+  series("displacement", run.displacement);
+  return text + "\n}\n";
+}
+
+}  // namespace
+
+std::string at2_count_line(std::size_t samples, double dt, bool& fits) {
+  const std::string step = exact_text(dt);
+  fits = step.size() <= 8;
+  char count[32];
+  std::snprintf(count, sizeof count, "%7zu", samples);
+  return "NPTS=" + std::string(count) + ", DT=" + std::string(fits ? 8 - step.size() : 0, ' ') + step + " SEC,";
+}
+
+double exported_value(double value) { return std::fabs(value) < 1e-99 ? 0.0 : value; }
+
+std::string safe_stem(const std::string& name) {
+  std::string stem;
+  for (char c : name) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.';
+    stem.push_back(plain ? c : '_');
+  }
+  return stem.empty() ? std::string("motion") : stem;
+}
+
+std::vector<OutputFile> export_files(const FinishedRun& run, const std::filesystem::path& folder,
+                                     const std::string& stem, const std::vector<std::string>& formats,
+                                     std::vector<std::string>& warnings) {
+  const ExportUnit unit = export_unit(run.deck.deck);
+  if (!unit.warning.empty()) warnings.push_back(unit.warning);
+  std::vector<OutputFile> files;
+  auto wants = [&formats](const char* name) {
+    for (const auto& format : formats) {
+      if (format == name) return true;
+    }
+    return false;
+  };
+  if (wants("at2")) {
+    bool fits = true;
+    files.push_back({folder / (stem + ".AT2"), at2_file(run, fits)});
+    if (!fits) {
+      warnings.push_back("the time step " + exact_text(run.time_step()) + " s needs more than the 8 columns that " +
+                         "fixed-column AT2 readers take (columns 18-25 of line 4): " + (folder / (stem + ".AT2")).string() +
+                         " carries it whole, and such readers will cut it short");
+    }
+  }
+  if (wants("opensees")) {
+    const std::string values_name = stem + ".acc.txt";
+    files.push_back({folder / values_name, opensees_values(run)});
+    files.push_back({folder / (stem + ".tcl"), opensees_tcl(run, unit.length, values_name)});
+  }
+  if (wants("two-column")) files.push_back({folder / (stem + ".time-acc.txt"), two_column_file(run, unit.length)});
+  if (wants("csv")) files.push_back({folder / (stem + ".csv"), csv_file(run, unit.length)});
+  if (wants("spectra")) files.push_back({folder / (stem + ".spectra.csv"), spectra_csv(run, run_spectra(run))});
+  if (wants("json")) files.push_back({folder / (stem + ".json"), json_file(run, unit.length)});
+  return files;
+}
+
+}  // namespace synthoseis::kit
