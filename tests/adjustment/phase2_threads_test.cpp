@@ -177,7 +177,12 @@ TEST_P(Phase2Threads, AHelperStoppedInItsTrialIsTakenOver) {
   held_long_enough.store(false);
   force_spect_threads(2);
   set_spect_share_hook(hold_a_trial_helper);
-  expect_same(one, run_phase2(c, input, 3));
+  // On a busy machine the run's thread may compute every trial before a
+  // helper comes: run again until one is held.
+  for (int attempt = 0; attempt < 50 && holds.load() == 0; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    expect_same(one, run_phase2(c, input, 3));
+  }
   EXPECT_GT(holds.load(), 0) << "no helper computed a trial";
   EXPECT_TRUE(held_long_enough.load());
 }
