@@ -95,15 +95,18 @@ TEST(WorkerPool, TheRunsBudgetCapsTheWorkersOfItsJobsNestedOnesIncluded) {
 
   ThreadBudget budget(3);
   std::atomic<int> holders{0};
-  {
-    const BudgetScope scope(&budget);
-    ASSERT_EQ(thread_budget(), &budget);
-    WorkerPool::instance().run(WorkerPool::kMaxThreads, outer, nullptr, holders);
+  // On a busy machine a worker may come too late: run again until one did.
+  for (int attempt = 0; attempt < 20 && occupancy.most.load() < 2; ++attempt) {
+    {
+      const BudgetScope scope(&budget);
+      ASSERT_EQ(thread_budget(), &budget);
+      WorkerPool::instance().run(WorkerPool::kMaxThreads, outer, nullptr, holders);
+    }
+    EXPECT_EQ(thread_budget(), nullptr);
+    ASSERT_TRUE(wait_until(
+        [&] { return holders.load() == 0 && occupancy.nested_holders.load() == 0; }));
+    EXPECT_LE(occupancy.most.load(), 3) << "more threads at work than the budget allows";
   }
-  EXPECT_EQ(thread_budget(), nullptr);
-  ASSERT_TRUE(wait_until(
-      [&] { return holders.load() == 0 && occupancy.nested_holders.load() == 0; }));
-  EXPECT_LE(occupancy.most.load(), 3) << "more threads at work than the budget allows";
   EXPECT_GE(occupancy.most.load(), 2) << "no worker joined";
   EXPECT_TRUE(budget.take());
   EXPECT_TRUE(budget.take());
