@@ -255,8 +255,12 @@ void WorkerPool::worker_main(int index) {
   current_worker = index;
   Clock::time_point idle_since = Clock::now();
   bool watching = false;
-  while (!stopping_.load()) {
+  for (;;) {
+    // The board is read before the stop: a stop posted after this read
+    // moves the board on, so the sleep below returns at once instead of
+    // waiting for a wake that came before it.
     const std::uint32_t seen = board_.load();
+    if (stopping_.load()) break;
     if (join_a_job(watching, false)) {
       idle_since = Clock::now();
       continue;

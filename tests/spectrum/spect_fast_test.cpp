@@ -605,8 +605,12 @@ TEST_P(FastSpectStorageRefused, TheCallGoesOnWithTheThreadsEquippedBeforeTheRefu
   EXPECT_EQ(storage_refusal.asked.load(), asked) << "later calls asked for memory again";
   EXPECT_EQ(spect_threads_equipped(), equipped);
 
-  // The caller notes itself only in a shared call.
-  EXPECT_EQ(took_part[0].load(), equipped > 1);
+  // Only a shared call notes its threads. Which of the equipped threads
+  // take slices is the scheduler's: a caller descheduled right after it
+  // opens the job may leave every slice to the workers.
+  bool any_took_part = false;
+  for (int t = 0; t < equipped; ++t) any_took_part = any_took_part || took_part[t].load();
+  EXPECT_EQ(any_took_part, equipped > 1);
   for (int t = equipped; t < WorkerPool::kMaxThreads; ++t) {
     EXPECT_FALSE(took_part[t].load()) << "thread " << t << " has no storage";
   }
