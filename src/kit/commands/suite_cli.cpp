@@ -38,7 +38,7 @@ struct RuleOptions {
     if (rule_required) rule_option->required();
     std::size_t i = 0;
     for (const CheckOption& option : check_options()) {
-      const std::string name(option.name), help(option.help);
+      const std::string name(option.name), help = option_help(option);
       CLI::Option* one = nullptr;
       switch (option.kind) {
         case CheckOption::Kind::real: one = command->add_option(name, reals[i], help); break;
