@@ -177,6 +177,13 @@ std::string suite_fingerprint(const fs::path& root) {
   return sha256_hex(text);
 }
 
+std::string check_request_refusal(const CheckRequest& request, const std::string& deck_text) {
+  const PreparedDeck prepared = prepare_deck(deck_text);
+  if (prepared.status != PreparedDeck::Status::ready) return "";  // the suite's own refusal names it
+  RuleSettings rule;
+  return settings_reason(request, prepared.deck, rule);
+}
+
 std::string check_suite(const fs::path& root, const CheckRequest& request, SuiteCheck& check) {
   const SuiteFolder folder(root);
   SuiteDescription suite;
