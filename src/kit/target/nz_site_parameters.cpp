@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "kit/target/json_input.h"
+
 namespace synthoseis::kit {
 
 namespace {
@@ -140,15 +142,8 @@ bool is_nz_site_class(std::string_view name) {
 NzSitesRead read_nz_sites_json(std::string_view text) {
   NzSitesRead read;
   json top;
-  try {
-    top = json::parse(text);
-  } catch (const json::parse_error& failure) {
-    read.reason = "not JSON: a syntax error at byte " + std::to_string(failure.byte);
-    return read;
-  } catch (const json::exception&) {
-    read.reason = "not JSON that can be read: a number beyond the range of a double";
-    return read;
-  }
+  read.reason = parsed_json(text, top);
+  if (!read.ok()) return read;
   try {
     if (!top.is_object()) refuse("", "not a JSON object of site parameters");
     const auto sites = top.find("sites");

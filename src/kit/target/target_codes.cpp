@@ -31,6 +31,12 @@ namespace synthoseis::kit::target {
 
 namespace {
 
+// Names of classes and groups, taken in either case ("iii", "IV").
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 // --- EN 1998-1 -----------------------------------------------------------
 
 constexpr CodeOption kEc8Options[] = {
@@ -83,10 +89,8 @@ Basis ec8_basis(const Texts& p, const DeckUnits& units, const std::string&) {
                              " g): a design ground acceleration below 1 m/s2 reads like one in g; write " +
                              exact_text(a.value) + "g if g is meant");
   }
-  std::string class_name = importance != nullptr ? *importance : "";
-  for (char& c : class_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const codes::Ec8ImportanceClass* importance_class =
-      importance != nullptr ? codes::ec8_importance_class(class_name) : nullptr;
+      importance != nullptr ? codes::ec8_importance_class(upper(*importance)) : nullptr;
   if (importance_class != nullptr) {
     e.importance = importance_class->gamma_I;
   } else if (importance != nullptr) {
@@ -332,11 +336,6 @@ constexpr AbsentOption kNzAbsent[] = {
     {"vertical", "the TS 1170.5 vertical spectrum is not here: it could not be confirmed against the standard's "
                  "text"},
 };
-
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string site_list(const std::vector<NzSite>& sites) {
   std::string list;
