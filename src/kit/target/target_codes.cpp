@@ -229,11 +229,14 @@ TableUnits table_units(const Texts& p) {
   return t;
 }
 
-// The table's file name as a deck records it: one word.
+// A file's name as a deck records it and its title shows it: one word of
+// one line (a blank, '=' or a control character would split the record or
+// the deck's lines).
 std::string file_name(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
   for (char& c : name) {
-    if (c == ' ' || c == '\t' || c == '=') c = '_';
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == 0x7f || c == '=') c = '_';
   }
   return name;
 }

@@ -582,6 +582,34 @@ TEST(RecordedBasis, ReadsTheCodeParametersAndZeroPeriodValue) {
   EXPECT_NEAR(classed->zero_period, 1.2 * 0.2875 * kG, 1e-12);
 }
 
+// A file's name goes into the deck's record (and a table's into its
+// title) as one word of one line, whatever the name holds.
+TEST(RecordedBasis, FileNamesBecomeOneWordOfOneLine) {
+  const std::string name = "in/site\n2 =\r\x7f\x01.txt";
+  struct Case {
+    const char* code;
+    const char* option;
+    std::string text;
+    sk::NamedTexts more;
+  } cases[] = {
+      {"table", "csv", kTableCsv, {{"unit", "g"}}},
+      {"asce7-22", "usgs-json", read_file(kUsgsJson), {}},
+      {"nz-ts1170.5", "site-json", read_file(kNzSites), {{"site-class", "V"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    TargetRequest request{c.code, {{c.option, name}}, {}, c.text};
+    request.parameters.insert(request.parameters.end(), c.more.begin(), c.more.end());
+    const sk::TargetDeck deck = sk::target_deck(request);
+    ASSERT_EQ(deck.error, "");
+    ASSERT_EQ(sk::prepare_deck(deck.text).status, sk::PreparedDeck::Status::ready);
+    EXPECT_NE(deck.text.find("=site_2_____.txt "), std::string::npos);
+    const auto basis = sk::recorded_basis(deck.text);
+    ASSERT_TRUE(basis.has_value());
+    EXPECT_EQ(basis->line, 22);
+  }
+}
+
 TEST(RecordedBasis, NoneInAHandWrittenDeckAndAReasonForABrokenRecord) {
   const std::string example = read_file(fs::path(SYNTHOSEIS_TEST_DATA_DIR) / "decks" / "example-design-spectrum" / "input.deck");
   std::string problem;
