@@ -393,9 +393,13 @@ std::shared_ptr<Target> target(const std::string& code, py::kwargs options) {
     const bool for_deck = std::find(deck_names.begin(), deck_names.end(), name) != deck_names.end();
     (for_deck ? request.deck_options : request.parameters).push_back({name, option_text(value)});
   }
-  const std::string file_option = kit::code_file_option(code);
+  // The file a code reads (a table's CSV, a USGS answer), the first given.
+  const std::vector<std::string> file_options = kit::code_file_options(code);
   for (const auto& [name, value] : request.parameters) {
-    if (!file_option.empty() && name == file_option) request.table_text = file_bytes(py::str(value));
+    if (std::find(file_options.begin(), file_options.end(), name) != file_options.end()) {
+      request.table_text = file_bytes(py::str(value));
+      break;
+    }
   }
   const kit::TargetDeck deck = kit::target_deck(request);
   if (!deck.error.empty()) throw py::value_error(deck.error);
@@ -636,11 +640,16 @@ values are the run's own.)doc");
 
   m.def("target", &target, py::arg("code"),
         R"doc(A complete deck from a design-code spectrum, as `synthoseis-kit target`
-writes it: code "ec8" (EN 1998-1), "asce7-16" or "table", with the
-command's options as keywords, underscores for its dashes:
+writes it: code "ec8" (EN 1998-1), "asce7-16", "asce7-22", "tbec-2018",
+"nz-ts1170.5" (TS 1170.5), "gb50011" or "table", with the command's options
+as keywords, underscores for its dashes:
 
     target("ec8", type=1, ground="C", ag="0.25g", dt=0.005)
     target("asce7-16", sds=1.0, sd1=0.6, tl=8, mce=True)
+    target("asce7-22", usgs_json="site.json", mce=True)
+    target("tbec-2018", sds=1.2, sd1=0.6)
+    target("nz-ts1170.5", site_json="sites.json", site_class="IV")
+    target("gb50011", alpha_max=0.16, site="II", group=1)
     target("table", csv="target.csv", unit="g", kind="sa")
 
 Returns a Target (run it with synthoseis.run(target)); what the companion

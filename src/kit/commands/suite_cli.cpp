@@ -38,7 +38,7 @@ struct RuleOptions {
     if (rule_required) rule_option->required();
     std::size_t i = 0;
     for (const CheckOption& option : check_options()) {
-      const std::string name(option.name), help(option.help);
+      const std::string name(option.name), help = option_help(option);
       CLI::Option* one = nullptr;
       switch (option.kind) {
         case CheckOption::Kind::real: one = command->add_option(name, reals[i], help); break;
@@ -178,7 +178,10 @@ void add_suite_commands(CLI::App& app, int& status) {
                              "  synthoseis-kit suite check site-suite --rule mean --ratio 0.9 --from 0.1 --to 2 --min-members 11\n"
                              "  synthoseis-kit suite check site-suite --rule single --lower 0.9 --upper 1.3 --per-decade 100\n"
                              "  synthoseis-kit suite check pairs --rule asce7-16 --period-range 0.2 3.0\n"
-                             "  synthoseis-kit suite check pairs --rule tbec-2018 --T1 0.8\n"
+                             "  synthoseis-kit suite check pairs --rule asce7-22 --period-range 0.2 3.0 --scaled\n"
+                             "  synthoseis-kit suite check pairs --rule tbec-2018 --Tp 0.8\n"
+                             "  synthoseis-kit suite check pairs --rule gb50011 --min-members 7 --ratio 0.8 "
+                             "--period-range 0.1 2\n"
                              "  synthoseis-kit suite check pairs --rule independence --max-correlation 0.16\n"
                              "Writes DIR/check/RULE.csv (spectra and ratios), RULE.txt (the verdict, also printed),\n"
                              "records.csv (every motion's seeds and measures); a failed amplitude criterion gets the\n"

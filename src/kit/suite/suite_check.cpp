@@ -64,9 +64,25 @@ std::string settings_reason(const CheckRequest& request, const DeckValues& deck,
     return "--pga-target must be a positive number";
   }
   rule.matched = request.matched.value_or(true);
+  const bool band_given = request.from.has_value() && request.to.has_value();
+  if (n.numbers_given) {
+    if (!request.min_members || !request.ratio || !band_given) {
+      return "the " + name + " rule takes its record count, ratio and period band from the engineer (the code's "
+             "own could not be confirmed): --min-members N --ratio R --period-range TLOW THIGH";
+    }
+    if (!(*request.ratio > 0 && std::isfinite(*request.ratio))) return "--ratio must be a positive number";
+    if (*request.min_members < 1) return "--min-members must be 1 or more";
+  }
+  if (n.band_required && !band_given) {
+    return "the " + name + " rule needs the structure's period range (" + std::string(n.band_clause) +
+           "): --period-range TLOW THIGH";
+  }
   if (n.band_from_t1 > 0) {
-    if (!request.t1 || !(*request.t1 > 0)) return "the " + name + " rule needs the structure's period: --T1 SECONDS";
-    rule.t1 = *request.t1;
+    const std::string period = n.period_option.empty() ? "--T1" : std::string(n.period_option);
+    if (request.t1 && request.tp) return "give --Tp or --T1, not both";
+    const std::optional<double> t1 = request.tp ? request.tp : request.t1;
+    if (!t1 || !(*t1 > 0)) return "the " + name + " rule needs the structure's period: " + period + " SECONDS";
+    rule.t1 = *t1;
     rule.band_from = n.band_from_t1 * rule.t1;
     rule.band_to = n.band_to_t1 * rule.t1;
   } else {
@@ -161,6 +177,13 @@ std::string suite_fingerprint(const fs::path& root) {
   return sha256_hex(text);
 }
 
+std::string check_request_refusal(const CheckRequest& request, const std::string& deck_text) {
+  const PreparedDeck prepared = prepare_deck(deck_text);
+  if (prepared.status != PreparedDeck::Status::ready) return "";  // the suite's own refusal names it
+  RuleSettings rule;
+  return settings_reason(request, prepared.deck, rule);
+}
+
 std::string check_suite(const fs::path& root, const CheckRequest& request, SuiteCheck& check) {
   const SuiteFolder folder(root);
   SuiteDescription suite;
@@ -215,6 +238,7 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   primary.stationary_seconds = stationary_seconds(deck);
   primary.damping = check.damping[0];
   zero_period_reference(request.pga_target, suite.deck_text, deck, primary.zero_period_target, primary.zero_period_source);
+  if (const auto basis = recorded_basis(suite.deck_text)) primary.target_code = basis->code;
   if (suite.components > 1) {
     for (int c = 0; c < suite.components; ++c) {
       ComponentTarget component;

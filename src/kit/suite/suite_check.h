@@ -60,6 +60,12 @@ std::string load_member_run(const SuiteFolder& folder, std::int64_t index, Finis
 // member, as one SHA-256. A check records it; a page drawn later compares.
 std::string suite_fingerprint(const std::filesystem::path& folder);
 
+// Why the request cannot judge a suite of the deck (an option of another
+// rule, a missing T1 or period range, a band outside the target's
+// periods), before any member has run; "" when it can, and for a deck
+// that does not run (the suite refuses it).
+std::string check_request_refusal(const CheckRequest& request, const std::string& deck_text);
+
 // Computes the check of a suite folder; returns "" or why the suite cannot
 // be checked (no suite, members not complete, a band outside the target's
 // periods, a missing T1).

@@ -30,7 +30,9 @@ constexpr RuleNumbers kRules[] = {
      .stationary_clause = kEc8LeastStationaryDuration.clause,
      .per_decade = 100,
      .damping = 0.05,                 .damping_clause = "EN 1998-1:2004 3.2.3.1.2(1)P",
-     .source = "EN 1998-1:2004, 3.2.3.1.2: artificial accelerograms"},
+     .source = "EN 1998-1:2004, 3.2.3.1.2: artificial accelerograms",
+     .period_option = "--T1",
+     .target_code = "ec8"},
     {.name = "asce7-16",
      .min_members = 11,               .min_members_clause = "ASCE/SEI 7-16 16.2.2",
      .band_clause = "ASCE/SEI 7-16 16.2.3.1",
@@ -40,7 +42,29 @@ constexpr RuleNumbers kRules[] = {
      .components_of_sets = false,
      .set_spectrum = SetSpectrum::rotd100,
      .set_lower_ratio = 0.9,          .set_lower_clause = "ASCE/SEI 7-16 16.2.3.2",
-     .set_lower_ratio_matched = 1.1,  .set_lower_matched_clause = "ASCE/SEI 7-16 16.2.3.3"},
+     .set_lower_ratio_matched = 1.1,  .set_lower_matched_clause = "ASCE/SEI 7-16 16.2.3.3",
+     .band_required = true,
+     .target_code = "asce7-16"},
+    // The numbers of 7-16's chapter 16 as secondary sources give them for
+    // 7-22; not confirmed against the standard's text.
+    {.name = "asce7-22",
+     .min_members = 11,               .min_members_clause = "ASCE/SEI 7-22 16.2.2, not confirmed",
+     .band_clause = "ASCE/SEI 7-22 16.2.3.1, not confirmed",
+     .per_decade = 100,
+     .damping = 0.05,                 .damping_clause = "ASCE/SEI 7-22 chapter 16: the 5 %-damped target spectrum, not confirmed",
+     .source = "ASCE/SEI 7-22, chapter 16: pairs of horizontal components, maximum-direction spectra "
+               "(clauses not confirmed against the standard's text)",
+     .components_of_sets = false,
+     .set_spectrum = SetSpectrum::rotd100,
+     .set_lower_ratio = 0.9,          .set_lower_clause = "ASCE/SEI 7-22 16.2.3.2, not confirmed",
+     .set_lower_ratio_matched = 1.1,  .set_lower_matched_clause = "ASCE/SEI 7-22 16.2.3.3, not confirmed",
+     .band_required = true,
+     .note_title = "differences from asce7-16",
+     .note = "the target is the 7-22 multi-period spectrum (target asce7-22), not the two-period spectrum of "
+             "7-16 11.4.6; the criteria are those of asce7-16: 11 sets, the mean of their maximum-direction "
+             "spectra >= 1.1 x target (matched) or 0.9 x target (scaled) over the period range",
+     .note_clause = "ASCE/SEI 7-22 chapter 16, not confirmed",
+     .target_code = "asce7-22"},
     {.name = "tbec-2018",
      .min_members = 11,               .min_members_clause = "TBEC-2018 2.5",
      .mean_lower_ratio = 1.0,         .mean_lower_clause = "TBEC-2018 2.5: one component",
@@ -51,7 +75,35 @@ constexpr RuleNumbers kRules[] = {
      .source = "TBEC-2018 (Turkish Building Earthquake Code), 2.5: records for time-history analysis",
      .components_of_sets = false,
      .set_spectrum = SetSpectrum::srss,
-     .set_lower_ratio = 1.3,          .set_lower_clause = "TBEC-2018 2.5: pairs, SRSS"},
+     .set_lower_ratio = 1.3,          .set_lower_clause = "TBEC-2018 2.5: pairs, SRSS",
+     .period_option = "--Tp",
+     .target_code = "tbec-2018"},
+    // Codes whose record count and band for time-history analysis could not
+    // be confirmed: the engineer gives them.
+    {.name = "nz-ts1170.5",
+     .min_members_clause = "the engineer's --min-members",
+     .mean_lower_clause = "the engineer's --ratio",
+     .band_clause = "the engineer's --period-range",
+     .per_decade = 100,
+     .damping = 0.05,                 .damping_clause = "TS 1170.5: the 5 %-damped site spectrum, not confirmed",
+     .source = "TS 1170.5: time-history analysis, with the engineer's record count, ratio and period band",
+     .numbers_given = true,
+     .note_title = "the rule's numbers are the engineer's",
+     .note = "TS 1170.5's record count, ratio and period band for time-history analysis could not be confirmed "
+             "against the standard's text: --min-members, --ratio and --period-range give them",
+     .target_code = "nz-ts1170.5"},
+    {.name = "gb50011",
+     .min_members_clause = "the engineer's --min-members",
+     .mean_lower_clause = "the engineer's --ratio",
+     .band_clause = "the engineer's --period-range",
+     .per_decade = 100,
+     .source = "GB 50011: time-history analysis, with the engineer's record count, ratio and period band",
+     .numbers_given = true,
+     .note_title = "the rule's numbers are the engineer's",
+     .note = "GB 50011's record count and the agreement of the records' mean spectrum with the curve for "
+             "time-history analysis could not be confirmed against the code's text: --min-members, --ratio and "
+             "--period-range give them",
+     .target_code = "gb50011"},
     {.name = "independence",
      .min_members = 1,
      .per_decade = 100,
@@ -372,7 +424,9 @@ double round_up_significant(double value, int digits) {
 
 }  // namespace
 
-bool has_band(const RuleNumbers& rule) { return rule.mean_lower_ratio > 0 || rule.set_lower_ratio > 0; }
+bool has_band(const RuleNumbers& rule) {
+  return rule.mean_lower_ratio > 0 || rule.set_lower_ratio > 0 || rule.numbers_given;
+}
 
 std::span<const RuleNumbers> rule_table() { return kRules; }
 
@@ -480,6 +534,18 @@ std::vector<CriterionVerdict> evaluate_rule(const RuleSettings& rule, const Suit
     v.worst = count_of(count, unit);
     verdicts.push_back(v);
   }
+  // A deck written for another code's spectrum: a user's table may hold
+  // any code's, and a deck without a design basis says nothing.
+  if (!n.target_code.empty() && !spectra.target_code.empty() && spectra.target_code != "table" &&
+      spectra.target_code != n.target_code) {
+    CriterionVerdict v;
+    v.criterion = "the target is the " + std::string(n.target_code) + " spectrum the rule is written for";
+    v.passed = false;
+    v.warning_only = true;
+    v.worst = "the deck's design basis is " + spectra.target_code + "'s spectrum (synthoseis-kit target " +
+              spectra.target_code + "), not " + std::string(n.target_code) + "'s";
+    verdicts.push_back(v);
+  }
   if (n.damping > 0) {
     CriterionVerdict v;
     v.criterion = "spectra at " + formatted("%g", n.damping * 100) + " % damping, as the rule is written";
@@ -518,6 +584,14 @@ std::vector<CriterionVerdict> evaluate_rule(const RuleSettings& rule, const Suit
   // 1.0 x target) judges a suite of single motions by that form alone.
   if (n.set_lower_ratio > 0 && (sets || n.mean_lower_ratio <= 0)) verdicts.push_back(set_criterion(rule, spectra));
   if (n.max_correlation > 0) verdicts.push_back(correlation_criterion(n, spectra));
+  if (!n.note.empty()) {
+    CriterionVerdict v;
+    v.criterion = std::string(n.note_title);
+    v.clause = n.note_clause;
+    v.warning_only = true;
+    v.worst = std::string(n.note);
+    verdicts.push_back(v);
+  }
   return verdicts;
 }
 

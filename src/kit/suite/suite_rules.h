@@ -59,20 +59,40 @@ struct RuleNumbers {
   std::string_view set_lower_matched_clause = {};
   double max_correlation = 0;                  // |correlation| of two components of a set (0: none)
   std::string_view correlation_clause = {};
+
+  // The option naming the structure's period of a band from it ("--T1",
+  // "--Tp"); "" for a rule without one.
+  std::string_view period_option = {};
+  // The band is the structure's period range, which only the engineer
+  // knows: --period-range (or --from and --to) is required.
+  bool band_required = false;
+  // The record count, the mean spectrum's ratio and the band are the
+  // engineer's (--min-members, --ratio, --period-range, all required):
+  // the code's own numbers could not be confirmed, as the note says.
+  bool numbers_given = false;
+  // A note the verdict always carries (never a failure): its title and text.
+  std::string_view note_title = {};
+  std::string_view note = {};
+  std::string_view note_clause = {};
+  // The design code whose spectrum the rule is written for, as a
+  // `target`-written deck records it: a deck recording another code's
+  // spectrum gets a warning ("" for none).
+  std::string_view target_code = {};
 };
 
 // Whether the rule has a criterion over a band of periods: its mean
 // spectrum's or its sets' spectrum's.
 bool has_band(const RuleNumbers& rule);
 
-// ec8, asce7-16, tbec-2018, independence, mean, single, in that order.
+// ec8, asce7-16, asce7-22, tbec-2018, nz-ts1170.5, gb50011, independence,
+// mean, single, in that order.
 std::span<const RuleNumbers> rule_table();
 const RuleNumbers* find_rule(std::string_view name);
 
 // A rule with the user's values in place of the table's defaults.
 struct RuleSettings {
   RuleNumbers numbers;
-  double t1 = 0;                      // ec8's T1, tbec-2018's Tp
+  double t1 = 0;                      // the structure's period: ec8's T1, tbec-2018's Tp
   double band_from = 0, band_to = 0;  // the band in seconds (ec8, tbec-2018: from T1)
   bool matched = true;                // asce7-16: spectrally matched motions (this program's), not scaled ones
 };
@@ -119,6 +139,9 @@ struct SuiteSpectra {
   // parameters"); the verdict names it. 0: target_pga, the deck's PGA.
   double zero_period_target = 0;
   std::string zero_period_source;
+  // The design code the deck records (its `target` design basis); "" for
+  // a deck without one.
+  std::string target_code;
 
   // A suite of sets of components: one entry of `sets` per member (named
   // by member_names), in place of members, member_pga and member_d5_75;

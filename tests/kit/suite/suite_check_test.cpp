@@ -100,7 +100,7 @@ TEST_F(SuiteCheck, VerdictsAndExitStatuses) {
       {"--rule mean --from 0.01", 2, "leaves the target's periods"},
       {"--rule mean --T1 1", 2, "--T1 applies to the ec8 and tbec-2018 rules only"},
       {"--rule mean --pga-target 3", 2, "--pga-target applies to the ec8 rule only"},
-      {"--rule single --ratio 0.9", 2, "--ratio applies to the mean rule only"},
+      {"--rule single --ratio 0.9", 2, "--ratio applies to the nz-ts1170.5, gb50011 and mean rules only"},
       {"--rule asce", 2, "asce"},
   };
   for (const auto& c : cases) {
