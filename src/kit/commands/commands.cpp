@@ -8,6 +8,7 @@
 #include "kit/files/export.h"
 #include "kit/files/output_files.h"
 #include "kit/files/page.h"
+#include "kit/files/run_notices.h"
 #include "kit/files/spectra.h"
 #include "kit/run/exit_status.h"
 #include "kit/run/from_report.h"
@@ -93,6 +94,18 @@ int run_run(const RunCommand& command, std::ostream& out, std::ostream& err) {
   for (const OutputFile& file : files) names.push_back(file.path.filename().string());
   files.push_back({command.folder / kRunFileName, run_json(run, names)});
   for (const std::string& warning : warnings) err << prefix << "warning: " << warning << "\n";
+  // The run's warnings, each kind once with how often, and a final PGA
+  // away from PGA_TARGET: after the program's own standard error, which
+  // stays as the program writes it, as does the exit status.
+  const RunNotices notices = run_notices(run);
+  constexpr std::size_t kKindsShown = 5;
+  for (std::size_t i = 0; i < notices.lines.size() && i < kKindsShown; ++i) {
+    err << prefix << "warning: " << notices.lines[i] << "\n";
+  }
+  if (notices.lines.size() > kKindsShown) {
+    err << prefix << "warning: and " << notices.lines.size() - kKindsShown << " more kinds of warning in "
+        << kReportFileName << "\n";
+  }
   const std::string failure = write_all_or_nothing(files);
   if (!failure.empty()) {
     err << prefix << failure << "\n";
@@ -204,8 +217,9 @@ int run_spectra(const std::vector<std::string>& inputs, int per_decade, int coun
     return kExitUnusable;
   }
   for (double ratio : ratios) {
-    if (!(ratio > 0 && ratio < 1)) {
-      err << "synthoseis-kit spectra: a damping ratio must lie between 0 and 1 (" << exact_number_text(ratio) << ")\n";
+    // From 0 (undamped) to 1 (critically damped), as a deck takes them.
+    if (!(ratio >= 0 && ratio <= 1)) {
+      err << "synthoseis-kit spectra: a damping ratio must lie from 0 to 1 (" << exact_number_text(ratio) << ")\n";
       return kExitUnusable;
     }
   }

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -53,6 +54,13 @@ struct RuleOptions {
       added.push_back(one);
       ++i;
     }
+  }
+
+  bool any_given() const {
+    for (const CLI::Option* option : added) {
+      if (option->count() > 0) return true;
+    }
+    return false;
   }
 
   CheckRequest request() const {
@@ -145,8 +153,15 @@ void add_suite_commands(CLI::App& app, int& status) {
   args->members.add_to(run, "number of members N, 1 .. 1000000")->required();
   run->add_option("--out", args->folder, "suite folder (created when missing)")->required();
   args->jobs.add_to(run, "members run at a time, 1 .. 4096 (default: one per core, each on one thread)");
-  run->callback([args, &status] {
+  auto run_rule = std::make_shared<RuleOptions>();
+  run_rule->add_to(run, false);
+  run->callback([args, run_rule, &status] {
     if (!read_whole_options("suite run", {&args->members, &args->components, &args->base_seed, &args->jobs}, status)) {
+      return;
+    }
+    if (run_rule->rule.empty() && run_rule->any_given()) {
+      std::cerr << "synthoseis-kit suite run: the options of a rule need the rule: --rule RULE\n";
+      status = kExitUnusable;
       return;
     }
     SuiteRunOptions options;
@@ -159,6 +174,13 @@ void add_suite_commands(CLI::App& app, int& status) {
     options.jobs = args->jobs.given() ? static_cast<int>(args->jobs.value) : 0;
     options.progress = ::isatty(2) == 1;
     status = run_suite(options, std::cout, std::cerr);
+    // With a rule, the suite is checked once it is run, and scaled when
+    // only its amplitude criteria fail by one factor: a suite that passes
+    // as made.
+    if (!run_rule->rule.empty() && status != kExitUnusable) {
+      std::cout << "\n";
+      status = std::max(status, run_check(args->folder, run_rule->request(), true, std::cout, std::cerr));
+    }
   });
 
   auto* member = suite->add_subcommand("member", "Run exactly one member of a suite folder; nothing when it is complete")
@@ -186,8 +208,12 @@ void add_suite_commands(CLI::App& app, int& status) {
                              "Exit status: 0 pass, 1 fail, 2 the suite cannot be checked (members missing, band outside the target).");
   check->add_option("DIR", args->folder, "suite folder")->required();
   check_rule->add_to(check, true);
-  check->callback([args, check_rule, &status] {
-    status = run_check(args->folder, check_rule->request(), std::cout, std::cerr);
+  auto check_scale = std::make_shared<bool>(false);
+  check->add_flag("--scale", *check_scale,
+                  "when only the amplitude criteria fail, scale every motion by the least factor that passes "
+                  "(as suite scale does) and check again");
+  check->callback([args, check_rule, check_scale, &status] {
+    status = run_check(args->folder, check_rule->request(), *check_scale, std::cout, std::cerr);
   });
 
   auto factor = std::make_shared<double>(0.0);

@@ -17,14 +17,38 @@ namespace synthoseis::kit {
 
 namespace fs = std::filesystem;
 
-int run_check(const fs::path& folder, const CheckRequest& request, std::ostream& out, std::ostream& err) {
-  SuiteCheck check;
+namespace {
+
+// The factors a uniform scaling of matched or selected motions takes in
+// practice: the companion's own bounds of what is plausible (no design
+// code's number), outside which a factor is more likely a slip (a
+// percentage, a factor meant for g) than meant.
+constexpr double kPlausibleScaleLow = 0.25, kPlausibleScaleHigh = 4.0;
+
+}  // namespace
+
+std::string scale_factor_slip(double factor) {
+  if (factor >= kPlausibleScaleLow && factor <= kPlausibleScaleHigh) return "";
+  std::string text = "the factor " + formatted("%.8g", factor) + " lies outside " + formatted("%g", kPlausibleScaleLow) +
+                     " .. " + formatted("%g", kPlausibleScaleHigh) + ", far more than a suite's scaling needs";
+  if (factor >= 100 * kPlausibleScaleLow && factor <= 100 * kPlausibleScaleHigh) {
+    text += "; is it a percentage (" + formatted("%.8g", factor / 100) + ")?";
+  }
+  return text + "; the motions are scaled by it";
+}
+
+namespace {
+
+// Checks the suite and writes the check's files; the verdict text, or the
+// exit status after the message.
+int check_and_write(const fs::path& folder, const CheckRequest& request, SuiteCheck& check, std::string& verdict,
+                    std::ostream& err) {
   const std::string reason = check_suite(folder, request, check);
   if (!reason.empty()) {
     err << "synthoseis-kit suite check: " << reason << "\n";
     return kExitUnusable;
   }
-  const std::string verdict = check_verdict_text(check);
+  verdict = check_verdict_text(check);
   const fs::path place = folder / "check";
   std::error_code error;
   fs::create_directories(place, error);
@@ -39,8 +63,56 @@ int run_check(const fs::path& folder, const CheckRequest& request, std::ostream&
     err << "synthoseis-kit suite check: " << failure << "\n";
     return kExitWarnings;
   }
+  return kExitDone;
+}
+
+// Why a failed suite cannot pass by one factor for every motion ("" when
+// it can): a criterion other than an amplitude one fails, no factor
+// meets them, the factor breaks an upper bound, or it looks like a slip.
+std::string uniform_factor_refusal(const SuiteCheck& check) {
+  for (const CriterionVerdict& verdict : check.verdicts) {
+    if (!verdict.passed && !verdict.warning_only && !verdict.amplitude) {
+      return "a criterion that no scaling changes fails: " + verdict.criterion;
+    }
+  }
+  const ScaleAdvice& advice = check.scale;
+  if (!advice.possible || !advice.needed) return advice.text.empty() ? "no factor meets the criteria" : advice.text;
+  if (advice.breaks_upper) return "scaled by " + advice.applied_text + " it breaks an upper bound: " + advice.upper;
+  const std::string slip = scale_factor_slip(advice.applied);
+  if (!slip.empty()) return slip.substr(0, slip.rfind(';'));
+  return "";
+}
+
+}  // namespace
+
+int run_check(const fs::path& folder, const CheckRequest& request, bool scale, std::ostream& out, std::ostream& err) {
+  SuiteCheck check;
+  std::string verdict;
+  if (const int status = check_and_write(folder, request, check, verdict, err); status != kExitDone) return status;
+  if (check.passed || !scale) {
+    out << verdict;
+    return check.passed ? kExitDone : kExitWarnings;
+  }
+  const std::string refusal = uniform_factor_refusal(check);
+  if (!refusal.empty()) {
+    out << verdict << "\nNot scaled: " << refusal << "\n";
+    return kExitWarnings;
+  }
+  // Only the amplitude criteria fail, and one factor for every motion
+  // meets them: the suite is scaled by it, as `suite scale` does, and
+  // checked again.
+  const ScaleAdvice advice = check.scale;
+  out << "The check fails only its amplitude criteria, and one factor for every motion meets them: "
+      << advice.applied_text << " (" << advice.setting << ")\n";
+  if (const int status = run_scale(folder, advice.applied, out, err); status != kExitDone) return status;
+  SuiteCheck again;
+  if (const int status = check_and_write(folder, request, again, verdict, err); status != kExitDone) return status;
   out << verdict;
-  return check.passed ? kExitDone : kExitWarnings;
+  if (again.passed) {
+    out << "The suite passes as made, every motion scaled by " << advice.applied_text
+        << " (recorded in suite.json; members/*/scaled/ hold the scaled motions)\n";
+  }
+  return again.passed ? kExitDone : kExitWarnings;
 }
 
 int run_scale(const fs::path& root, double factor, std::ostream& out, std::ostream& err) {
@@ -93,6 +165,11 @@ int run_scale(const fs::path& root, double factor, std::ostream& out, std::ostre
   }
   out << "Suite " << root.string() << ": " << suite.runs() << " motions scaled by " << exact_text(factor)
       << " (members/*/scaled/); suite check now judges the scaled motions\n";
+  const std::string slip = scale_factor_slip(factor);
+  if (!slip.empty()) {
+    err << command << "warning: " << slip << "\n";
+    return kExitWarnings;
+  }
   return kExitDone;
 }
 

@@ -13,8 +13,16 @@ namespace synthoseis::kit {
 
 // `suite check DIR --rule ...`: writes DIR/check/RULE.csv, .txt and .json,
 // records.csv and last.json, prints the verdict. 0 pass, 1 fail, 2 unusable
-// suite.
-int run_check(const std::filesystem::path& folder, const CheckRequest& request, std::ostream& out, std::ostream& err);
+// suite. With `scale` (`suite check --scale`, `suite run --rule`), a suite
+// that fails only its amplitude criteria is scaled by the least factor
+// that passes (as `suite scale` does it, recorded in suite.json), checked
+// again, and the output says so.
+int run_check(const std::filesystem::path& folder, const CheckRequest& request, bool scale, std::ostream& out,
+              std::ostream& err);
+
+// Why a scale factor looks like a slip ("" when it does not): a factor
+// outside 0.25 .. 4, e.g. a percentage typed for a factor.
+std::string scale_factor_slip(double factor);
 
 // `suite scale DIR --factor F`: every member's motion multiplied by F,
 // exported beside its own files (DIR/members/NAME/scaled/), and F recorded

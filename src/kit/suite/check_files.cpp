@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/version.h"
+#include "kit/files/quoting.h"
 #include "kit/files/units.h"
 #include "kit/run/text_fields.h"
 
@@ -130,13 +131,16 @@ std::string records_csv(const SuiteCheck& check) {
   for (const Measure& measure : measure_table()) {
     if (measure.in_records) csv << ',' << measure.key << ' ' << unit_label(check.unit, measure.unit);
   }
-  csv << ",scale factor,files\n";
+  csv << ",scale factor,files,warnings,warning text\n";
   for (const RecordRow& row : check.records) {
-    csv << row.set << ',' << row.component << ',' << row.seed_given << ',' << row.seed_kept;
+    csv << csv_field(row.set) << ',' << csv_field(row.component) << ',' << row.seed_given << ',' << row.seed_kept;
     for (const Measure& measure : measure_table()) {
       if (measure.in_records) csv << ',' << exact_text(row.measures.*measure.value);
     }
-    csv << ',' << exact_text(row.scale_factor) << ',' << row.files << "\n";
+    std::string text;
+    for (const std::string& warning : row.warnings) text += (text.empty() ? "" : "; ") + warning;
+    csv << ',' << exact_text(row.scale_factor) << ',' << csv_field(row.files) << ',' << row.warning_count << ','
+        << csv_field(text) << "\n";
   }
   return csv.str();
 }
@@ -157,7 +161,8 @@ std::string check_verdict_text(const SuiteCheck& check) {
   if (check.components == 1) {
     text << check.member_names.size() << " members";
   } else {
-    text << check.member_names.size() << " sets of " << check.components << " components";
+    text << check.member_names.size() << " sets of " << check.components << " components ("
+         << check.member_names.size() * static_cast<std::size_t>(check.components) << " motions)";
   }
   text << "; spectra at damping " << formatted("%g", check.damping[0]) << ", " << n.per_decade
        << " periods per decade from " << formatted("%g", check.periods.front()) << " to "
@@ -179,7 +184,7 @@ std::string check_verdict_text(const SuiteCheck& check) {
     if (!verdict.clause.empty()) text << " [" << verdict.clause << "]";
     text << "\n         " << verdict.worst << "\n";
   }
-  if (check.scale.needed) text << "\n" << check.scale.text << "\n";
+  if (!check.scale.text.empty()) text << "\n" << check.scale.text << "\n";
   text << "\nVerdict: " << (check.passed ? "PASS" : "FAIL") << "\n";
   return text.str();
 }
@@ -227,14 +232,16 @@ std::string check_json(const SuiteCheck& check) {
                              {"worst", verdict.worst},
                              {"clause", std::string(verdict.clause)}});
   }
-  if (check.scale.needed) j["scale_advice"] = check.scale.text;
+  if (!check.scale.text.empty()) j["scale_advice"] = check.scale.text;
   for (const RecordRow& row : check.records) {
     nlohmann::json record = {{"set", row.set},
                              {"component", row.component},
                              {"seed_given", row.seed_given},
                              {"seed_kept", row.seed_kept},
                              {"scale_factor", row.scale_factor},
-                             {"files", row.files}};
+                             {"files", row.files},
+                             {"warning_count", row.warning_count},
+                             {"warnings", row.warnings}};
     for (const Measure& measure : measure_table()) {
       if (measure.in_records) record[std::string(measure.key)] = row.measures.*measure.value;
     }

@@ -25,6 +25,10 @@ struct RecordRow {
   RunMeasures measures;
   double scale_factor = 1;
   std::string files;  // the member's folder, relative to the suite
+  // The run's warnings (kit/files/run_notices.h), of the motion as the
+  // program wrote it: how many, and each kind once.
+  std::size_t warning_count = 0;
+  std::vector<std::string> warnings;
 };
 
 // Everything a check computed, for the files and the page.

@@ -14,6 +14,7 @@
 
 #include "base/version.h"
 #include "kit/files/output_files.h"
+#include "kit/files/run_notices.h"
 #include "kit/run/input_files.h"
 #include "kit/run/library_calls.h"
 #include "kit/run/run_json.h"
@@ -62,6 +63,8 @@ json status_json(const MemberStatus& status) {
             {"report_bytes", status.report_bytes},    {"report_checksum", status.report_checksum},
             {"report_ending", status.outcome == MemberStatus::Outcome::done ? "closing line" : ""}};
   j["best_seed"] = status.best_seed ? json(*status.best_seed) : json(nullptr);
+  j["warning_count"] = status.warning_count;
+  j["warnings"] = status.warnings;
   return j;
 }
 
@@ -86,6 +89,11 @@ std::optional<MemberStatus> status_from_json(const std::string& text) {
     status.report_bytes = j.at("report_bytes").get<std::uint64_t>();
     status.report_checksum = j.at("report_checksum").get<std::string>();
     if (!j.at("best_seed").is_null()) status.best_seed = j.at("best_seed").get<std::int64_t>();
+    // A member recorded before its warnings were: none known.
+    if (j.contains("warnings")) {
+      status.warning_count = j.at("warning_count").get<std::size_t>();
+      status.warnings = j.at("warnings").get<std::vector<std::string>>();
+    }
     return status;
   } catch (const json::exception&) {
     return std::nullopt;
@@ -97,6 +105,12 @@ std::optional<MemberStatus> status_from_json(const std::string& text) {
 const char* component_label(int component) {
   static const char* const kLabels[] = {"H1", "H2", "V"};
   return component >= 0 && component < 3 ? kLabels[component] : "?";
+}
+
+std::string suite_size_text(const SuiteDescription& suite) {
+  if (suite.components == 1) return std::to_string(suite.members) + (suite.members == 1 ? " member" : " members");
+  return std::to_string(suite.members) + (suite.members == 1 ? " set (" : " sets (") + std::to_string(suite.runs()) +
+         " motions)";
 }
 
 std::string seed_range_refusal(std::int64_t base_seed, std::int64_t runs) {
@@ -378,6 +392,11 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
         } else {
           status.outcome = MemberStatus::Outcome::done;
           if (run.has_motion) status.best_seed = run.seed_best;
+          {
+            const RunNotices notices = run_notices(run);
+            status.warning_count = notices.count;
+            status.warnings = notices.lines;
+          }
         }
         break;
       case RunEnd::stopped:

@@ -49,6 +49,10 @@ struct SuiteDescription {
 // "H1", "H2", "V" for components 0, 1, 2.
 const char* component_label(int component);
 
+// The suite's size as people count it: "7 members" for single motions,
+// "7 sets (21 motions)" for sets of components.
+std::string suite_size_text(const SuiteDescription& suite);
+
 // The name of a set (a member) of a suite: "member-0003" for set 3.
 std::string set_name(std::int64_t set);
 
@@ -73,6 +77,10 @@ struct MemberStatus {
   std::optional<std::int64_t> best_seed;  // Phase 1's best seed, from the report
   std::uint64_t report_bytes = 0;
   std::string report_checksum;
+  // What the engineer must hear of the run (kit/files/run_notices.h): how
+  // many warnings, and each kind once.
+  std::size_t warning_count = 0;
+  std::vector<std::string> warnings;
 };
 const char* outcome_name(MemberStatus::Outcome outcome);
 

@@ -23,6 +23,8 @@ namespace {
 constexpr int kDone = kExitDone;
 constexpr int kMemberTrouble = kExitWarnings;
 constexpr int kUnusable = kExitUnusable;
+// Members with warnings named one by one in the summary; the others counted.
+constexpr std::int64_t kWarnedShown = 20;
 
 std::string duration_text(double seconds) {
   const long s = static_cast<long>(seconds + 0.5);
@@ -108,8 +110,10 @@ std::vector<SharedBestSeed> shared_best_seeds(const std::vector<std::optional<st
   return shared;
 }
 
-int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suite, std::ostream& out) {
-  std::int64_t done = 0, stopped = 0, failed = 0, missing = 0;
+int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suite, std::ostream& out,
+                         std::ostream* err) {
+  std::int64_t done = 0, stopped = 0, failed = 0, missing = 0, warned = 0;
+  std::string first_warned;  // the first few members with warnings, for standard error
   std::vector<std::optional<std::int64_t>> best_seeds;
   for (std::int64_t i = 0; i < suite.runs(); ++i) {
     const auto status = folder.recorded_member(i);
@@ -122,7 +126,17 @@ int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suit
       continue;
     }
     switch (status->outcome) {
-      case MemberStatus::Outcome::done: ++done; break;
+      case MemberStatus::Outcome::done:
+        ++done;
+        if (status->warning_count > 0) {
+          ++warned;
+          std::string line = std::to_string(status->warning_count) +
+                             (status->warning_count == 1 ? " warning: " : " warnings: ");
+          for (std::size_t k = 0; k < status->warnings.size(); ++k) line += (k == 0 ? "" : "; ") + status->warnings[k];
+          if (warned <= kWarnedShown) out << name << "  seed " << seed << "  " << line << "\n";
+          if (warned <= 3) first_warned += (first_warned.empty() ? "" : ", ") + name;
+        }
+        break;
       case MemberStatus::Outcome::stopped:
         ++stopped;
         out << name << "  seed " << seed << "  stopped: " << status->message << "\n";
@@ -133,6 +147,13 @@ int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suit
         out << name << "  seed " << seed << "  " << outcome_name(status->outcome) << ": " << status->message << "\n";
         break;
     }
+  }
+  if (warned > kWarnedShown) {
+    out << "and " << warned - kWarnedShown << " more members with warnings (check/records.csv and the page mark them all)\n";
+  }
+  if (warned > 0 && err != nullptr) {
+    *err << "synthoseis-kit suite run: warning: " << warned << " of " << suite.runs() << " motions have warnings ("
+         << first_warned << (warned > 3 ? ", ..." : "") << "): see the summary\n";
   }
   // Across components too: two motions drawn from the same phases are not
   // independent, whatever their targets.
@@ -155,8 +176,10 @@ int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suit
     out << suite.members << " sets of " << suite.components << " components, " << suite.runs() << " motions (seeds "
         << suite.base_seed << " .. " << last_seed << "): ";
   }
-  out << done << " done, " << stopped << " stopped, " << failed << " failed, " << missing << " not run\n";
-  return done == suite.runs() && shared.empty() ? kDone : kMemberTrouble;
+  out << done << " done";
+  if (warned > 0) out << " (" << warned << " with warnings)";
+  out << ", " << stopped << " stopped, " << failed << " failed, " << missing << " not run\n";
+  return done == suite.runs() && shared.empty() && warned == 0 ? kDone : kMemberTrouble;
 }
 
 int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& err) {
@@ -232,10 +255,10 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
   }
   progress.close();
   if (start_failed) return kUnusable;
-  out << "Suite " << options.folder.string() << ": " << finished_now << " members run now, "
-      << suite.runs() - static_cast<std::int64_t>(to_run.size()) << " already complete, " << plan.jobs
-      << " at a time\n";
-  return write_member_summary(folder, suite, out);
+  out << "Suite " << options.folder.string() << ", " << suite_size_text(suite) << ": " << finished_now
+      << " run now, " << suite.runs() - static_cast<std::int64_t>(to_run.size()) << " already complete, "
+      << plan.jobs << " at a time\n";
+  return write_member_summary(folder, suite, out, &err);
 }
 
 int run_one_member(const fs::path& root, std::int64_t index, std::ostream& out, std::ostream& err) {

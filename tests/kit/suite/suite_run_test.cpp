@@ -220,14 +220,14 @@ TEST_F(SuiteRun, ResumingRunsOnlyTheMemberWhoseReportWasDamaged) {
     damage.apply(member_folder(suite(), 1) / "report.txt");
     const Outcome outcome = suite_run(deck, "--members 3 --jobs 2");
     ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
-    EXPECT_NE(outcome.out.find("1 members run now, 2 already complete"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("1 run now, 2 already complete"), std::string::npos) << outcome.out;
     EXPECT_EQ(inode(member_folder(suite(), 0) / "report.txt"), first);
     EXPECT_EQ(inode(member_folder(suite(), 2) / "report.txt"), last);
     EXPECT_EQ(read_file(member_folder(suite(), 1) / "report.txt"), intact);
   }
   // Finished work is not run again.
   const Outcome again = suite_run(deck, "--members 3");
-  EXPECT_NE(again.out.find("0 members run now, 3 already complete"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("0 run now, 3 already complete"), std::string::npos) << again.out;
 }
 
 TEST_F(SuiteRun, AFolderOfAnotherDeckOrBaseSeedIsRefused) {
@@ -255,7 +255,7 @@ TEST_F(SuiteRun, AMemberThatStopsIsNamedWithTheProgramsMessage) {
   // A stopped member is complete: a second run does not repeat it.
   const Outcome again = suite_run(write_deck(deck), "--members 2 --base-seed 40");
   EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.out.find("0 members run now, 2 already complete"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("0 run now, 2 already complete"), std::string::npos) << again.out;
 }
 
 TEST_F(SuiteRun, ADeckThatStopsBeforeAnyMotionIsRefusedAsAWhole) {
@@ -307,7 +307,7 @@ TEST_F(SuiteRun, AnInterruptedSuiteLeavesNoMemberThatLooksCompleteButIsNot) {
   EXPECT_LT(complete, 4);
   const Outcome resumed = suite_run(deck_path, "--members 4 --jobs 2");
   ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
-  EXPECT_NE(resumed.out.find(std::to_string(4 - complete) + " members run now"), std::string::npos) << resumed.out;
+  EXPECT_NE(resumed.out.find(std::to_string(4 - complete) + " run now"), std::string::npos) << resumed.out;
   for (const auto& entry : fs::directory_iterator(suite() / "members")) {
     EXPECT_EQ(entry.path().filename().string().rfind("member-", 0), 0u) << entry.path();
   }
@@ -417,7 +417,7 @@ TEST_F(SuiteRun, AMemberKilledMidRunIsFailedNamedAndRunAgain) {
 
   const Outcome resumed = suite_run(deck_path, "--members 3 --jobs 1 --base-seed 70");
   ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
-  EXPECT_NE(resumed.out.find("2 members run now, 1 already complete"), std::string::npos) << resumed.out;
+  EXPECT_NE(resumed.out.find("2 run now, 1 already complete"), std::string::npos) << resumed.out;
 
   // The same suite, undisturbed, elsewhere: every report the same bytes.
   const Outcome undisturbed = kit("suite run '" + deck_path.string() + "' --members 3 --jobs 2 --base-seed 70 --out '" +

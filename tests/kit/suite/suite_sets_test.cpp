@@ -66,7 +66,7 @@ TEST_F(SuiteSets, EveryMotionIsARunOfItsOwnWithItsOwnSeed) {
   // Resumed per component: a damaged vertical alone is run again.
   fs::resize_file(member_folder(suite(), 1) / "v" / "report.txt", 100);
   const Outcome resumed = run_sets("--members 2 --base-seed 100");
-  EXPECT_NE(resumed.out.find("1 members run now, 5 already complete"), std::string::npos) << resumed.out;
+  EXPECT_NE(resumed.out.find("1 run now, 5 already complete"), std::string::npos) << resumed.out;
   // `suite member` counts the motions: index 4 is set 1's H2.
   fs::remove_all(member_folder(suite(), 1) / "h2");
   const Outcome member = kit("suite member '" + suite().string() + "' --index 4", scratch_);
