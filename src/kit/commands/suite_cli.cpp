@@ -10,6 +10,7 @@
 #include "kit/commands/command_line.h"
 #include "kit/commands/commands.h"
 #include "kit/commands/suite_commands.h"
+#include "kit/files/export.h"
 #include "kit/run/exit_status.h"
 #include "kit/suite/check_options.h"
 #include "kit/suite/suite_check.h"
@@ -226,6 +227,34 @@ void add_suite_commands(CLI::App& app, int& status) {
   scale->add_option("DIR", args->folder, "suite folder")->required();
   scale->add_option("--factor", *factor, "the uniform factor (the one suite check names)")->required();
   scale->callback([args, factor, &status] { status = run_scale(args->folder, *factor, std::cout, std::cerr); });
+
+  struct ExportArguments {
+    std::string folder, to;
+    std::vector<std::string> formats = kExportFormats;
+    bool force = false;
+    WholeOption first_tag{"--first-tag", 1, 2147483644LL};
+  };
+  auto exported = std::make_shared<ExportArguments>();
+  auto* export_command =
+      suite->add_subcommand("export", "Every motion of the suite, named by set and component, for the analysis model")
+          ->footer("Example:\n  synthoseis-kit suite export site-suite --to motions --formats at2 opensees\n"
+                   "writes motions/set-03-H1.AT2 (and H2, V), the OpenSees values set-03-H1.acc.txt with one\n"
+                   "set-03.tcl per set (timeSeries Path tags 1, 2, 3 for H1, H2, V, the files found beside it),\n"
+                   "and manifest.csv (set, component, seed, source, scale factor, file, SHA-256). A scaled suite\n"
+                   "is exported scaled, the factor in every header.\n"
+                   "Exit status: 0 written, 1 written with a warning or a file could not be written, 2 refused.");
+  export_command->add_option("DIR", exported->folder, "suite folder")->required();
+  export_command->add_option("--to", exported->to, "folder for the files (created when missing)")->required();
+  export_command->add_option("--formats", exported->formats, "at2 opensees two-column csv spectra json (default: all)")
+      ->check(CLI::IsMember(kExportFormats));
+  exported->first_tag.add_to(export_command, "tag of the first component's timeSeries in each set's OpenSees file (1)");
+  export_command->add_flag("--force", exported->force, "replace files of the same names that synthoseis-kit did not write");
+  export_command->callback([exported, &status] {
+    if (!read_whole_options("suite export", {&exported->first_tag}, status)) return;
+    status = run_suite_export(exported->folder, exported->to, exported->formats,
+                              exported->first_tag.given() ? exported->first_tag.value : 1, exported->force, std::cout,
+                              std::cerr);
+  });
 
   auto slurm_rule = std::make_shared<RuleOptions>();
   auto slurm = std::make_shared<SlurmOptions>();

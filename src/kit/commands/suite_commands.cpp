@@ -4,10 +4,14 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "base/version.h"
 #include "kit/files/export.h"
 #include "kit/files/output_files.h"
+#include "kit/files/own_files.h"
+#include "kit/files/quoting.h"
 #include "kit/run/exit_status.h"
 #include "kit/run/input_files.h"
+#include "kit/run/sha256.h"
 #include "kit/run/text_fields.h"
 #include "kit/suite/check_files.h"
 #include "kit/suite/suite_check.h"
@@ -32,7 +36,7 @@ std::string scale_factor_slip(double factor) {
   std::string text = "the factor " + formatted("%.8g", factor) + " lies outside " + formatted("%g", kPlausibleScaleLow) +
                      " .. " + formatted("%g", kPlausibleScaleHigh) + ", far more than a suite's scaling needs";
   if (factor >= 100 * kPlausibleScaleLow && factor <= 100 * kPlausibleScaleHigh) {
-    text += "; is it a percentage (" + formatted("%.8g", factor / 100) + ")?";
+    text += " (a percentage, for " + formatted("%.8g", factor / 100) + "?)";
   }
   return text + "; the motions are scaled by it";
 }
@@ -173,7 +177,134 @@ int run_scale(const fs::path& root, double factor, std::ostream& out, std::ostre
   return kExitDone;
 }
 
-int run_suite_page(const fs::path& folder, const std::string& output, std::ostream& err) {
+int run_suite_export(const fs::path& root, const fs::path& to, const std::vector<std::string>& formats,
+                     long long first_tag, bool force, std::ostream& out, std::ostream& err) {
+  const std::string command = "synthoseis-kit suite export: ";
+  const SuiteFolder folder(root);
+  SuiteDescription suite;
+  std::string reason = folder.load(suite);
+  if (!reason.empty()) {
+    err << command << root.string() << ": " << reason << "\n";
+    return kExitUnusable;
+  }
+  if (!(first_tag >= 1 && first_tag <= 2147483647LL - suite.components)) {
+    err << command << "--first-tag must be a whole number from 1 to " << 2147483647LL - suite.components << "\n";
+    return kExitUnusable;
+  }
+  std::int64_t incomplete = 0;
+  std::string first_incomplete;
+  for (std::int64_t i = 0; i < suite.runs(); ++i) {
+    const auto status = folder.recorded_member(i);
+    if (status && status->outcome == MemberStatus::Outcome::done) continue;
+    if (++incomplete <= 3) first_incomplete += (first_incomplete.empty() ? "" : ", ") + folder.member_name(i);
+  }
+  if (incomplete > 0) {
+    err << command << incomplete << " of " << suite.runs() << " motions are not complete (" << first_incomplete
+        << (incomplete > 3 ? ", ..." : "") << "): run the suite first\n";
+    return kExitUnusable;
+  }
+  const bool opensees = std::find(formats.begin(), formats.end(), "opensees") != formats.end();
+  // Sets numbered with at least two digits, all with as many.
+  const int digits = std::max<int>(2, static_cast<int>(std::to_string(suite.members - 1).size()));
+  std::vector<OutputFile> files;
+  std::vector<std::string> warnings;
+  std::string manifest = std::string(kManifestHeader) + "\n";
+  auto manifest_row = [&](std::int64_t set, const std::string& component, const std::string& seed,
+                          const std::string& source, const OutputFile& file) {
+    manifest += std::to_string(set) + "," + csv_field(component) + "," + seed + "," + csv_field(source) + "," +
+                exact_text(suite.scale_factor) + "," + csv_field(file.path.filename().string()) + "," +
+                sha256_hex(file.content) + "\n";
+  };
+  for (std::int64_t set = 0; set < suite.members; ++set) {
+    std::string number = std::to_string(set);
+    number.insert(0, static_cast<std::size_t>(std::max<int>(0, digits - static_cast<int>(number.size()))), '0');
+    const std::string set_stem = "set-" + number;
+    std::vector<TclSeries> series;
+    std::string heading;
+    for (int c = 0; c < suite.components; ++c) {
+      const std::int64_t index = set * suite.components + c;
+      FinishedRun run;
+      reason = load_member_run(folder, index, run);
+      if (!reason.empty()) {
+        err << command << folder.member_name(index) << ": " << reason << "\n";
+        return kExitUnusable;
+      }
+      if (suite.scale_factor != 1) run = scaled_run(run, suite.scale_factor);
+      const std::string label = suite.components == 1 ? std::string() : component_label(c);
+      const std::string stem = label.empty() ? set_stem : set_stem + "-" + label;
+      const std::string source = "members/" + folder.member_name(index);
+      for (OutputFile& file : export_files(run, to, stem, formats, warnings, false)) {
+        manifest_row(set, label, std::to_string(run.seed_given), source, file);
+        files.push_back(std::move(file));
+      }
+      if (opensees) {
+        series.push_back({label.empty() ? motion_component(run) : label, stem + ".acc.txt", run.time_step(),
+                          run.gravity()});
+        heading += "# " + (label.empty() ? std::string("the motion") : label) + ": " + stem + ".acc.txt, seed " +
+                   std::to_string(run.seed_given) + ", " + tcl_comment_text(source) + "\n";
+        if (c == 0) {
+          heading.insert(0, "# " + tcl_comment_text(trimmed(run.deck.deck.TITLE)) + ": ground acceleration in g, " +
+                                std::to_string(run.samples()) + " samples at " + exact_text(run.time_step()) +
+                                " s; -factor " + exact_text(run.gravity()) + " turns it into the deck's unit\n");
+        }
+      }
+    }
+    if (opensees) {
+      std::string tags;
+      for (std::size_t k = 0; k < series.size(); ++k) {
+        tags += (k == 0 ? "" : k + 1 == series.size() ? " and " : ", ") + std::to_string(first_tag + static_cast<long long>(k)) +
+                " (" + series[k].label + ")";
+      }
+      std::string tcl = "# OpenSees time series of set " + std::to_string(set) + " of the suite " +
+                        tcl_comment_text(root.string()) + "; " + tcl_comment_text("synthoseis-kit " + std::string(program_version())) +
+                        (suite.scale_factor != 1 ? "; every motion scaled by " + exact_text(suite.scale_factor) : "") +
+                        "\n# source it from the model: timeSeries tags " + tags +
+                        "; the values files lie beside this file\n" + heading +
+                        opensees_series_lines(series, first_tag);
+      OutputFile file{to / (set_stem + ".tcl"), std::move(tcl)};
+      manifest_row(set, "", "", "", file);
+      files.push_back(std::move(file));
+    }
+  }
+  files.push_back({to / kManifestName, manifest});
+  reason = replacement_refusal(files, force);
+  if (reason.empty()) {
+    std::error_code error;
+    fs::create_directories(to, error);
+    if (error) reason = "cannot create " + to.string() + ": " + error.message();
+  }
+  if (!reason.empty()) {
+    err << command << reason << "\n";
+    return kExitUnusable;
+  }
+  const std::string failure = write_all_or_nothing(files);
+  if (!failure.empty()) {
+    err << command << failure << "\n";
+    return kExitWarnings;
+  }
+  // One warning of each kind (the same for every motion of a deck).
+  std::vector<std::string> said;
+  for (const std::string& warning : warnings) {
+    if (std::find(said.begin(), said.end(), warning.substr(0, 60)) != said.end()) continue;
+    said.push_back(warning.substr(0, 60));
+    err << command << "warning: " << warning << "\n";
+  }
+  out << "Suite " << root.string() << ", " << suite_size_text(suite)
+      << (suite.scale_factor != 1 ? ", every motion scaled by " + exact_text(suite.scale_factor) : std::string())
+      << ": " << files.size() << " files in " << to.string();
+  if (opensees) {
+    out << ", one OpenSees file per set (set-" << std::string(static_cast<std::size_t>(digits), '0') << ".tcl ..., tags "
+        << first_tag << (suite.components > 1 ? " to " + std::to_string(first_tag + suite.components - 1) : "") << ")";
+  }
+  out << "; their SHA-256 in " << (to / kManifestName).string() << "\n";
+  return warnings.empty() ? kExitDone : kExitWarnings;
+}
+
+int run_suite_page(const fs::path& folder, const std::string& output, bool force, std::ostream& err) {
+  if (const std::string refusal = replacement_refusal({{output, ""}}, force); !refusal.empty()) {
+    err << "synthoseis-kit page: " << refusal << "\n";
+    return kExitUnusable;
+  }
   const fs::path last = folder / "check" / "last.json";
   std::string text, reason;
   if (!read_input_file(last, text, reason)) {

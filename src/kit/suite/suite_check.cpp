@@ -139,7 +139,14 @@ std::vector<std::vector<double>> spectra_of(const std::vector<double>& acc, doub
 
 std::string load_member_run(const SuiteFolder& folder, std::int64_t index, FinishedRun& run) {
   const fs::path place = folder.member_folder(index);
-  if (is_run_folder(place)) return load_run_folder(place, run);
+  if (is_run_folder(place)) {
+    const std::string reason = load_run_folder(place, run);
+    // A member run before its run named its component.
+    if (reason.empty() && run.component.empty() && folder.components() > 1) {
+      run.component = component_label(folder.component_of(index));
+    }
+    return reason;
+  }
   // A member of a suite run before members kept their run: its report, read
   // back with its deck, at the report's printed digits.
   std::string deck, report, reason;

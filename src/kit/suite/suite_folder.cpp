@@ -353,9 +353,9 @@ SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int6
     started.failure = "cannot write " + deck.string() + ": " + std::strerror(errno);
     return started;
   }
-  const StartedProcess child = start_process(
-      program, {"run", deck.string(), "--out", started.work.string(), "--name", member}, started.work / "stderr.txt",
-      cores);
+  std::vector<std::string> arguments = {"run", deck.string(), "--out", started.work.string(), "--name", member};
+  if (components_ > 1) arguments.insert(arguments.end(), {"--component", component_label(component_of(index))});
+  const StartedProcess child = start_process(program, arguments, started.work / "stderr.txt", cores);
   if (!child.failure.empty()) {
     started.failure = child.failure;
     return started;
@@ -498,6 +498,44 @@ fs::path kit_program() {
 bool is_suite_folder(const fs::path& folder) {
   std::error_code error;
   return fs::is_regular_file(folder / "suite.json", error);
+}
+
+std::optional<SuiteMemberPlace> suite_member_of(const fs::path& folder) {
+  std::error_code error;
+  const fs::path place = fs::weakly_canonical(folder, error);
+  if (error) return std::nullopt;
+  fs::path set_folder = place;
+  std::string component_folder;
+  const std::string last = place.filename().string();
+  if (last == "h1" || last == "h2" || last == "v") {
+    component_folder = last;
+    set_folder = place.parent_path();
+  }
+  const std::string set = set_folder.filename().string();
+  if (!set.starts_with("member-") || set.size() < 11 || set.size() > 20 ||
+      set.find_first_not_of("0123456789", 7) != std::string::npos || set_folder.parent_path().filename() != "members") {
+    return std::nullopt;
+  }
+  SuiteMemberPlace member;
+  member.root = set_folder.parent_path().parent_path();
+  if (!is_suite_folder(member.root)) return std::nullopt;
+  const SuiteFolder suite_folder(member.root);
+  if (!suite_folder.load(member.suite).empty()) return std::nullopt;
+  const std::int64_t set_index = std::strtoll(set.c_str() + 7, nullptr, 10);
+  int component = 0;
+  if (member.suite.components > 1) {
+    if (component_folder.empty()) return std::nullopt;
+    component = component_folder == "h1" ? 0 : component_folder == "h2" ? 1 : 2;
+    if (component >= member.suite.components) return std::nullopt;
+    member.component = component_label(component);
+  } else if (!component_folder.empty()) {
+    return std::nullopt;
+  }
+  if (set_index < 0 || set_index >= member.suite.members) return std::nullopt;
+  member.index = set_index * member.suite.components + component;
+  member.stem = suite_folder.member_name(member.index);
+  std::replace(member.stem.begin(), member.stem.end(), '/', '-');
+  return member;
 }
 
 }  // namespace synthoseis::kit

@@ -172,4 +172,17 @@ std::filesystem::path kit_program();
 // True when the folder holds a suite (suite.json).
 bool is_suite_folder(const std::filesystem::path& folder);
 
+// A run folder that is a member of a suite (DIR/members/member-0003, or
+// DIR/members/member-0003/h2 of a set): the suite's folder and
+// description, the run's index and its name ("member-0003-h2", the stem of
+// its files).
+struct SuiteMemberPlace {
+  std::filesystem::path root;
+  SuiteDescription suite;
+  std::int64_t index = 0;
+  std::string stem;
+  std::string component;  // "H1", "H2", "V"; "" for single motions
+};
+std::optional<SuiteMemberPlace> suite_member_of(const std::filesystem::path& folder);
+
 }  // namespace synthoseis::kit
