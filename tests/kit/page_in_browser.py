@@ -205,8 +205,14 @@ def main():
             tools.close()
 
     figures = json.loads(sizes)
-    expected = {"suite-spectra", "suite-ratio"} if suite else {"spectra", "ratio", "histories", "husid"}
-    if {f[0] for f in figures} != expected:
+    if suite:
+        # A spectra and a ratio figure for each panel of the suite.
+        names = [f[0] for f in figures]
+        panels = sorted(n[len("suite-spectra-"):] for n in names if n.startswith("suite-spectra-"))
+        if not panels or sorted(names) != sorted(["suite-spectra-" + p for p in panels] +
+                                                 ["suite-ratio-" + p for p in panels]):
+            failures.append("figures found: %s" % names)
+    elif {f[0] for f in figures} != {"spectra", "ratio", "histories", "husid"}:
         failures.append("figures found: %s" % [f[0] for f in figures])
     for name, width, height in figures:
         if not (width > 0 and height > 0):

@@ -120,7 +120,8 @@ class CompanionRun(unittest.TestCase):
             deck = pathlib.Path(folder) / "site.deck"
             deck.write_text(small_deck())
             suite = pathlib.Path(folder) / "suite"
-            self.assertEqual(run_program([KIT, "suite", "run", str(deck), "--members", "1", "--out", str(suite)]).returncode, 0)
+            # 1 when the member's final PGA lies away from PGA_TARGET (a warning).
+            self.assertLessEqual(run_program([KIT, "suite", "run", str(deck), "--members", "1", "--out", str(suite)]).returncode, 1)
             self.assertLessEqual(run_program([KIT, "suite", "check", str(suite), "--rule", "mean", "--ratio", "0.1"]).returncode, 1)
             header = (suite / "check" / "records.csv").read_text().splitlines()[0].split(",")
         units = {key: unit for key, title, unit in synthoseis.MEASURES}
@@ -185,8 +186,9 @@ class CompanionRun(unittest.TestCase):
         self.assertEqual(sorted(pathlib.Path(p).name for p in written), sorted(os.listdir(theirs)))
         for name in os.listdir(theirs):
             self.assertEqual((mine / name).read_bytes(), (theirs / name).read_bytes(), name)
+        # The CSV and, beside it, where its numbers come from.
         self.assertEqual(synthoseis.export(self.example, self.scratch / "one", formats="csv", name="site A"),
-                         [str(self.scratch / "one" / "site_A.csv")])
+                         [str(self.scratch / "one" / "site_A.csv"), str(self.scratch / "one" / "site_A.provenance.json")])
 
     def test_a_report_read_back_is_the_companions_report_source(self):
         case = CASES / "example-design-spectrum"

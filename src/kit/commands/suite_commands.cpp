@@ -300,42 +300,74 @@ int run_suite_export(const fs::path& root, const fs::path& to, const std::vector
   return warnings.empty() ? kExitDone : kExitWarnings;
 }
 
+namespace {
+
+// A check's JSON the page may draw: as the check wrote it for the suite
+// as it is now, or the check made again with its request. 0, or the exit
+// status after the message.
+int drawable_check(const fs::path& folder, const fs::path& path, const std::string& fingerprint, std::string& text,
+                   std::ostream& err) {
+  bool stale = false;
+  const std::string problem = check_json_problem(text, fingerprint, stale);
+  if (problem.empty()) return kExitDone;
+  CheckRequest request;
+  if (!request_from_json(text, request)) {
+    err << "synthoseis-kit page: " << path.string() << ": " << problem << "; the check must be made again: "
+        << "synthoseis-kit suite check " << folder.string() << " --rule RULE\n";
+    return kExitUnusable;
+  }
+  SuiteCheck check;
+  const std::string reason = check_suite(folder, request, check);
+  if (!reason.empty()) {
+    err << "synthoseis-kit page: " << path.string() << ": " << problem << ", and the check cannot be made again now: "
+        << reason << "\n";
+    return kExitUnusable;
+  }
+  text = check_json(check);
+  return kExitDone;
+}
+
+}  // namespace
+
 int run_suite_page(const fs::path& folder, const std::string& output, bool force, std::ostream& err) {
   if (const std::string refusal = replacement_refusal({{output, ""}}, force); !refusal.empty()) {
     err << "synthoseis-kit page: " << refusal << "\n";
     return kExitUnusable;
   }
-  const fs::path last = folder / "check" / "last.json";
-  std::string text, reason;
-  if (!read_input_file(last, text, reason)) {
-    err << "synthoseis-kit page: " << folder.string()
-        << " has no check yet: run synthoseis-kit suite check " << folder.string() << " --rule ... first\n";
+  const fs::path place = folder / "check";
+  std::string last, reason;
+  if (!read_input_file(place / "last.json", last, reason)) {
+    err << "synthoseis-kit page: " << folder.string() << " has no check yet: run synthoseis-kit suite check "
+        << folder.string() << " --rule ... first\n";
     return kExitUnusable;
   }
-  // The page shows the suite as it is now: when its description or a
-  // member changed after the last check, the check is made again, with the
-  // same request, and drawn.
-  const nlohmann::json recorded = nlohmann::json::parse(text, nullptr, false);
-  if (recorded.is_discarded() || recorded.value("fingerprint", std::string()) != suite_fingerprint(folder)) {
-    CheckRequest request;
-    if (!request_from_json(text, request)) {
-      err << "synthoseis-kit page: " << last.string() << " is a check of an earlier version; run suite check again\n";
+  // The page shows the suite as it is now, by every rule checked on it:
+  // the last check first, then the check of each other rule, each drawn
+  // as the check wrote it when the suite is as it was then, else made
+  // again with the same request.
+  const std::string fingerprint = suite_fingerprint(folder);
+  std::vector<std::string> texts = {last};
+  if (const int status = drawable_check(folder, place / "last.json", fingerprint, texts.back(), err); status != kExitDone) {
+    return status;
+  }
+  const std::string last_rule = nlohmann::json::parse(texts.front()).value("rule", "");
+  for (const RuleNumbers& rule : rule_table()) {
+    const fs::path path = place / (std::string(rule.name) + ".json");
+    std::error_code error;
+    if (rule.name == last_rule || !fs::is_regular_file(path, error)) continue;
+    std::string text;
+    if (!read_input_file(path, text, reason)) {
+      err << "synthoseis-kit page: " << reason << "\n";
       return kExitUnusable;
     }
-    SuiteCheck check;
-    reason = check_suite(folder, request, check);
-    if (!reason.empty()) {
-      err << "synthoseis-kit page: the suite changed after its last check, and it cannot be checked now: " << reason
-          << "\n";
-      return kExitUnusable;
-    }
-    text = check_json(check);
+    if (const int status = drawable_check(folder, path, fingerprint, text, err); status != kExitDone) return status;
+    texts.push_back(std::move(text));
   }
   std::string html;
   try {
-    html = suite_page(text);
+    html = suite_page(texts);
   } catch (const nlohmann::json::exception& error) {
-    err << "synthoseis-kit page: " << last.string() << " cannot be read: " << error.what() << "\n";
+    err << "synthoseis-kit page: a check cannot be drawn: " << error.what() << "\n";
     return kExitUnusable;
   }
   const std::string failure = write_all_or_nothing({{output, html}});

@@ -148,6 +148,12 @@ std::string json_file(const FinishedRun& run, const std::string& unit) {
 
 }  // namespace
 
+const std::vector<std::string>& export_suffixes() {
+  static const std::vector<std::string> suffixes = {".AT2",         ".acc.txt",     ".tcl",  ".time-acc.txt",
+                                                    ".csv",         ".spectra.csv", ".json", kProvenanceSuffix};
+  return suffixes;
+}
+
 std::string motion_component(const FinishedRun& run) {
   if (!run.component.empty()) return run.component;
   if (const auto basis = recorded_basis(run.deck_text)) {

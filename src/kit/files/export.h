@@ -18,6 +18,10 @@ namespace synthoseis::kit {
 // The formats, by the names given to --formats.
 inline const std::vector<std::string> kExportFormats = {"at2", "opensees", "two-column", "csv", "spectra", "json"};
 
+// What export_files puts after the stem of each file it may write, the
+// provenance record's last.
+const std::vector<std::string>& export_suffixes();
+
 // The files of the formats asked for, named stem + a suffix per format, in
 // the folder. The run must have a motion (motion_refusal is empty) and a
 // usable unit. Warnings for the user (a time step the AT2's fixed columns

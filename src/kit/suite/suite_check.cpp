@@ -135,6 +135,23 @@ std::vector<std::vector<double>> spectra_of(const std::vector<double>& acc, doub
   return out;
 }
 
+// The export files of a motion the suite delivers, with their SHA-256:
+// the scaled ones when the suite is scaled.
+void delivered_files(const SuiteFolder& folder, std::int64_t index, double scale_factor,
+                     std::vector<DeliveredFile>& files) {
+  std::string stem = folder.member_name(index);
+  std::replace(stem.begin(), stem.end(), '/', '-');
+  const fs::path place = folder.member_folder(index) / (scale_factor != 1 ? "scaled" : "");
+  for (const std::string& suffix : export_suffixes()) {
+    const fs::path path = place / (stem + suffix);
+    std::string content, reason;
+    std::error_code error;
+    if (!fs::is_regular_file(path, error) || !read_input_file(path, content, reason)) continue;
+    files.push_back({folder.member_name(index), fs::relative(path, folder.root(), error).generic_string(),
+                     sha256_hex(content)});
+  }
+}
+
 }  // namespace
 
 std::string load_member_run(const SuiteFolder& folder, std::int64_t index, FinishedRun& run) {
@@ -266,6 +283,7 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
       row.warning_count = notices.count;
       row.warnings = notices.lines;
       check.records.push_back(row);
+      delivered_files(folder, index, suite.scale_factor, check.files);
       if (suite.components == 1) {
         for (std::size_t d = 0; d < nd; ++d) check.members[d].push_back(std::move(spectra[d]));
         check.member_names.push_back(name);
