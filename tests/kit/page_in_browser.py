@@ -165,7 +165,8 @@ A4_PRINT_WIDTH = round((210 - 24) / 25.4 * 96)
 
 def main():
     kit, deck, report, workdir = sys.argv[1:5]
-    if deck == "--make-suite":
+    made = deck == "--make-suite"
+    if made:
         deck = make_suite(kit, workdir)
     suite = os.path.isdir(deck) and os.path.exists(os.path.join(deck, "suite.json"))
     inputs = [deck] if os.path.isdir(deck) else [deck, report]
@@ -292,7 +293,7 @@ def main():
             failures.append("printed, %s runs out of the page" % element)
         if not pdf_bytes.startswith(b"%PDF") or pdf_bytes.count(b"/Type /Page") < 2:
             failures.append("the page does not print to PDF")
-        if deck.endswith(os.sep + "suite"):
+        if made:
             for words in ("ec8: PASS", "independence: PASS", "H1 components", "H2 components",
                           "V components", "T1 = 0.8 s", "Delivered files", "0.9 \u00d7 target"):
                 if words not in shown:
