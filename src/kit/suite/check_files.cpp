@@ -42,6 +42,7 @@ nlohmann::json panel_json(const std::string& name, const std::string& words, con
 // of single motions, or H1, H2 and V of sets), each against its own
 // target, and the set spectrum the rule judges (RotD100, SRSS).
 nlohmann::json panels_json(const SuiteCheck& check) {
+  if (check.periods.empty()) return nlohmann::json::array();
   const RuleNumbers& n = check.rule.numbers;
   const SuiteSpectra& s = check.primary;
   const double from = check.rule.band_from, to = check.rule.band_to;
