@@ -110,8 +110,12 @@ class Runner:
                          (str(self.source), "@SOURCE@")):
             data = data.replace(old.encode(), new.encode())
         # A suite's fingerprint is a SHA-256 of its files, which name the
-        # version that wrote them.
-        return re.sub(rb'(fingerprint"?:? ?"?)[0-9a-f]{64}', rb"\1@FINGERPRINT@", data)
+        # version that wrote them; so are the SHA-256 of the files a
+        # provenance record, a check or a page lists, and a check's seal.
+        data = re.sub(rb'(fingerprint"?:? ?"?)[0-9a-f]{64}', rb"\1@FINGERPRINT@", data)
+        data = re.sub(rb'("holds": "[^"]*",\s*"sha256": ")[0-9a-f]{64}', rb"\1@SHA256@", data)
+        data = re.sub(rb'("sha256":"|"seal":"|<td>)[0-9a-f]{64}', rb"\1@SHA256@", data)
+        return data
 
     def command(self, name, arguments, cwd=None):
         done = subprocess.run([self.kit] + arguments, capture_output=True, cwd=cwd or self.scratch)
