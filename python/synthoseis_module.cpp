@@ -142,12 +142,22 @@ void require_positive_periods(const std::vector<double>& periods) {
   }
 }
 
+// Damping ratios as a deck takes them: 0 (undamped) to 1 (critically
+// damped) for a spectrum; the primary ratio, which the measures use, must
+// be above 0, as a deck's must.
 void require_damping_ratios(const std::vector<double>& damping) {
   if (damping.empty()) throw py::value_error("at least one damping ratio is needed");
   for (double ratio : damping) {
-    if (!(ratio > 0 && ratio < 1)) {
-      throw py::value_error("a damping ratio must lie between 0 and 1, not " + kit::exact_number_text(ratio));
+    if (!(ratio >= 0 && ratio <= 1)) {
+      throw py::value_error("a damping ratio must lie from 0 to 1, not " + kit::exact_number_text(ratio));
     }
+  }
+}
+
+void require_primary_damping(double ratio) {
+  if (!(ratio > 0 && ratio <= 1)) {
+    throw py::value_error("the primary damping ratio must lie above 0 and at most 1, not " +
+                          kit::exact_number_text(ratio));
   }
 }
 
@@ -357,7 +367,7 @@ py::dict intensity_measures(const DoubleArray& acc, double dt, double gravity, p
   const std::span<const double> values = record(acc);
   require_positive(dt, "dt");
   require_positive(gravity, "gravity");
-  require_damping_ratios({damping});
+  require_primary_damping(damping);
   const std::vector<double> periods =
       periods_argument.is_none() ? kit::default_measure_periods() : doubles(periods_argument, "periods");
   require_positive_periods(periods);

@@ -120,7 +120,8 @@ class CompanionRun(unittest.TestCase):
             deck = pathlib.Path(folder) / "site.deck"
             deck.write_text(small_deck())
             suite = pathlib.Path(folder) / "suite"
-            self.assertEqual(run_program([KIT, "suite", "run", str(deck), "--members", "1", "--out", str(suite)]).returncode, 0)
+            # 1 when the member's final PGA lies away from PGA_TARGET (a warning).
+            self.assertLessEqual(run_program([KIT, "suite", "run", str(deck), "--members", "1", "--out", str(suite)]).returncode, 1)
             self.assertLessEqual(run_program([KIT, "suite", "check", str(suite), "--rule", "mean", "--ratio", "0.1"]).returncode, 1)
             header = (suite / "check" / "records.csv").read_text().splitlines()[0].split(",")
         units = {key: unit for key, title, unit in synthoseis.MEASURES}
@@ -185,8 +186,9 @@ class CompanionRun(unittest.TestCase):
         self.assertEqual(sorted(pathlib.Path(p).name for p in written), sorted(os.listdir(theirs)))
         for name in os.listdir(theirs):
             self.assertEqual((mine / name).read_bytes(), (theirs / name).read_bytes(), name)
+        # The CSV and, beside it, where its numbers come from.
         self.assertEqual(synthoseis.export(self.example, self.scratch / "one", formats="csv", name="site A"),
-                         [str(self.scratch / "one" / "site_A.csv")])
+                         [str(self.scratch / "one" / "site_A.csv"), str(self.scratch / "one" / "site_A.provenance.json")])
 
     def test_a_report_read_back_is_the_companions_report_source(self):
         case = CASES / "example-design-spectrum"
@@ -270,7 +272,10 @@ class Refusals(unittest.TestCase):
             ("ten periods", lambda: synthoseis.response_spectrum(acc, 0.01, periods[:10]),
              r"ERROR \(SPECT\): NUM_PERIODS_SPECT MUST BE > 10"),
             ("zero time step", lambda: synthoseis.response_spectrum(acc, 0.0, periods), "dt"),
-            ("damping of 1", lambda: synthoseis.response_spectrum(acc, 0.01, periods, 1.0), "damping"),
+            ("damping above 1", lambda: synthoseis.response_spectrum(acc, 0.01, periods, 1.5), "damping"),
+            ("negative damping", lambda: synthoseis.response_spectrum(acc, 0.01, periods, -0.01), "damping"),
+            ("measures at damping 0", lambda: synthoseis.intensity_measures(acc, 0.01, 9.81, damping=0.0),
+             "primary damping"),
             ("negative period", lambda: synthoseis.response_spectrum(acc, 0.01, -periods), "periods"),
             ("a NaN sample", lambda: synthoseis.response_spectrum(np.r_[acc, np.nan], 0.01, periods),
              r"acc\[500\]"),

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "kit/files/output_files.h"
+#include "kit/files/own_files.h"
 #include "kit/run/exit_status.h"
 #include "kit/run/input_files.h"
 
@@ -18,7 +19,7 @@ constexpr int kUnusable = kExitUnusable;
 
 }  // namespace
 
-int run_target(const TargetRequest& request, const std::string& output, bool print, std::ostream& out,
+int run_target(const TargetRequest& request, const std::string& output, bool print, bool force, std::ostream& out,
                std::ostream& err) {
   std::string text, summary, error;
   std::vector<std::string> warnings;
@@ -42,6 +43,12 @@ int run_target(const TargetRequest& request, const std::string& output, bool pri
   if (output.empty()) {
     out << text;
   } else {
+    // Never over a file the companion did not write (a deck of the
+    // user's own, a table of points).
+    if (const std::string refusal = replacement_refusal({{output, ""}}, force); !refusal.empty()) {
+      err << "synthoseis-kit target: " << refusal << "\n";
+      return kUnusable;
+    }
     const std::string failure = write_all_or_nothing({{output, text}});
     if (!failure.empty()) {
       err << "synthoseis-kit target: " << failure << "\n";
@@ -55,7 +62,7 @@ int run_target(const TargetRequest& request, const std::string& output, bool pri
 void add_target_command(CLI::App& app, int& status) {
   struct Arguments {
     std::string code, output;
-    bool print = false;
+    bool print = false, force = false;
     std::map<std::string, std::string> texts;
     std::map<std::string, bool> flags;
     std::vector<std::pair<std::string, CLI::Option*>> code_options, deck_options;
@@ -89,6 +96,7 @@ void add_target_command(CLI::App& app, int& status) {
   }
   target->add_flag("--print", arguments->print, "write the code spectrum as CSV (period, value in the deck's unit)");
   target->add_option("-o,--output", arguments->output, "the deck (or CSV) file (default: standard output)");
+  target->add_flag("--force", arguments->force, "replace a file of that name that synthoseis-kit did not write");
   target->callback([arguments, target, code_list, &status] {
     const Arguments& a = *arguments;
     if (!target->remaining().empty()) {
@@ -121,7 +129,7 @@ void add_target_command(CLI::App& app, int& status) {
       }
       break;
     }
-    status = run_target(request, a.output, a.print, std::cout, std::cerr);
+    status = run_target(request, a.output, a.print, a.force, std::cout, std::cerr);
   });
 }
 

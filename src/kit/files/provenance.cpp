@@ -1,5 +1,6 @@
 #include "kit/files/provenance.h"
 
+#include "kit/files/export.h"
 #include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {

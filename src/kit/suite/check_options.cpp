@@ -1,5 +1,6 @@
 #include "kit/suite/check_options.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
@@ -150,7 +151,11 @@ bool request_from_json(const std::string& json_text, CheckRequest& request) {
     for (const CheckOption& option : kOptions) {
       const std::string key(option.json_key);
       if (key.empty() || !j.contains(key)) continue;
-      if (option.real != nullptr) read.*option.real = j.at(key).get<double>();
+      if (option.real != nullptr) {
+        const double value = j.at(key).get<double>();
+        if (!std::isfinite(value)) return false;
+        read.*option.real = value;
+      }
       if (option.whole != nullptr) read.*option.whole = j.at(key).get<std::int64_t>();
       if (option.flag != nullptr) read.*option.flag = j.at(key).get<bool>();
     }

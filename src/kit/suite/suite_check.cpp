@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/files/export.h"
+#include "kit/files/run_notices.h"
 #include "kit/files/spectra.h"
 #include "kit/run/from_report.h"
 #include "kit/run/input_files.h"
@@ -120,7 +121,7 @@ std::vector<double> check_periods(const DeckValues& deck, const RuleSettings& ru
 // where it comes from: the value given on the command line, the design
 // code the deck records, else the deck's own PGA_TARGET.
 void zero_period_reference(const std::optional<double>& given, const std::string& deck_text, const DeckValues& deck,
-                           double& value, std::string& source) {
+                           double& value, std::string& source, std::string& symbol) {
   if (given) {
     value = *given;
     source = "--pga-target";
@@ -129,6 +130,7 @@ void zero_period_reference(const std::optional<double>& given, const std::string
   if (const auto basis = recorded_basis(deck_text)) {
     value = basis->zero_period;
     source = basis->zero_period_symbol + " of the deck's design basis (" + basis->description + ")";
+    symbol = basis->zero_period_symbol;
     return;
   }
   value = deck.PGA_TARGET;
@@ -149,11 +151,35 @@ std::vector<std::vector<double>> spectra_of(const std::vector<double>& acc, doub
   return out;
 }
 
+// The export files of a motion the suite delivers, with their SHA-256:
+// the scaled ones when the suite is scaled.
+void delivered_files(const SuiteFolder& folder, std::int64_t index, double scale_factor,
+                     std::vector<DeliveredFile>& files) {
+  std::string stem = folder.member_name(index);
+  std::replace(stem.begin(), stem.end(), '/', '-');
+  const fs::path place = folder.member_folder(index) / (scale_factor != 1 ? "scaled" : "");
+  for (const std::string& suffix : export_suffixes()) {
+    const fs::path path = place / (stem + suffix);
+    std::string content, reason;
+    std::error_code error;
+    if (!fs::is_regular_file(path, error) || !read_input_file(path, content, reason)) continue;
+    files.push_back({folder.member_name(index), fs::relative(path, folder.root(), error).generic_string(),
+                     sha256_hex(content)});
+  }
+}
+
 }  // namespace
 
 std::string load_member_run(const SuiteFolder& folder, std::int64_t index, FinishedRun& run) {
   const fs::path place = folder.member_folder(index);
-  if (is_run_folder(place)) return load_run_folder(place, run);
+  if (is_run_folder(place)) {
+    const std::string reason = load_run_folder(place, run);
+    // A member run before its run named its component.
+    if (reason.empty() && run.component.empty() && folder.components() > 1) {
+      run.component = component_label(folder.component_of(index));
+    }
+    return reason;
+  }
   // A member of a suite run before members kept their run: its report, read
   // back with its deck, at the report's printed digits.
   std::string deck, report, reason;
@@ -237,7 +263,8 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   primary.target_pga = deck.PGA_TARGET;
   primary.stationary_seconds = stationary_seconds(deck);
   primary.damping = check.damping[0];
-  zero_period_reference(request.pga_target, suite.deck_text, deck, primary.zero_period_target, primary.zero_period_source);
+  zero_period_reference(request.pga_target, suite.deck_text, deck, primary.zero_period_target, primary.zero_period_source,
+                        primary.zero_period_symbol);
   if (const auto basis = recorded_basis(suite.deck_text)) primary.target_code = basis->code;
   if (suite.components > 1) {
     for (int c = 0; c < suite.components; ++c) {
@@ -245,10 +272,11 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
       component.name = component_label(c);
       component.zero_period_target = primary.zero_period_target;
       component.zero_period_source = primary.zero_period_source;
+      component.zero_period_symbol = primary.zero_period_symbol;
       if (c == 2) {
         component.spectrum = target_psa(vertical);
         zero_period_reference(std::nullopt, suite.vertical_deck_text, vertical.deck, component.zero_period_target,
-                              component.zero_period_source);
+                              component.zero_period_source, component.zero_period_symbol);
       }
       primary.components.push_back(component);
     }
@@ -263,6 +291,7 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
       FinishedRun run;
       reason = load_member_run(folder, index, run);
       if (!reason.empty()) return name + ": " + reason;
+      const RunNotices notices = run_notices(run);
       if (suite.scale_factor != 1) run = scaled_run(run, suite.scale_factor);
       std::string problem;
       auto spectra = spectra_of(run.acceleration, run.time_step(), check.periods, check.damping, problem);
@@ -275,7 +304,10 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
       row.measures = run.measures;
       row.scale_factor = suite.scale_factor;
       row.files = "members/" + name;
+      row.warning_count = notices.count;
+      row.warnings = notices.lines;
       check.records.push_back(row);
+      delivered_files(folder, index, suite.scale_factor, check.files);
       if (suite.components == 1) {
         for (std::size_t d = 0; d < nd; ++d) check.members[d].push_back(std::move(spectra[d]));
         check.member_names.push_back(name);
@@ -314,12 +346,12 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   if (suite.components == 1) primary.members = check.members[0];
   check.verdicts = evaluate_rule(check.rule, primary);
   check.passed = true;
-  bool amplitude_failed = false;
   for (const CriterionVerdict& verdict : check.verdicts) {
     if (!verdict.passed && !verdict.warning_only) check.passed = false;
-    if (!verdict.passed && verdict.amplitude) amplitude_failed = true;
   }
-  if (amplitude_failed) check.scale = least_scale_factor(check.rule, primary);
+  // The least factor: the one to apply when an amplitude criterion fails,
+  // for information when they pass.
+  check.scale = least_scale_factor(check.rule, primary, suite.scale_factor);
   return "";
 }
 

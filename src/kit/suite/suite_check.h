@@ -25,6 +25,18 @@ struct RecordRow {
   RunMeasures measures;
   double scale_factor = 1;
   std::string files;  // the member's folder, relative to the suite
+  // The run's warnings (kit/files/run_notices.h), of the motion as the
+  // program wrote it: how many, and each kind once.
+  std::size_t warning_count = 0;
+  std::vector<std::string> warnings;
+};
+
+// A file the suite delivers for the analysis: a motion's export (its
+// scaled one when the suite is scaled), with its SHA-256.
+struct DeliveredFile {
+  std::string motion;  // "member-0003/h1"
+  std::string path;    // relative to the suite
+  std::string sha256;
 };
 
 // Everything a check computed, for the files and the page.
@@ -47,6 +59,7 @@ struct SuiteCheck {
   ScaleAdvice scale;                 // the least factor, when an amplitude criterion fails
   std::vector<RecordRow> records;
   std::vector<std::string> former_members;  // folders of members the suite no longer has
+  std::vector<DeliveredFile> files;         // every motion's export files
   std::string fingerprint;           // of the suite's description and every member's status
   bool passed = false;
 };

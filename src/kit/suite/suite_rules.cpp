@@ -213,8 +213,9 @@ void component_criteria(const RuleSettings& rule, const SuiteSpectra& spectra, c
     const bool given = spectra.zero_period_target > 0;
     const double reference = given ? spectra.zero_period_target : spectra.target_pga;
     CriterionVerdict v;
+    const std::string symbol = spectra.zero_period_symbol.empty() ? "ag*S" : spectra.zero_period_symbol;
     v.criterion = prefix + "mean zero-period acceleration >= " + formatted("%g", n.mean_zero_period_ratio) +
-                  (given ? " x ag*S" : " x target PGA");
+                  (given ? " x " + symbol : " x target PGA");
     v.limit = n.mean_zero_period_ratio;
     v.clause = n.zero_period_clause;
     v.amplitude = true;
@@ -222,7 +223,7 @@ void component_criteria(const RuleSettings& rule, const SuiteSpectra& spectra, c
     v.worst_period = 0.0;
     v.worst_ratio = mean / reference;
     const std::string source = spectra.zero_period_source.empty() ? "" : " from " + spectra.zero_period_source;
-    v.worst = "mean PGA " + significant_apart(mean, reference, 6) + " against " + (given ? "ag*S " : "") +
+    v.worst = "mean PGA " + significant_apart(mean, reference, 6) + " against " + (given ? symbol + " " : "") +
               significant_apart(reference, mean, 6) + source + ": " +
               ratio_against(v.worst_ratio, v.limit, v.passed, false);
     verdicts.push_back(v);
@@ -481,12 +482,14 @@ SuiteSpectra component_suite(const SuiteSpectra& spectra, std::size_t component)
   one.damping = spectra.damping;
   one.zero_period_target = spectra.zero_period_target;
   one.zero_period_source = spectra.zero_period_source;
+  one.zero_period_symbol = spectra.zero_period_symbol;
   if (component < spectra.components.size()) {
     const ComponentTarget& own = spectra.components[component];
     if (own.spectrum.size() == spectra.periods.size()) one.target = own.spectrum;
     if (own.zero_period_target > 0) {
       one.zero_period_target = own.zero_period_target;
       one.zero_period_source = own.zero_period_source;
+      one.zero_period_symbol = own.zero_period_symbol;
     }
   }
   for (std::size_t s = 0; s < spectra.sets.size(); ++s) {
@@ -613,7 +616,7 @@ SuiteSpectra scaled_suite(const SuiteSpectra& spectra, double factor) {
   return scaled;
 }
 
-ScaleAdvice least_scale_factor(const RuleSettings& rule, const SuiteSpectra& spectra) {
+ScaleAdvice least_scale_factor(const RuleSettings& rule, const SuiteSpectra& spectra, double judged_factor) {
   ScaleAdvice advice;
   const std::vector<CriterionVerdict> unscaled = evaluate_rule(rule, spectra);
   for (const CriterionVerdict& v : unscaled) advice.has_amplitude_criteria = advice.has_amplitude_criteria || v.amplitude;
@@ -651,6 +654,7 @@ ScaleAdvice least_scale_factor(const RuleSettings& rule, const SuiteSpectra& spe
       if (low < kTiny) {
         advice.possible = true;
         advice.applied_text = "any";
+        advice.judged_factor = judged_factor;
         advice.text = "the amplitude criteria pass with any positive factor";
         return advice;
       }
@@ -673,20 +677,31 @@ ScaleAdvice least_scale_factor(const RuleSettings& rule, const SuiteSpectra& spe
       break;
     }
   }
-  advice.applied = round_up_significant(advice.factor * (1.0 + 1e-9), 6);
-  advice.applied_text = formatted("%.6g", advice.applied);
-  for (const CriterionVerdict& v : evaluate_rule(rule, scaled_suite(spectra, advice.applied))) {
+  // The factor as `suite scale --factor` takes it: of the motions as the
+  // program wrote them (the spectra judged here may be of motions already
+  // scaled by judged_factor), raised by a relative 1e-9 for spectra
+  // recomputed from the scaled motions, and rounded up at the last of the
+  // digits printed, so that the printed factor passes when it is typed
+  // back, and one a millionth smaller does not.
+  advice.judged_factor = judged_factor;
+  advice.applied = round_up_significant(judged_factor * advice.factor * (1.0 + 1e-9), kScaleFactorDigits);
+  advice.applied_text = formatted("%.8g", advice.applied);
+  for (const CriterionVerdict& v : evaluate_rule(rule, scaled_suite(spectra, advice.applied / judged_factor))) {
     if (v.upper_bound && !v.passed) {
       advice.breaks_upper = true;
       advice.upper = v.criterion + ": " + v.worst;
       break;
     }
   }
-  const std::string least = "least factor " + formatted("%.9g", advice.factor) + ", set by: " + advice.setting;
+  const std::string least = "the least factor that passes, rounded up at its last digit; set by: " + advice.setting;
+  const std::string replaces =
+      judged_factor != 1 ? "; it replaces the factor " + formatted("%.8g", judged_factor) + " set now" : std::string();
   if (advice.needed) {
-    advice.text = "scale every motion by " + advice.applied_text + " to pass the amplitude criteria (" + least + ")";
+    advice.text = "scale every motion by " + advice.applied_text + " to pass the amplitude criteria (" + least +
+                  replaces + ")";
   } else {
-    advice.text = "the amplitude criteria pass unscaled (" + least + ")";
+    advice.text = "the amplitude criteria pass; the least factor that passes is " + advice.applied_text + " (" +
+                  least.substr(least.find("rounded")) + ")";
   }
   if (advice.breaks_upper) {
     advice.text += "; scaled by " + advice.applied_text + " the suite breaks an upper bound: " + advice.upper;

@@ -105,6 +105,7 @@ struct ComponentTarget {
   std::vector<double> spectrum = {};  // per period
   double zero_period_target = 0;
   std::string zero_period_source = {};
+  std::string zero_period_symbol = {};  // "avg"; "" for ag*S
 };
 
 // One member of a suite of sets: the pseudo-accelerations of each of its
@@ -139,6 +140,7 @@ struct SuiteSpectra {
   // parameters"); the verdict names it. 0: target_pga, the deck's PGA.
   double zero_period_target = 0;
   std::string zero_period_source;
+  std::string zero_period_symbol;  // what the reference is called ("avg"); "" for ag*S
   // The design code the deck records (its `target` design basis); "" for
   // a deck without one.
   std::string target_code;
@@ -183,18 +185,24 @@ SuiteSpectra scaled_suite(const SuiteSpectra& spectra, double factor);
 // The least uniform factor of the motions with which every amplitude
 // criterion of the rule passes (mean spectra, zero-period value, each
 // member's runs below a lower bound), and what it does to the rule's upper
-// bounds. `factor` is the least in the rule's own arithmetic: the rule
-// evaluated on scaled_suite(spectra, factor) passes its amplitude
-// criteria, and on any smaller factor it does not. `applied` is the factor
-// to give the motions: `factor` raised by a relative 1e-9 (for spectra
-// recomputed from the scaled motions, which differ in their last bits) and
-// rounded up to six significant digits, `applied_text` as printed. The
-// upper bounds are judged with `applied`.
+// bounds. The spectra are of motions already multiplied by judged_factor
+// (1: as the program wrote them). `factor` is the least in the rule's own
+// arithmetic, relative to the spectra given: the rule evaluated on
+// scaled_suite(spectra, factor) passes its amplitude criteria, and on any
+// smaller factor it does not. `applied` is the factor to give `suite
+// scale`, of the motions as the program wrote them: judged_factor x
+// factor, raised by a relative 1e-9 (for spectra recomputed from the
+// scaled motions, which differ in their last bits) and rounded up at
+// kScaleFactorDigits significant digits, `applied_text` as printed; so the
+// printed factor passes when typed back, and one smaller by a relative
+// 1e-6 does not. The upper bounds are judged with `applied`.
+inline constexpr int kScaleFactorDigits = 8;
 struct ScaleAdvice {
   bool has_amplitude_criteria = false;  // false: nothing scaling can change
   bool possible = false;                // false: no factor meets them (a spectrum of zeros)
   bool needed = false;                  // the amplitude criteria fail unscaled
   double factor = 0;
+  double judged_factor = 1;
   double applied = 0;
   std::string applied_text;
   std::string setting;                  // the criterion that sets the factor
@@ -203,7 +211,7 @@ struct ScaleAdvice {
   std::string text;                     // one line for the verdict
 };
 
-ScaleAdvice least_scale_factor(const RuleSettings& rule, const SuiteSpectra& spectra);
+ScaleAdvice least_scale_factor(const RuleSettings& rule, const SuiteSpectra& spectra, double judged_factor = 1.0);
 
 // Longest run of adjacent values below the limit.
 std::int64_t longest_run_below(std::span<const double> values, double limit);

@@ -627,10 +627,11 @@ TEST(SuiteRules, TheLeastScaleFactorMakesTheAmplitudeCriteriaPassAndNoLessDoes) 
     EXPECT_FALSE(fails(evaluate_rule(settings, scaled_suite(c.spectra, advice.applied))));
     EXPECT_TRUE(fails(evaluate_rule(settings, scaled_suite(c.spectra, 0.9999 * advice.factor))));
     EXPECT_TRUE(fails(evaluate_rule(settings, scaled_suite(c.spectra, std::nextafter(advice.factor, 0.0)))));
-    // The factor to apply: not below the least, six significant digits at
-    // most, printed as it is.
+    // The factor to apply: not below the least, eight significant digits
+    // at most, printed as it is, and a millionth less fails.
     EXPECT_GE(advice.applied, advice.factor * (1.0 + 1e-9));
-    EXPECT_LT(advice.applied, advice.factor * (1.0 + 1.1e-5));
+    EXPECT_LT(advice.applied, advice.factor * (1.0 + 1.1e-7));
+    EXPECT_TRUE(fails(evaluate_rule(settings, scaled_suite(c.spectra, advice.applied * (1 - 1e-6)))));
     EXPECT_EQ(std::strtod(advice.applied_text.c_str(), nullptr), advice.applied);
     EXPECT_NE(advice.text.find("scale every motion by " + advice.applied_text), std::string::npos) << advice.text;
     EXPECT_FALSE(advice.setting.empty());
@@ -641,7 +642,7 @@ TEST(SuiteRules, TheScaleFactorOfTheEurocode8ExampleIsSetByTheZeroPeriodValue) {
   const ScaleCase c = scale_cases()[0];
   const ScaleAdvice advice = least_scale_factor(rule("ec8"), c.spectra);
   EXPECT_NEAR(advice.factor, 2.8204 / (19.74243 / 7.0), 1e-14);
-  EXPECT_EQ(advice.applied_text, "1.00002");
+  EXPECT_EQ(advice.applied_text, "1.0000188");
   EXPECT_EQ(advice.setting, "mean zero-period acceleration >= 1 x ag*S");
   EXPECT_FALSE(advice.breaks_upper);
 }
@@ -688,7 +689,8 @@ TEST(SuiteRules, TheScaleFactorWhenScalingChangesNothingOrCannotHelp) {
   EXPECT_TRUE(passing.possible);
   EXPECT_FALSE(passing.needed);
   EXPECT_NEAR(passing.factor, 0.75, 1e-15);
-  EXPECT_EQ(passing.text.rfind("the amplitude criteria pass unscaled (least factor 0.75", 0), 0u) << passing.text;
+  EXPECT_EQ(passing.text.rfind("the amplitude criteria pass; the least factor that passes is 0.75000001 (rounded up", 0), 0u)
+      << passing.text;
 }
 
 TEST(SuiteRules, SpectraOffTheGridAreNotJudged) {
