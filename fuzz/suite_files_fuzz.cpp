@@ -1,7 +1,7 @@
 // Fuzz target of the files of a suite folder, each through the reader the
 // companion has for it: suite.json, a member's status.json, run.json (with
-// its report), the check's last.json (the page and the request a page
-// checks again with) and records.csv (through the record readers' CSV
+// its report), the check's last.json (its reader, the page drawn from what
+// it accepts, and the request a page checks again with) and records.csv (through the record readers' CSV
 // reader, the one reader of CSV tables the companion has). Every reader
 // must end in a value whose numbers are in their ranges or in a refusal,
 // without a crash, a hang, an allocation without bound or a sanitizer
@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "kit/files/records/read_record.h"
 #include "kit/run/run_json.h"
 #include "kit/run/sha256.h"
+#include "kit/suite/check_files.h"
 #include "kit/suite/check_options.h"
 #include "kit/suite/suite_folder.h"
 #include "kit/suite/suite_page.h"
@@ -78,12 +78,20 @@ void run_json(std::string text, bool seal) {
   require(!report_page(run).empty());
 }
 
+// The check's file through the reader the page has for it: as it is, and
+// sealed here (the fuzzer cannot forge the seal) with the fingerprint it
+// names, so that its shapes are checked and, when they pass, it is drawn.
 void last_json(const std::string& text) {
-  try {
-    require(!suite_page(text).empty());
-  } catch (const nlohmann::json::exception&) {
-  } catch (const std::invalid_argument&) {
-  }
+  bool stale = false;
+  if (check_json_problem(text, "", stale).empty()) require(!suite_page({text}).empty());
+  std::string body = text;
+  while (!body.empty() && (body.back() == '\n' || body.back() == ' ')) body.pop_back();
+  if (!body.empty() && body.back() == '}') body.pop_back();
+  const std::string sealed = body + ",\"seal\":\"" + sha256_hex(body + "}") + "\"}\n";
+  const nlohmann::json j = nlohmann::json::parse(sealed, nullptr, false);
+  const std::string fingerprint =
+      j.is_object() && j.contains("fingerprint") && j["fingerprint"].is_string() ? j["fingerprint"].get<std::string>() : "";
+  if (check_json_problem(sealed, fingerprint, stale).empty()) require(!suite_page({sealed}).empty());
   CheckRequest request;
   if (request_from_json(text, request)) (void)request.arguments();
 }

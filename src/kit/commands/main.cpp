@@ -33,6 +33,7 @@ int companion(int argc, char** argv) {
   int count = 0;
   std::vector<double> damping;
   bool no_page = false;
+  bool force = false;
 
   const char* kInputHelp =
       "a folder written by `run`; a deck (run here, at full precision); or a deck and the report made from it";
@@ -56,8 +57,11 @@ int companion(int argc, char** argv) {
       ->check(CLI::IsMember(kExportFormats));
   run->add_option("--name", name, "file-name stem of the motion files (default: the deck's file name)");
   run->add_flag("--no-page", no_page, "write no page");
+  std::string component;
+  run->add_option("--component", component, "the component of a set the motion is, named in every file's header")
+      ->check(CLI::IsMember({"H1", "H2", "V"}));
   run->callback([&] {
-    status = run_run({deck, folder, formats, name, !no_page}, std::cout, std::cerr);
+    status = run_run({deck, folder, formats, name, !no_page, component}, std::cout, std::cerr);
   });
 
   auto* exporter = app.add_subcommand("export", "The final motion as AT2, OpenSees, two-column, CSV, spectra CSV and JSON files")
@@ -69,8 +73,9 @@ int companion(int argc, char** argv) {
   exporter->add_option("--to", folder, "folder for the files (created when missing)")->required();
   exporter->add_option("--formats", formats, "at2 opensees two-column csv spectra json (default: all)")
       ->check(CLI::IsMember(kExportFormats));
-  exporter->add_option("--name", name, "file-name stem (default: the deck's file name)");
-  exporter->callback([&] { status = run_export(inputs, folder, formats, name, std::cout, std::cerr); });
+  exporter->add_option("--name", name, "file-name stem (default: the deck's file name, or the suite member's name)");
+  exporter->add_flag("--force", force, "replace files of the same names that synthoseis-kit did not write");
+  exporter->callback([&] { status = run_export({inputs, folder, formats, name, force, 1}, std::cout, std::cerr); });
 
   auto* spectra = app.add_subcommand("spectra", "Response spectra of the final motion on a fine period grid, as CSV")
                       ->footer("Example:\n  synthoseis-kit spectra site-run --per-decade 200 --damping 0.05 0.02 > fine.csv\n"
@@ -79,8 +84,11 @@ int companion(int argc, char** argv) {
   spectra->add_option("--per-decade", per_decade, "periods per decade (default 100)")->check(CLI::Range(1, 100000));
   spectra->add_option("--periods", count, "exactly this many periods instead (at least 11)")->check(CLI::Range(11, 1000000));
   spectra->add_option("--damping", damping, "damping ratios (default: the deck's)");
-  spectra->add_option("-o,--output", output, "CSV file (default: standard output)");
-  spectra->callback([&] { status = run_spectra(inputs, per_decade, count, damping, output, std::cout, std::cerr); });
+  spectra->add_option("-o,--output", output, "CSV file (default: standard output); its provenance beside it");
+  spectra->add_flag("--force", force, "replace a file of the same name that synthoseis-kit did not write");
+  spectra->callback([&] {
+    status = run_spectra(inputs, per_decade, count, damping, output, force, std::cout, std::cerr);
+  });
 
   auto* page = app.add_subcommand("page", "One self-contained HTML page with the run's summary and plots, or a suite's")
                    ->footer("Examples:\n  synthoseis-kit page site-run -o site.html\n"
@@ -88,7 +96,8 @@ int companion(int argc, char** argv) {
                             "Exit status: 0 written, 1 the file could not be written, 2 refused.");
   page->add_option("INPUT", inputs, std::string(kInputHelp) + "; or a suite folder")->required()->expected(1, 2);
   page->add_option("-o,--output", output, "HTML file")->required();
-  page->callback([&] { status = run_page(inputs, output, std::cerr); });
+  page->add_flag("--force", force, "replace a file of that name that synthoseis-kit did not write");
+  page->callback([&] { status = run_page(inputs, output, force, std::cerr); });
 
   add_suite_commands(app, status);
   add_target_command(app, status);

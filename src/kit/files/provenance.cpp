@@ -1,6 +1,7 @@
 #include "kit/files/provenance.h"
 
 #include "kit/files/quoting.h"
+#include "kit/files/export.h"
 #include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {

@@ -194,6 +194,7 @@ std::string run_json(const FinishedRun& run, const std::vector<std::string>& fil
                 {"final", figures_json(run.final_match)},
                 {"phase2_ran", run.phase2_ran}};
   j["warnings"] = run.warnings;
+  if (!run.component.empty()) j["component"] = run.component;
   j["files"] = files;
   // The arrays are written straight into the text, as the exports are.
   std::string text = j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -270,6 +271,7 @@ std::string read_run_json(std::string_view json_text, std::string report_text, F
     loaded.final_match = figures_from(j.at("match").at("final"));
     loaded.phase2_ran = j.at("match").at("phase2_ran").get<bool>();
     loaded.warnings = j.at("warnings").get<std::vector<std::string>>();
+    loaded.component = j.value("component", "");
     for (const auto& one : j.at("spectra")) {
       loaded.spectra.push_back({as_number(one.at("damping")), as_numbers(one.at("sv")), as_numbers(one.at("time_max"))});
     }

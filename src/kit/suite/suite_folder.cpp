@@ -14,6 +14,7 @@
 
 #include "base/version.h"
 #include "kit/files/output_files.h"
+#include "kit/files/run_notices.h"
 #include "kit/run/input_files.h"
 #include "kit/run/library_calls.h"
 #include "kit/run/run_json.h"
@@ -44,6 +45,16 @@ std::vector<std::string> split_keeping_ends(const std::string& text) {
   return lines;
 }
 
+// The line of a member's standard error that says why it failed: the first
+// that is not one of the run's warnings (those come first, and the failure,
+// a full disk say, after them).
+std::string failure_line(std::string_view errors) {
+  for (std::string_view line : split_lines(errors)) {
+    if (line.find(": warning: ") == std::string_view::npos) return std::string(line);
+  }
+  return first_line(errors);
+}
+
 // Temporary member folders: ".member-0003.partial.HOST.PID".
 std::string partial_prefix(const std::string& member) { return "." + member + ".partial."; }
 
@@ -72,6 +83,8 @@ std::string status_json_text(const MemberStatus& status) {
             {"report_bytes", status.report_bytes},    {"report_checksum", status.report_checksum},
             {"report_ending", status.outcome == MemberStatus::Outcome::done ? "closing line" : ""}};
   j["best_seed"] = status.best_seed ? json(*status.best_seed) : json(nullptr);
+  j["warning_count"] = status.warning_count;
+  j["warnings"] = status.warnings;
   j["deck_sha256"] = status.deck_sha256;
   j["files"] = json::object();
   for (const auto& [name, sha] : status.files) j["files"][name] = sha;
@@ -100,6 +113,11 @@ std::optional<MemberStatus> status_from_json(const std::string& text) {
         static_cast<std::uint64_t>(whole_number(j.at("report_bytes"), 0, INT64_MAX, "report_bytes"));
     status.report_checksum = j.at("report_checksum").get<std::string>();
     if (!j.at("best_seed").is_null()) status.best_seed = whole_number(j.at("best_seed"), INT32_MIN, INT32_MAX, "best_seed");
+    // A member recorded before its warnings were: none known.
+    if (j.contains("warnings")) {
+      status.warning_count = static_cast<std::size_t>(whole_number(j.at("warning_count"), 0, INT64_MAX, "warning_count"));
+      status.warnings = j.at("warnings").get<std::vector<std::string>>();
+    }
     // A member recorded before its files were proved has neither: it is
     // not complete.
     if (j.contains("files")) {
@@ -117,6 +135,12 @@ std::optional<MemberStatus> status_from_json(const std::string& text) {
 const char* component_label(int component) {
   static const char* const kLabels[] = {"H1", "H2", "V"};
   return component >= 0 && component < 3 ? kLabels[component] : "?";
+}
+
+std::string suite_size_text(const SuiteDescription& suite) {
+  if (suite.components == 1) return std::to_string(suite.members) + (suite.members == 1 ? " member" : " members");
+  return std::to_string(suite.members) + (suite.members == 1 ? " set (" : " sets (") + std::to_string(suite.runs()) +
+         " motions)";
 }
 
 std::string seed_range_refusal(std::int64_t base_seed, std::int64_t runs) {
@@ -435,9 +459,9 @@ SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int6
     fs::remove_all(started.work, error);
     return started;
   }
-  const StartedProcess child = start_process(
-      program, {"run", deck.string(), "--out", started.work.string(), "--name", member}, started.work / "stderr.txt",
-      cores);
+  std::vector<std::string> arguments = {"run", deck.string(), "--out", started.work.string(), "--name", member};
+  if (components_ > 1) arguments.insert(arguments.end(), {"--component", component_label(component_of(index))});
+  const StartedProcess child = start_process(program, arguments, started.work / "stderr.txt", cores);
   if (!child.failure.empty()) {
     started.failure = child.failure;
     return started;
@@ -461,7 +485,7 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
     status.message = "ended without an exit status";
   } else if (!unreadable.empty()) {
     status.exit_status = WEXITSTATUS(wait_status);
-    const std::string line = first_line(errors);
+    const std::string line = failure_line(errors);
     status.message = "exit status " + std::to_string(status.exit_status) + ", no run recorded" +
                      (line.empty() ? ": " + unreadable : ": " + line);
   } else {
@@ -474,6 +498,11 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
         } else {
           status.outcome = MemberStatus::Outcome::done;
           if (run.has_motion) status.best_seed = run.seed_best;
+          {
+            const RunNotices notices = run_notices(run);
+            status.warning_count = notices.count;
+            status.warnings = notices.lines;
+          }
         }
         break;
       case RunEnd::stopped:
@@ -491,7 +520,7 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
     // The files of the run, beside the report, must have been written too.
     if (status.outcome == MemberStatus::Outcome::done && status.exit_status != 0) {
       status.outcome = MemberStatus::Outcome::failed;
-      status.message = "exit status " + std::to_string(status.exit_status) + ": " + first_line(errors);
+      status.message = "exit status " + std::to_string(status.exit_status) + ": " + failure_line(errors);
     }
   }
 
@@ -621,6 +650,44 @@ fs::path kit_program() {
 bool is_suite_folder(const fs::path& folder) {
   std::error_code error;
   return fs::is_regular_file(folder / "suite.json", error);
+}
+
+std::optional<SuiteMemberPlace> suite_member_of(const fs::path& folder) {
+  std::error_code error;
+  const fs::path place = fs::weakly_canonical(folder, error);
+  if (error) return std::nullopt;
+  fs::path set_folder = place;
+  std::string component_folder;
+  const std::string last = place.filename().string();
+  if (last == "h1" || last == "h2" || last == "v") {
+    component_folder = last;
+    set_folder = place.parent_path();
+  }
+  const std::string set = set_folder.filename().string();
+  if (!set.starts_with("member-") || set.size() < 11 || set.size() > 20 ||
+      set.find_first_not_of("0123456789", 7) != std::string::npos || set_folder.parent_path().filename() != "members") {
+    return std::nullopt;
+  }
+  SuiteMemberPlace member;
+  member.root = set_folder.parent_path().parent_path();
+  if (!is_suite_folder(member.root)) return std::nullopt;
+  const SuiteFolder suite_folder(member.root);
+  if (!suite_folder.load(member.suite).empty()) return std::nullopt;
+  const std::int64_t set_index = std::strtoll(set.c_str() + 7, nullptr, 10);
+  int component = 0;
+  if (member.suite.components > 1) {
+    if (component_folder.empty()) return std::nullopt;
+    component = component_folder == "h1" ? 0 : component_folder == "h2" ? 1 : 2;
+    if (component >= member.suite.components) return std::nullopt;
+    member.component = component_label(component);
+  } else if (!component_folder.empty()) {
+    return std::nullopt;
+  }
+  if (set_index < 0 || set_index >= member.suite.members) return std::nullopt;
+  member.index = set_index * member.suite.components + component;
+  member.stem = suite_folder.member_name(member.index);
+  std::replace(member.stem.begin(), member.stem.end(), '/', '-');
+  return member;
 }
 
 }  // namespace synthoseis::kit

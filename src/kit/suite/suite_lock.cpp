@@ -37,8 +37,15 @@ SuiteLock::SuiteLock(const std::filesystem::path& root, Mode mode) {
     return;
   }
   const std::string path = (root / ".suite.lock").string();
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a writer makes the lock file: a reader of a folder that has none
+  // (a folder that is no suite, or a suite no writer of this version has
+  // touched) leaves it as it is and has nothing to wait for.
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (mode == Mode::exclusive ? O_CREAT : 0), 0666);
+  if (fd < 0 && errno != ENOENT) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT && mode == Mode::shared) {
+    held_locks().erase(key_);
+    return;
+  }
   if (fd < 0) {
     failure_ = "cannot lock " + root.string() + ": " + std::strerror(errno);
     held_locks().erase(key_);

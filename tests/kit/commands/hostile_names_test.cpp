@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/files/export.h"
 #include "kit/files/quoting.h"
 #include "kit/kit_runs.h"
 
@@ -70,7 +71,8 @@ bool injected(const Scratch& scratch) {
 }
 
 // The values file the OpenSees script names, as tclsh reads the script in
-// its own folder with timeSeries defined as OpenSees would take it.
+// its own folder with timeSeries defined as OpenSees would take it: the
+// file beside the script, by its whole path.
 std::string tcl_values_file(const fs::path& script, const Scratch& scratch) {
   const fs::path reader = scratch / "read.tcl";
   write_file(reader,
@@ -110,28 +112,34 @@ TEST(HostileNames, RunExportPageAndSuiteKeepEveryNameAsData) {
       if (file.ends_with(".tcl")) stem = file.substr(0, file.size() - 4);
     }
     ASSERT_FALSE(stem.empty());
-    EXPECT_EQ(tcl_values_file(out / (stem + ".tcl"), scratch), stem + ".acc.txt");
+    EXPECT_EQ(tcl_values_file(out / (stem + ".tcl"), scratch), (fs::canonical(out) / (stem + ".acc.txt")).string());
     EXPECT_TRUE(fs::exists(out / (stem + ".acc.txt")));
     const auto json = nlohmann::json::parse(read_file(out / (stem + ".json")));
     EXPECT_EQ(json["deck"]["file"].get<std::string>(), sk::utf8_text(deck.filename().string()));
     EXPECT_NE(read_file(out / (stem + ".html")).find(sk::html_text(deck.filename().string())), std::string::npos);
-    // A header line cannot carry a line break: those files are refused,
-    // each in one line, and the others are written.
-    for (const char* suffix : {".time-acc.txt", ".csv", ".spectra.csv"}) {
-      EXPECT_EQ(fs::exists(out / (stem + suffix)), carried) << suffix;
-      EXPECT_EQ(ran.err.find(stem + suffix + " is not written: the deck's file name holds") != std::string::npos,
-                !carried)
-          << ran.err;
+    // A header line cannot carry a line break: the two-column file, whose
+    // comment line names the deck, is refused in one line and the others
+    // are written; the CSVs open with their header row and name nothing,
+    // the provenance record names the deck as JSON.
+    EXPECT_EQ(fs::exists(out / (stem + ".time-acc.txt")), carried);
+    EXPECT_EQ(ran.err.find(stem + ".time-acc.txt is not written: the deck's file name holds") != std::string::npos,
+              !carried)
+        << ran.err;
+    for (const char* suffix : {".csv", ".spectra.csv"}) {
+      const std::string csv = read_file(out / (stem + suffix));
+      EXPECT_FALSE(csv.empty() || csv[0] == '#' || holds_control(csv.substr(0, csv.find('\n')))) << suffix;
     }
+    const auto provenance = nlohmann::json::parse(read_file(out / (stem + sk::kProvenanceSuffix)));
+    EXPECT_EQ(provenance["deck"]["file"].get<std::string>(), sk::utf8_text(deck.filename().string()));
     if (carried) {
-      EXPECT_EQ(read_file(out / (stem + ".csv")).find("# the final motion; "), 0u);
-      EXPECT_NE(read_file(out / (stem + ".csv")).find("deck " + deck.filename().string() + " SHA-256"),
+      EXPECT_NE(read_file(out / (stem + ".time-acc.txt")).find("deck " + deck.filename().string() + " SHA-256"),
                 std::string::npos);
     }
 
     const Outcome exported = kit("export " + quoted(out) + " --to " + quoted(scratch / "export" / c.name), scratch);
     EXPECT_EQ(exported.status, carried ? 0 : 1) << exported.err;
-    EXPECT_EQ(tcl_values_file(scratch / "export" / c.name / (stem + ".tcl"), scratch), stem + ".acc.txt");
+    EXPECT_EQ(tcl_values_file(scratch / "export" / c.name / (stem + ".tcl"), scratch),
+              (fs::canonical(scratch / "export" / c.name) / (stem + ".acc.txt")).string());
     const Outcome page = kit("page " + quoted(out) + " -o " + quoted(scratch / "page.html"), scratch);
     EXPECT_EQ(page.status, 0) << page.err;
 
@@ -139,12 +147,16 @@ TEST(HostileNames, RunExportPageAndSuiteKeepEveryNameAsData) {
     // and its page.
     const fs::path suite = scratch / "suites" / c.name;
     const Outcome members = kit("suite run " + quoted(deck) + " --members 1 --out " + quoted(suite), scratch);
-    EXPECT_EQ(members.status, 0) << members.out << members.err;
+    // The deck warns of an extrapolated target: the suite ends with status
+    // 1, its member done.
+    EXPECT_EQ(members.status, 1) << members.out << members.err;
+    EXPECT_NE(members.out.find(": 1 done"), std::string::npos) << members.out;
     const Outcome checked = kit("suite check " + quoted(suite) + " --rule mean --ratio 0.1", scratch);
     EXPECT_EQ(checked.status, 0) << checked.err;
     const Outcome suite_page = kit("page " + quoted(suite) + " -o " + quoted(scratch / "suite.html"), scratch);
     EXPECT_EQ(suite_page.status, 0) << suite_page.err;
-    EXPECT_EQ(tcl_values_file(suite / "members" / "member-0000" / "member-0000.tcl", scratch), "member-0000.acc.txt");
+    EXPECT_EQ(tcl_values_file(suite / "members" / "member-0000" / "member-0000.tcl", scratch),
+              (fs::canonical(suite / "members" / "member-0000") / "member-0000.acc.txt").string());
 
     // Job scripts: a name sbatch cannot carry in a directive is refused in
     // one line, before anything is written.

@@ -89,7 +89,7 @@ class SuiteFaults : public ::testing::Test {
 // stays, its files those of its run.
 TEST_F(SuiteFaults, FourTasksRacingForOneMemberEndCleanlyWithOneRightFolder) {
   const fs::path suite = scratch_ / "suite";
-  ASSERT_EQ(suite_run(suite, 2).status, 0);
+  ASSERT_EQ(suite_run(suite, 2).status, kSuiteDeckRunStatus);
   const std::string report = read_file(member_folder(suite, 1) / "report.txt");
   const int count = rounds("SYNTHOSEIS_RACE_ROUNDS", 12);
   for (int round = 0; round < count; ++round) {
@@ -150,7 +150,7 @@ std::string one_factor(const fs::path& suite, int members) {
 TEST_F(SuiteFaults, AScaleKilledAtAnyMomentLeavesOneFactorOnEveryFile) {
   const fs::path suite = scratch_ / "suite";
   constexpr int kMembers = 8;
-  ASSERT_EQ(suite_run(suite, kMembers).status, 0);
+  ASSERT_EQ(suite_run(suite, kMembers).status, kSuiteDeckRunStatus);
   ASSERT_EQ(kit("suite check " + quoted(suite) + " --rule mean --ratio 0.1", scratch_).status, 0);
   ASSERT_EQ(kit("suite scale " + quoted(suite) + " --factor 1.5", scratch_).status, 0);
   ASSERT_EQ(one_factor(suite, kMembers), "");
@@ -205,7 +205,7 @@ TEST_F(SuiteFaults, AScaleKilledAtAnyMomentLeavesOneFactorOnEveryFile) {
 // suite is left with one factor on every file.
 TEST_F(SuiteFaults, ScalesRacingForOneSuiteEndCleanlyWithOneFactor) {
   const fs::path suite = scratch_ / "suite";
-  ASSERT_EQ(suite_run(suite, 4).status, 0);
+  ASSERT_EQ(suite_run(suite, 4).status, kSuiteDeckRunStatus);
   for (int round = 0; round < rounds("SYNTHOSEIS_RACE_ROUNDS", 12) / 4 + 1; ++round) {
     std::vector<pid_t> processes;
     const char* factors[] = {"1.25", "1.5", "2", "0.8"};
@@ -230,7 +230,7 @@ TEST_F(SuiteFaults, ScalesRacingForOneSuiteEndCleanlyWithOneFactor) {
 // between runs. Every process ends cleanly, and the suite is then whole.
 TEST_F(SuiteFaults, RunsChecksPagesAndScalesOfOneSuiteAtOnceEndCleanly) {
   const fs::path suite = scratch_ / "suite";
-  ASSERT_EQ(suite_run(suite, 2).status, 0);
+  ASSERT_EQ(suite_run(suite, 2).status, kSuiteDeckRunStatus);
   ASSERT_EQ(kit("suite check " + quoted(suite) + " --rule mean --ratio 0.1", scratch_).status, 0);
   const std::vector<std::vector<std::string>> commands = {
       {"suite", "run", deck().string(), "--members", "8", "--out", suite.string(), "--jobs", "2"},
@@ -249,9 +249,13 @@ TEST_F(SuiteFaults, RunsChecksPagesAndScalesOfOneSuiteAtOnceEndCleanly) {
     const Ending ending = wait_for_kit(processes[c]);
     ASSERT_TRUE(ending.exited) << read_file(scratch_ / ("err" + std::to_string(c)));
     // A check or a page during a run may find members not yet run (2); a
-    // scale may find them too (2); the runs end 0.
-    EXPECT_TRUE(ending.status == 0 || ending.status == 2) << read_file(scratch_ / ("err" + std::to_string(c)));
-    if (c < 2) EXPECT_EQ(ending.status, 0) << read_file(scratch_ / ("out" + std::to_string(c)));
+    // scale may find them too (2); the runs end as the suite's deck ends
+    // them.
+    if (c < 2) {
+      EXPECT_EQ(ending.status, kSuiteDeckRunStatus) << read_file(scratch_ / ("out" + std::to_string(c)));
+    } else {
+      EXPECT_TRUE(ending.status == 0 || ending.status == 2) << read_file(scratch_ / ("err" + std::to_string(c)));
+    }
     const std::string err = read_file(scratch_ / ("err" + std::to_string(c)));
     EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
@@ -259,17 +263,17 @@ TEST_F(SuiteFaults, RunsChecksPagesAndScalesOfOneSuiteAtOnceEndCleanly) {
   // Whole: every member complete, the scaled exports of the factor on each
   // (the members run after the scale got theirs when they were placed).
   const Outcome again = suite_run(suite, 8);
-  EXPECT_EQ(again.status, 0) << again.out << again.err;
-  EXPECT_NE(again.out.find("0 members run now, 8 already complete"), std::string::npos) << again.out;
+  EXPECT_EQ(again.status, kSuiteDeckRunStatus) << again.out << again.err;
+  EXPECT_NE(again.out.find("0 run now, 8 already complete"), std::string::npos) << again.out;
   EXPECT_EQ(one_factor(suite, 8), "");
   const Outcome check = kit("suite check " + quoted(suite) + " --rule mean --ratio 0.1", scratch_);
   EXPECT_EQ(check.status, 0) << check.err;
   // Shrunk and grown again: the former members are named, never counted.
   const Outcome shrunk = suite_run(suite, 5);
-  EXPECT_EQ(shrunk.status, 0);
+  EXPECT_EQ(shrunk.status, kSuiteDeckRunStatus);
   EXPECT_NE(shrunk.out.find("member-0005, member-0006, member-0007 are no longer a member"), std::string::npos)
       << shrunk.out;
-  EXPECT_EQ(suite_run(suite, 8).status, 0);
+  EXPECT_EQ(suite_run(suite, 8).status, kSuiteDeckRunStatus);
 }
 
 // A member run again, or a new member, after the suite was scaled gets the
@@ -277,10 +281,10 @@ TEST_F(SuiteFaults, RunsChecksPagesAndScalesOfOneSuiteAtOnceEndCleanly) {
 // check, and suite run gives them to it.
 TEST_F(SuiteFaults, MembersRunAfterAScaleGetTheScaledExportsAndACheckNamesAMemberWithout) {
   const fs::path suite = scratch_ / "suite";
-  ASSERT_EQ(suite_run(suite, 2).status, 0);
+  ASSERT_EQ(suite_run(suite, 2).status, kSuiteDeckRunStatus);
   ASSERT_EQ(kit("suite scale " + quoted(suite) + " --factor 1.25", scratch_).status, 0);
   fs::remove_all(member_folder(suite, 1));
-  ASSERT_EQ(suite_run(suite, 3).status, 0);  // member 1 again, member 2 new
+  ASSERT_EQ(suite_run(suite, 3).status, kSuiteDeckRunStatus);  // member 1 again, member 2 new
   EXPECT_EQ(one_factor(suite, 3), "");
   fs::remove_all(member_folder(suite, 2) / kScaledFolder);
   const Outcome check = kit("suite check " + quoted(suite) + " --rule mean --ratio 0.1", scratch_);
@@ -290,7 +294,7 @@ TEST_F(SuiteFaults, MembersRunAfterAScaleGetTheScaledExportsAndACheckNamesAMembe
             std::string::npos)
       << check.err;
   const Outcome mended = suite_run(suite, 3);
-  EXPECT_EQ(mended.status, 0) << mended.out << mended.err;
+  EXPECT_EQ(mended.status, kSuiteDeckRunStatus) << mended.out << mended.err;
   EXPECT_NE(mended.out.find("1 members given the scaled exports of the factor 1.25"), std::string::npos) << mended.out;
   EXPECT_EQ(kit("suite check " + quoted(suite) + " --rule mean --ratio 0.1", scratch_).status, 0);
 }
@@ -338,7 +342,7 @@ TEST_F(SuiteFaults, AFullDiskEndsEachCommandWithStatusOneAndTheWorkResumes) {
   // Room for a few members of six.
   const std::uintmax_t member_bytes = [&] {
     const Outcome one = suite_run(scratch_ / "measure", 1);
-    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.status, kSuiteDeckRunStatus);
     std::uintmax_t bytes = 0;
     for (const auto& entry : fs::recursive_directory_iterator(member_folder(scratch_ / "measure", 0))) {
       if (entry.is_regular_file()) bytes += (entry.file_size() + 4095) / 4096 * 4096;
@@ -357,8 +361,8 @@ TEST_F(SuiteFaults, AFullDiskEndsEachCommandWithStatusOneAndTheWorkResumes) {
   EXPECT_LT(complete, 6);
   disk.empty();
   const Outcome resumed = suite_run(suite, 6);
-  EXPECT_EQ(resumed.status, 0) << resumed.out << resumed.err;
-  EXPECT_NE(resumed.out.find(std::to_string(6 - complete) + " members run now"), std::string::npos) << resumed.out;
+  EXPECT_EQ(resumed.status, kSuiteDeckRunStatus) << resumed.out << resumed.err;
+  EXPECT_NE(resumed.out.find(std::to_string(6 - complete) + " run now"), std::string::npos) << resumed.out;
   ASSERT_EQ(kit("suite check " + quoted(suite) + " --rule mean --ratio 0.1", scratch_).status, 0);
 
   // A scale: nothing scaled, the factor kept; then scaled.

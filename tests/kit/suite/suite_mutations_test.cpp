@@ -213,6 +213,7 @@ std::vector<std::vector<std::string>> commands(const fs::path& suite, const fs::
       {"export", (suite / "members" / "member-0000").string(), "--to", (scratch / "export").string()},
       {"spectra", (suite / "members" / "member-0001").string(), "--per-decade", "20"},
       {"page", (suite / "members" / "member-0002").string(), "-o", (scratch / "member.html").string()},
+      {"suite", "export", suite.string(), "--to", (scratch / "suite-export").string(), "--force"},
       {"suite", "scale", suite.string(), "--factor", "3"},
   };
 }
@@ -222,7 +223,7 @@ TEST(SuiteMutations, NoChangedFileMakesAFailingSuitePassAndEveryCommandEndsClean
   write_file(scratch / "site.deck", SuiteDeck{}.text());
   const fs::path made = scratch / "made";
   const std::string run_suite = "suite run '" + (scratch / "site.deck").string() + "' --members 3 --out ";
-  ASSERT_EQ(kit(run_suite + "'" + made.string() + "'", scratch).status, 0);
+  ASSERT_EQ(kit(run_suite + "'" + made.string() + "'", scratch).status, kSuiteDeckRunStatus);
   // The suite fails the rule as made: a check passing later passed on a
   // changed file.
   const Outcome original = kit("suite check '" + made.string() + "' --rule mean --ratio 0.9", scratch);
@@ -251,7 +252,7 @@ TEST(SuiteMutations, NoChangedFileMakesAFailingSuitePassAndEveryCommandEndsClean
       EXPECT_LE(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
       EXPECT_EQ(outcome.err.find("not enough memory"), std::string::npos) << outcome.err;
       EXPECT_EQ(outcome.out.find("Verdict: PASS"), std::string::npos) << outcome.out;
-      if (command[1] == "check" || (command[1] == "scale" && !mutation.check_file)) {
+      if (command[1] == "check" || ((command[1] == "scale" || command[1] == "export") && !mutation.check_file)) {
         EXPECT_NE(outcome.status, 0) << outcome.out;
       }
     }
@@ -265,7 +266,7 @@ TEST(SuiteMutations, NoChangedFileMakesAFailingSuitePassAndEveryCommandEndsClean
     // The member's files changed: suite run runs it again, and the suite
     // is as it was made.
     const Outcome mended = kit(run_suite + "'" + suite.string() + "'", scratch);
-    EXPECT_EQ(mended.status, 0) << mended.out << mended.err;
+    EXPECT_EQ(mended.status, kSuiteDeckRunStatus) << mended.out << mended.err;
     const Outcome again = kit("suite check '" + suite.string() + "' --rule mean --ratio 0.9", scratch);
     EXPECT_EQ(again.out, original.out);
   }
