@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "kit/files/export.h"
+#include "kit/run/json_values.h"
 #include "kit/run/input_files.h"
 #include "kit/run/sha256.h"
 #include "kit/run/text_fields.h"
@@ -56,12 +57,12 @@ bool listed_as_written(const fs::path& path) {
     if (entry_name.ends_with(kProvenanceSuffix)) {
       if (!read_input_file(entry.path(), text, reason)) continue;
       const nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
-      if (!record.is_object() || record.value("format", "") != kProvenanceFormat || !record.contains("files") ||
+      if (!record.is_object() || text_value(record, "format") != kProvenanceFormat || !record.contains("files") ||
           !record["files"].is_array()) {
         continue;
       }
       for (const auto& file : record["files"]) {
-        if (file.is_object() && file.value("file", "") == name && file.value("sha256", "") == digest) return true;
+        if (file.is_object() && text_value(file, "file") == name && text_value(file, "sha256") == digest) return true;
       }
     } else if (entry_name == kManifestName) {
       if (!read_input_file(entry.path(), text, reason) || first_line(text) != kManifestHeader) continue;

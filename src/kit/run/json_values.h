@@ -55,4 +55,13 @@ double finite_number(const Json& value, double least, double most, const char* w
   return number;
 }
 
+// The text of a member of a JSON object, or "" when it has none or holds
+// another type: the library's value(key, "") throws for a number there.
+template <class Json>
+std::string text_value(const Json& object, const char* key) {
+  if (!object.is_object()) return "";
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->template get<std::string>() : std::string();
+}
+
 }  // namespace synthoseis::kit

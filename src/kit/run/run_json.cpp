@@ -222,7 +222,7 @@ std::string run_json(const FinishedRun& run, const std::vector<std::string>& fil
 
 std::string read_run_json(std::string_view json_text, std::string report_text, FinishedRun& run) {
   const ordered_json j = ordered_json::parse(json_text, nullptr, false);
-  if (j.is_discarded() || !j.is_object() || j.value("format", "") != kFormat) {
+  if (j.is_discarded() || !j.is_object() || text_value(j, "format") != kFormat) {
     return "not a run written by synthoseis-kit run";
   }
   try {
@@ -317,7 +317,7 @@ std::string read_run_json(std::string_view json_text, std::string report_text, F
 
 std::string run_json_files(std::string_view json_text, std::vector<std::string>& files, std::string& deck_sha256) {
   const ordered_json j = ordered_json::parse(json_text, nullptr, false);
-  if (j.is_discarded() || !j.is_object() || j.value("format", "") != kFormat) {
+  if (j.is_discarded() || !j.is_object() || text_value(j, "format") != kFormat) {
     return "not a run written by synthoseis-kit run";
   }
   try {

@@ -8,6 +8,7 @@
 #include "base/version.h"
 #include "kit/files/quoting.h"
 #include "kit/files/units.h"
+#include "kit/run/json_values.h"
 #include "kit/run/sha256.h"
 #include "kit/run/text_fields.h"
 
@@ -455,8 +456,8 @@ std::string check_json_problem(const std::string& text, const std::string& finge
                       sha256_hex(text.substr(0, at) + "}") == text.substr(at + 9, 64);
   if (!sealed) return "it is not the file a check wrote (changed after it, cut short, or of an earlier version)";
   const json j = json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object() || j.value("format", "") != kCheckFormat ||
-      j.value("format_version", 0) != kCheckFormatVersion) {
+  if (j.is_discarded() || !j.is_object() || text_value(j, "format") != kCheckFormat ||
+      !j.contains("format_version") || j["format_version"] != kCheckFormatVersion) {
     return "it is not a check of this version";
   }
   if (const std::string problem = shape_problem(j); !problem.empty()) return problem;

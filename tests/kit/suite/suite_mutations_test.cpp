@@ -123,6 +123,12 @@ std::vector<Mutation> mutations() {
          });
        },
        true},
+      {"run.json: its format a number",
+       [](const fs::path& s) {
+         edit(member_folder(s, 2) / "run.json",
+              [](std::string j) { return replaced(j, "\"format\": \"synthoseis-kit run\"", "\"format\": 1"); });
+       },
+       true},
       {"an export's digit",
        [](const fs::path& s) {
          edit(member_folder(s, 2) / "member-0002.AT2", [](std::string t) {
@@ -190,6 +196,14 @@ std::vector<Mutation> mutations() {
            j["members"][0] = nlohmann::json::array({1.0});
            j["target"] = nlohmann::json::array();
            j["set_names"] = nlohmann::json::array();
+         });
+       },
+       false, true},
+      {"last.json: its format and version of other types",
+       [](const fs::path& s) {
+         edit_json(s / "check" / "last.json", [](nlohmann::json& j) {
+           j["format"] = 3;
+           j["format_version"] = "1";
          });
        },
        false, true},
