@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/files/export.h"
+#include "kit/files/own_files.h"
 #include "kit/files/quoting.h"
 #include "kit/kit_runs.h"
 
@@ -157,6 +158,14 @@ TEST(HostileNames, RunExportPageAndSuiteKeepEveryNameAsData) {
     EXPECT_EQ(suite_page.status, 0) << suite_page.err;
     EXPECT_EQ(tcl_values_file(suite / "members" / "member-0000" / "member-0000.tcl", scratch),
               (fs::canonical(suite / "members" / "member-0000") / "member-0000.acc.txt").string());
+    // The suite exported: the set's OpenSees file names the suite folder in
+    // a comment tclsh reads as one; the manifest opens with its header row.
+    const fs::path delivered = scratch / "delivered" / c.name;
+    const Outcome suite_export = kit("suite export " + quoted(suite) + " --to " + quoted(delivered), scratch);
+    EXPECT_EQ(suite_export.status, 0) << suite_export.err;
+    EXPECT_EQ(tcl_values_file(delivered / "set-00.tcl", scratch), (fs::canonical(delivered) / "set-00.acc.txt").string());
+    const std::string manifest = read_file(delivered / sk::kManifestName);
+    EXPECT_EQ(manifest.find(std::string(sk::kManifestHeader) + "\n"), 0u) << manifest;
 
     // Job scripts: a name sbatch cannot carry in a directive is refused in
     // one line, before anything is written.
