@@ -140,11 +140,8 @@ int run_suite_export(const fs::path& root, const fs::path& to, const std::vector
   const SuiteLock lock(root, SuiteLock::Mode::shared);
   const SuiteFolder folder(root);
   SuiteDescription suite;
-  std::string reason = folder.load(suite);
-  if (!reason.empty()) {
-    err << command << root.string() << ": " << reason << "\n";
-    return kExitUnusable;
-  }
+  if (!folder.load_for(command, suite, err)) return kExitUnusable;
+  std::string reason;
   if (!(first_tag >= 1 && first_tag <= 2147483647LL - suite.components)) {
     err << command << "--first-tag must be a whole number from 1 to " << 2147483647LL - suite.components << "\n";
     return kExitUnusable;

@@ -378,6 +378,13 @@ std::string SuiteFolder::member_name(std::int64_t index) const {
 
 fs::path SuiteFolder::member_folder(std::int64_t index) const { return root_ / "members" / member_name(index); }
 
+bool SuiteFolder::load_for(const std::string& command, SuiteDescription& suite, std::ostream& err) const {
+  const std::string reason = load(suite);
+  if (reason.empty()) return true;
+  err << command << root_.string() << ": " << reason << "\n";
+  return false;
+}
+
 std::string SuiteFolder::member_stem(std::int64_t index) const {
   std::string stem = member_name(index);
   std::replace(stem.begin(), stem.end(), '/', '-');

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,6 +136,9 @@ class SuiteFolder {
   std::string create_or_extend(const SuiteDescription& suite, bool* system_failure = nullptr) const;
   // Reads the suite's description; "" or the reason.
   std::string load(SuiteDescription& suite) const;
+  // The same for a command: false after the reason, in one line on `err`
+  // after `command` ("synthoseis-kit suite scale: ") and the folder.
+  bool load_for(const std::string& command, SuiteDescription& suite, std::ostream& err) const;
 
   // "member-0003" for a suite of single motions; "member-0003/h2" for the
   // second horizontal of set 3.

@@ -363,11 +363,7 @@ int run_one_member(const fs::path& root, std::int64_t index, std::ostream& out, 
   const std::string command = "synthoseis-kit suite member: ";
   const SuiteFolder folder(root);
   SuiteDescription suite;
-  const std::string reason = folder.load(suite);
-  if (!reason.empty()) {
-    err << command << root.string() << ": " << reason << "\n";
-    return kUnusable;
-  }
+  if (!folder.load_for(command, suite, err)) return kUnusable;
   if (index < 0 || index >= suite.runs()) {
     err << command << "index " << index << " is not a member of the suite (0 .. " << suite.runs() - 1 << ")\n";
     return kUnusable;

@@ -122,11 +122,8 @@ int scale_locked(const fs::path& root, double factor, std::ostream& out, std::os
   const std::string command = "synthoseis-kit suite scale: ";
   const SuiteFolder folder(root);
   SuiteDescription suite;
-  std::string reason = folder.load(suite);
-  if (!reason.empty()) {
-    err << command << root.string() << ": " << reason << "\n";
-    return kExitUnusable;
-  }
+  if (!folder.load_for(command, suite, err)) return kExitUnusable;
+  std::string reason;
   const fs::path journal = journal_of(folder);
   std::string failure = write_journal(journal, journal_text(factor, kWriting, {}));
   std::vector<std::pair<std::string, std::string>> renames;
