@@ -374,7 +374,8 @@ TEST_F(SuiteFaults, AFullDiskEndsEachCommandWithStatusOneAndTheWorkResumes) {
   EXPECT_EQ(one_factor(suite, 6), "");
   EXPECT_EQ(leftovers(suite), std::vector<std::string>{});
 
-  // An export, a page, a deck: refused by the disk, nothing written.
+  // An export, a suite's export, a page, a deck: refused by the disk,
+  // nothing written.
   disk.fill(0);
   struct Case {
     std::string command;
@@ -382,6 +383,7 @@ TEST_F(SuiteFaults, AFullDiskEndsEachCommandWithStatusOneAndTheWorkResumes) {
   } cases[] = {
       {"export " + quoted(member_folder(suite, 0)) + " --to " + quoted(scratch_ / "disk" / "export"),
        scratch_ / "disk" / "export"},
+      {"suite export " + quoted(suite) + " --to " + quoted(scratch_ / "disk" / "delivered"), scratch_ / "disk" / "delivered"},
       {"page " + quoted(suite) + " -o " + quoted(scratch_ / "disk" / "page.html"), scratch_ / "disk" / "page.html"},
       {"page " + quoted(member_folder(suite, 0)) + " -o " + quoted(scratch_ / "disk" / "member.html"),
        scratch_ / "disk" / "member.html"},
