@@ -267,8 +267,8 @@ class Refusals(unittest.TestCase):
         acc = np.sin(np.arange(500) * 0.1)
         periods = np.geomspace(0.05, 2.0, 20)
         cases = [
-            ("ten periods", lambda: synthoseis.response_spectrum(acc, 0.01, periods[:10]),
-             r"ERROR \(SPECT\): NUM_PERIODS_SPECT MUST BE > 10"),
+            ("no period", lambda: synthoseis.response_spectrum(acc, 0.01, []), "at least one period"),
+            ("a record of one sample", lambda: synthoseis.intensity_measures([2.5], 0.01, 9.81), "one sample"),
             ("zero time step", lambda: synthoseis.response_spectrum(acc, 0.0, periods), "dt"),
             ("damping of 1", lambda: synthoseis.response_spectrum(acc, 0.01, periods, 1.0), "damping"),
             ("negative period", lambda: synthoseis.response_spectrum(acc, 0.01, -periods), "periods"),

@@ -190,7 +190,7 @@ int run_export(const std::vector<std::string>& inputs, const std::string& folder
   return warnings.empty() ? kExitDone : kExitWarnings;
 }
 
-int run_spectra(const std::vector<std::string>& inputs, int per_decade, int count,
+int run_spectra(const std::vector<std::string>& inputs, int per_decade, int count, const std::vector<double>& periods,
                 const std::vector<double>& damping, const std::string& output, std::ostream& out,
                 std::ostream& err) {
   FinishedRun run;
@@ -209,8 +209,8 @@ int run_spectra(const std::vector<std::string>& inputs, int per_decade, int coun
       return kExitUnusable;
     }
   }
-  const auto periods = fine_periods(run.deck.deck, per_decade, count);
-  const std::string csv = spectra_csv(run, fine_spectra(run, periods, ratios));
+  const std::vector<double> grid = periods.empty() ? fine_periods(run.deck.deck, per_decade, count) : periods;
+  const std::string csv = spectra_csv(run, fine_spectra(run, grid, ratios));
   if (output.empty()) {
     out << csv;
     return kExitDone;

@@ -37,8 +37,9 @@ int run_export(const std::vector<std::string>& inputs, const std::string& folder
                const std::vector<std::string>& formats, const std::string& name, std::ostream& out,
                std::ostream& err);
 
-// count > 0 asks for exactly that many periods instead of per_decade.
-int run_spectra(const std::vector<std::string>& inputs, int per_decade, int count,
+// count > 0 asks for exactly that many periods instead of per_decade;
+// `periods`, when not empty, are the periods.
+int run_spectra(const std::vector<std::string>& inputs, int per_decade, int count, const std::vector<double>& periods,
                 const std::vector<double>& damping, const std::string& output, std::ostream& out,
                 std::ostream& err);
 

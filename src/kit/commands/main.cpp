@@ -11,6 +11,7 @@
 #include "base/version.h"
 #include "kit/commands/command_line.h"
 #include "kit/commands/commands.h"
+#include "kit/commands/record_commands.h"
 #include "kit/commands/suite_cli.h"
 #include "kit/commands/target_command.h"
 #include "kit/files/export.h"
@@ -72,15 +73,72 @@ int companion(int argc, char** argv) {
   exporter->add_option("--name", name, "file-name stem (default: the deck's file name)");
   exporter->callback([&] { status = run_export(inputs, folder, formats, name, std::cout, std::cerr); });
 
-  auto* spectra = app.add_subcommand("spectra", "Response spectra of the final motion on a fine period grid, as CSV")
-                      ->footer("Example:\n  synthoseis-kit spectra site-run --per-decade 200 --damping 0.05 0.02 > fine.csv\n"
-                               "Exit status: 0 written, 1 the file could not be written, 2 refused.");
-  spectra->add_option("INPUT", inputs, kInputHelp)->required()->expected(1, 2);
-  spectra->add_option("--per-decade", per_decade, "periods per decade (default 100)")->check(CLI::Range(1, 100000));
-  spectra->add_option("--periods", count, "exactly this many periods instead (at least 11)")->check(CLI::Range(11, 1000000));
-  spectra->add_option("--damping", damping, "damping ratios (default: the deck's)");
+  // The reader's options of the commands on records.
+  RecordOptions record;
+  double record_dt = 0;
+  auto add_record_options = [&](CLI::App* command) {
+    CLI::Option* dt = command->add_option("--dt", record_dt, "time step [s] of a record that does not state its own");
+    command->add_option("--unit", record.unit, "acceleration unit of a record that does not state one: g, m/s2, cm/s2, "
+                                               "mm/s2, ft/s2, in/s2");
+    command->add_option("--format", record.format, "the record's format, when its name and content cannot tell: at2, smc, "
+                                                   "bbp, plain, csv, json");
+    command->add_option("--component", record.component, "the one component of a file of several, by name or number");
+    return dt;
+  };
+  std::string periods_text;
+
+  auto* spectra = app.add_subcommand("spectra", "Response spectra of a run's final motion, or of recorded motions, as CSV")
+                      ->footer("Examples:\n  synthoseis-kit spectra site-run --per-decade 200 --damping 0.05,0.02 > fine.csv\n"
+                               "  synthoseis-kit spectra RSN175_IMPVALL.H_H-E12140.AT2 RSN175_IMPVALL.H_H-E12230.AT2 -o pair.csv\n"
+                               "  synthoseis-kit spectra KNG007_EW_Y.txt --periods 0.1,0.2,0.5,1 --damping 0.05\n"
+                               "Records (one to three components: two horizontals and a vertical) give each component's\n"
+                               "PSA and PSV and, for two or three, the pair spectra of the first two: GM, SRSS, RotD50 and\n"
+                               "RotD100. A record's values are in its own unit; velocities in the length unit it is per\n"
+                               "second squared of, m/s for a record in g (1 g = 9.80665 m/s2, standard gravity).\n"
+                               "Exit status: 0 written, 1 the file could not be written or SPECT warned, 2 refused.");
+  spectra->add_option("INPUT", inputs, std::string(kInputHelp) + "; or one to three record files")->required()->expected(1, 3);
+  spectra->add_option("--per-decade", per_decade, "periods per decade (default 100; records: over 0.01-10 s)")
+      ->check(CLI::Range(1, 100000));
+  spectra->add_option("--periods", periods_text,
+                      "the periods T1,T2,... [s]; or a count N (a whole number, at least 11) spaced evenly in the logarithm");
+  spectra->add_option("--damping", damping, "damping ratios Z1,Z2,... (default: the deck's; records: 0.05)")->delimiter(',');
   spectra->add_option("-o,--output", output, "CSV file (default: standard output)");
-  spectra->callback([&] { status = run_spectra(inputs, per_decade, count, damping, output, std::cout, std::cerr); });
+  CLI::Option* spectra_dt = add_record_options(spectra);
+  spectra->callback([&] {
+    if (spectra_dt->count() > 0) record.dt = record_dt;
+    std::vector<double> listed;
+    const std::string reason = period_list(periods_text, listed, count);
+    if (!periods_text.empty() && !reason.empty()) {
+      std::cerr << "synthoseis-kit spectra: " << reason << "\n";
+      status = kExitUnusable;
+      return;
+    }
+    if (names_records(inputs, record)) {
+      status = run_record_spectra(inputs, record, per_decade, count, listed, damping, output, std::cout, std::cerr);
+      return;
+    }
+    if (inputs.size() > 2) {
+      std::cerr << "synthoseis-kit spectra: a run is one input, or a deck and its report; three inputs are records\n";
+      status = kExitUnusable;
+      return;
+    }
+    status = run_spectra(inputs, per_decade, count, listed, damping, output, std::cout, std::cerr);
+  });
+
+  auto* measures = app.add_subcommand("measures", "Peak values, intensities and durations of recorded motions, as CSV")
+                       ->footer("Example:\n  synthoseis-kit measures RSN175_IMPVALL.H_H-E12140.AT2 accel_ts.bbp --unit cm/s2\n"
+                                "One row per component: PGA, PGV, PGD, Arias intensity, CAV, Housner intensity, D5-75 and\n"
+                                "D5-95, by the routines the program measures its motions with, in the record's own units\n"
+                                "(a record in g: velocities and lengths in m/s and m, 1 g = 9.80665 m/s2).\n"
+                                "Exit status: 0 written, 1 the file could not be written or a routine warned, 2 refused.");
+  measures->add_option("RECORD", inputs, "record files")->required()->expected(1, -1);
+  measures->add_option("--damping", damping, "damping ratio of the Housner intensity's spectrum (default 0.05)");
+  measures->add_option("-o,--output", output, "CSV file (default: standard output)");
+  CLI::Option* measures_dt = add_record_options(measures);
+  measures->callback([&] {
+    if (measures_dt->count() > 0) record.dt = record_dt;
+    status = run_measures(inputs, record, damping, output, std::cout, std::cerr);
+  });
 
   auto* page = app.add_subcommand("page", "One self-contained HTML page with the run's summary and plots, or a suite's")
                    ->footer("Examples:\n  synthoseis-kit page site-run -o site.html\n"

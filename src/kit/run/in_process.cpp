@@ -9,6 +9,7 @@
 #include "driver/run_driver.h"
 #include "driver/run_end.h"
 #include "driver/run_state.h"
+#include "kit/run/interruption.h"
 #include "kit/run/run_state_views.h"
 #include "kit/run/text_fields.h"
 #include "report/report_stream.h"
@@ -75,6 +76,8 @@ FinishedRun run_in_process(std::string deck_name, std::string deck_text) {
   std::string written;  // the report, section by section
   bool prepared = false;
   RunEnding ending;
+  // A run asked to stop ends at the next flush point of its report.
+  report.set_flush_hook(check_interruption);
   {
     ReportRedirect redirect(report);
     std::istringstream input(run.deck_text);

@@ -356,6 +356,27 @@ Record read_record_file(const std::filesystem::path& path, const ReadOptions& op
   return read_record(content, name, options, refusal);
 }
 
+std::string read_options(const OptionTexts& given, ReadOptions& options) {
+  if (given.dt) {
+    if (!(*given.dt > 0 && std::isfinite(*given.dt))) {
+      return "dt must be a positive time step in seconds, not " + detail::number_text(*given.dt);
+    }
+    options.dt = given.dt;
+  }
+  if (!given.unit.empty()) {
+    options.unit = acceleration_unit(given.unit);
+    if (!options.unit) {
+      return "unit \"" + given.unit + "\" is not a unit of acceleration (" + known_unit_names() + ")";
+    }
+  }
+  if (!given.format.empty()) {
+    options.format = format_by_name(given.format);
+    if (!options.format) return "format \"" + given.format + "\" is none of " + format_names();
+  }
+  options.component = given.component;
+  return "";
+}
+
 std::string capacity_refusal(const Record& record) {
   const std::size_t samples = record.samples_per_component();
   if (samples <= static_cast<std::size_t>(MAX_ACC_PTS)) return "";

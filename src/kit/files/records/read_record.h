@@ -50,6 +50,16 @@ struct ReadOptions {
   double time_tolerance = 1e-6;
 };
 
+// The options as a command line or Python gives them, as texts: "" or
+// absent when not given.
+struct OptionTexts {
+  std::optional<double> dt;
+  std::string unit, format, component;
+};
+// The texts checked into `options`: "" or the reason, beginning with the
+// option's name ("unit \"x\" is not a unit of acceleration ...").
+std::string read_options(const OptionTexts& given, ReadOptions& options);
+
 // The largest record file read: 64 MiB. A record of 1,000,000 samples, ten
 // times a run's capacity, is 16 MB as an AT2 and 30 MB as two columns.
 inline constexpr std::uintmax_t kLargestRecordFile = 64ull << 20;
