@@ -132,7 +132,7 @@ int companion(int argc, char** argv) {
                                 "(a record in g: velocities and lengths in m/s and m, 1 g = 9.80665 m/s2).\n"
                                 "Exit status: 0 written, 1 the file could not be written or a routine warned, 2 refused.");
   measures->add_option("RECORD", inputs, "record files")->required()->expected(1, -1);
-  measures->add_option("--damping", damping, "damping ratio of the Housner intensity's spectrum (default 0.05)");
+  measures->add_option("--damping", damping, "damping ratio of the Housner intensity's spectrum (default 0.05)")->delimiter(',');
   measures->add_option("-o,--output", output, "CSV file (default: standard output)");
   CLI::Option* measures_dt = add_record_options(measures);
   measures->callback([&] {
