@@ -27,6 +27,7 @@
 #include "base/version.h"
 #include "kit/files/export.h"
 #include "kit/files/output_files.h"
+#include "kit/files/record_motion.h"
 #include "kit/files/record_tables.h"
 #include "kit/files/records/read_record.h"
 #include "kit/files/spectra.h"
@@ -36,6 +37,7 @@
 #include "kit/run/interruption.h"
 #include "kit/run/library_calls.h"
 #include "kit/run/motion_measures.h"
+#include "kit/run/record_run.h"
 #include "kit/run/text_fields.h"
 #include "kit/target/target_deck.h"
 
@@ -509,6 +511,76 @@ std::shared_ptr<PairSpectra> pair_spectra(const DoubleArray& acc1, const DoubleA
   return made;
 }
 
+std::shared_ptr<Run> match(py::object record_argument, py::object target, std::optional<std::string> component,
+                           std::optional<std::string> name) {
+  kit::records::Record record;
+  if (py::isinstance<Record>(record_argument)) {
+    record = record_argument.cast<const Record&>().record;
+  } else {
+    record = read_record(record_argument, std::nullopt, std::nullopt, std::nullopt, std::nullopt)->record;
+  }
+  if (component) {
+    kit::records::Record kept = record;
+    kept.components.clear();
+    for (std::size_t i = 0; i < record.components.size(); ++i) {
+      if (record.components[i].name == *component || std::to_string(i + 1) == *component) {
+        kept.components.push_back(record.components[i]);
+        kept.provenance.component = record.components[i].name;
+      }
+    }
+    if (kept.components.empty()) throw py::value_error("the record has no component \"" + *component + "\"");
+    record = std::move(kept);
+  }
+  std::string file_name;
+  std::string deck_text = text_argument(target, "target", &file_name);
+  const std::string deck_name = name ? *name : (file_name.empty() ? std::string("deck") : file_name);
+  std::string refusal;
+  std::shared_ptr<Run> made = interruptible([&]() -> std::shared_ptr<Run> {
+    const kit::PreparedDeck deck = kit::prepare_deck(deck_text);
+    kit::RecordedMotion motion;
+    refusal = deck.status == kit::PreparedDeck::Status::ready ? kit::recorded_motion(record, deck, motion)
+                                                              : "the deck does not run: " + deck.message;
+    if (!refusal.empty()) return nullptr;
+    kit::FinishedRun run;
+    refusal = kit::run_of_record(deck_name, deck_text, motion, kit::RecordUse::match, run);
+    if (!refusal.empty()) return nullptr;
+    return make_run(std::move(run));
+  });
+  if (!refusal.empty()) throw py::value_error(refusal);
+  warn(made->run.warnings, 2);
+  return made;
+}
+
+py::object record_dict(const kit::FinishedRun& run) {
+  if (!run.record) return py::none();
+  const kit::RecordSeed& r = *run.record;
+  const kit::RecordOrigin& o = r.origin;
+  py::dict d;
+  d["file"] = o.file;
+  d["format"] = o.format;
+  d["name"] = python_text(o.name);
+  d["event"] = python_text(o.event);
+  d["date"] = python_text(o.date);
+  d["station"] = python_text(o.station);
+  d["component"] = python_text(o.component);
+  d["unit"] = o.unit;
+  d["unit_factor"] = o.unit_factor;
+  d["conversion"] = o.conversion;
+  d["notes"] = o.notes;
+  d["matched"] = r.matched;
+  d["target_deck"] = r.target_deck_name;
+  d["target_deck_sha256"] = r.target_deck_sha256;
+  d["scale_factor"] = r.scale_factor;
+  d["t_rms"] = r.t_rms;
+  d["seed_measures"] = measure_dict(r.measures, false);
+  py::list changes;
+  for (const kit::MeasureChange& change : kit::change_table(run)) {
+    changes.append(py::make_tuple(change.name, change.seed, change.matched, change.percent));
+  }
+  d["changes"] = changes;
+  return d;
+}
+
 // A keyword's value as the companion's command line would give it: flags
 // true or false, numbers in their shortest exact form, paths as text.
 std::string option_text(py::handle value) {
@@ -575,6 +647,7 @@ spectrum, computed by the program's own routines.
     read_record(path)             a recorded motion from its file (AT2, SMC, .bbp, columns, CSV)
     response_spectrum(acc, dt, periods, damping)
     pair_spectra(acc1, acc2, dt, periods, damping)   GM, SRSS, RotD50, RotD100
+    match(record, target)         a record matched to a deck's target; returns a Run
     intensity_measures(acc, dt, gravity)
 
 Lengths are in the deck's unit, times and periods in seconds.)doc";
@@ -665,6 +738,18 @@ read-only views (copy them to change them).)doc")
       .def_property_readonly("measures",
                              [](const Run& r) { return r.run.has_motion ? measure_dict(r.run.measures, true) : py::dict(); },
                              measures_doc.c_str())
+      .def_property_readonly("record", [](const Run& r) { return record_dict(r.run); },
+                             "For a recorded motion (synthoseis.match): where it came from, how it became the deck's "
+                             "unit, the seed's scale factor, T_RMS and measures, and what matching changed, as "
+                             "(measure, seed, matched, percent) in `changes`; None for a run of a deck.")
+      .def_property_readonly("seed_acceleration",
+                             [](py::object self) {
+                               const Run& r = self.cast<Run&>();
+                               static const std::vector<double> none;
+                               return view(r.run.record ? r.run.record->acceleration : none, self);
+                             },
+                             "A matched record's seed [unit/s2]: the record baseline-corrected and scaled to the "
+                             "target (empty for a run of a deck).")
       .def_property_readonly("deck_name", [](const Run& r) { return r.run.deck_name; })
       .def_property_readonly("deck_text", [](const Run& r) { return python_text(r.run.deck_text); })
       .def_property_readonly("deck_sha256", [](const Run& r) { return r.run.deck_sha256; },
@@ -742,6 +827,18 @@ names from name (default the deck's file name without its suffix). The
 files appear all or none. Returns their paths. A run without a motion
 raises ValueError; a failed write, OSError; what the companion warns
 about, a UserWarning.)doc");
+  m.def("match", &match, py::arg("record"), py::arg("target"), py::arg("component") = py::none(),
+        py::arg("name") = py::none(),
+        R"doc(Matches a recorded motion to a deck's target, as `synthoseis-kit match`
+does: the record (a Record, or a path read with read_record's defaults;
+`component` keeps one of a file of several), in the deck's unit, is
+baseline-corrected and scaled to the target in the least-squares sense,
+brought to the deck's PGA_TARGET by ADJUST_PGA and improved by the
+program's corrective wavelets (Phase 2). target: a deck (text, bytes, a
+path or a Target). Returns a Run like synthoseis.run's, with run.record
+and run.seed_acceleration; a record the deck cannot take (too long, too
+coarse a step for the target's shortest period, a unit that cannot
+become the deck's) raises ValueError with the reason. Ctrl-C stops it.)doc");
   m.def("response_spectrum", &response_spectrum, py::arg("acc"), py::arg("dt"), py::arg("periods"),
         py::arg("damping") = 0.05,
         R"doc(Response spectra of any acceleration record by the program's SPECT

@@ -59,6 +59,25 @@ int run_explain(const std::string& deck_path, std::ostream& out, std::ostream& e
   return explanation.verdict == Explanation::Verdict::warnings ? kExitWarnings : kExitDone;
 }
 
+std::vector<OutputFile> run_folder_files(const FinishedRun& run, const fs::path& folder, const std::string& stem,
+                                         const std::vector<std::string>& formats, bool page,
+                                         std::vector<std::string>& warnings) {
+  std::vector<OutputFile> files = {{folder / kReportFileName, run.report}};
+  if (motion_refusal(run).empty()) {
+    const ExportUnit unit = export_unit(run.deck.deck);
+    if (!unit.refusal.empty()) {
+      warnings.push_back(unit.refusal + "; no motion files were written");
+    } else {
+      for (OutputFile& file : export_files(run, folder, stem, formats, warnings)) files.push_back(std::move(file));
+      if (page) files.push_back({folder / (stem + ".html"), report_page(run)});
+    }
+  }
+  std::vector<std::string> names;
+  for (const OutputFile& file : files) names.push_back(file.path.filename().string());
+  files.push_back({folder / kRunFileName, run_json(run, names)});
+  return files;
+}
+
 int run_run(const RunCommand& command, std::ostream& out, std::ostream& err) {
   const std::string prefix = "synthoseis-kit run: ";
   std::string deck_text, reason;
@@ -75,23 +94,9 @@ int run_run(const RunCommand& command, std::ostream& out, std::ostream& err) {
   // The program's own words first, exactly as it writes them.
   err << run.standard_error;
 
-  std::vector<OutputFile> files = {{command.folder / kReportFileName, run.report}};
   std::vector<std::string> warnings;
-  if (motion_refusal(run).empty()) {
-    const ExportUnit unit = export_unit(run.deck.deck);
-    if (!unit.refusal.empty()) {
-      warnings.push_back(unit.refusal + "; no motion files were written");
-    } else {
-      const std::string stem = stem_of(command.name, command.deck_path);
-      for (OutputFile& file : export_files(run, command.folder, stem, command.formats, warnings)) {
-        files.push_back(std::move(file));
-      }
-      if (command.page) files.push_back({command.folder / (stem + ".html"), report_page(run)});
-    }
-  }
-  std::vector<std::string> names;
-  for (const OutputFile& file : files) names.push_back(file.path.filename().string());
-  files.push_back({command.folder / kRunFileName, run_json(run, names)});
+  std::vector<OutputFile> files = run_folder_files(run, command.folder, stem_of(command.name, command.deck_path),
+                                                   command.formats, command.page, warnings);
   for (const std::string& warning : warnings) err << prefix << "warning: " << warning << "\n";
   const std::string failure = write_all_or_nothing(files);
   if (!failure.empty()) {

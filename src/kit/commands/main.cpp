@@ -11,6 +11,7 @@
 #include "base/version.h"
 #include "kit/commands/command_line.h"
 #include "kit/commands/commands.h"
+#include "kit/commands/match_command.h"
 #include "kit/commands/record_commands.h"
 #include "kit/commands/suite_cli.h"
 #include "kit/commands/target_command.h"
@@ -138,6 +139,39 @@ int companion(int argc, char** argv) {
   measures->callback([&] {
     if (measures_dt->count() > 0) record.dt = record_dt;
     status = run_measures(inputs, record, damping, output, std::cout, std::cerr);
+  });
+
+  MatchCommand match_command;
+  double resample = 0;
+  auto* match = app.add_subcommand("match", "Match a recorded motion, or a set of two or three, to a deck's target")
+                    ->footer("Examples:\n  synthoseis-kit match RSN175_IMPVALL.H_H-E12140.AT2 --target site.deck --out e12140\n"
+                             "  synthoseis-kit match H1.AT2 H2.AT2 V.AT2 --target site.deck --vertical-target v.deck --out set\n"
+                             "The record, in the deck's unit, is baseline-corrected and scaled to the target (least\n"
+                             "squares): the seed. Brought to the deck's PGA_TARGET by ADJUST_PGA, it is improved by the\n"
+                             "program's corrective wavelets (Phase 2, the deck's states and sweeps) at the deck's\n"
+                             "periods. DIR is a run folder (report.txt, the motion files, the page, run.json); a set\n"
+                             "has DIR/h1, DIR/h2 (DIR/v) and DIR/pairs.csv. Prints the fit of seed and match and what\n"
+                             "matching changed.\n"
+                             "Exit status: 0 done, 1 done with warnings or a file not written, 2 refused.");
+  match->add_option("RECORD", match_command.records, "H1 [H2 [V]]: record files (or one file of several components)")
+      ->required()
+      ->expected(1, 3);
+  match->add_option("--target", match_command.deck_path, "deck of the target (as `target` writes it)")->required();
+  match->add_option("--vertical-target", match_command.vertical_deck_path, "deck of the vertical component's target");
+  match->add_option("--out", match_command.folder, "folder for the files (created when missing)")->required();
+  CLI::Option* match_resample =
+      match->add_option("--resample", resample, "resample the records to this time step [s] first (linear interpolation)");
+  match->add_option("--formats", match_command.formats, "at2 opensees two-column csv spectra json (default: all)")
+      ->check(CLI::IsMember(kExportFormats));
+  match->add_flag("--no-page", no_page, "write no page");
+  CLI::Option* match_dt = add_record_options(match);
+  match->callback([&] {
+    match_command.reading = record;
+    if (match_dt->count() > 0) match_command.reading.dt = record_dt;
+    if (match_resample->count() > 0) match_command.resample = resample;
+    if (match_command.formats.empty()) match_command.formats = kExportFormats;
+    match_command.page = !no_page;
+    status = run_match(match_command, std::cout, std::cerr);
   });
 
   auto* page = app.add_subcommand("page", "One self-contained HTML page with the run's summary and plots, or a suite's")

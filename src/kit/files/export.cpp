@@ -3,10 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "base/constants.h"
 #include "kit/files/provenance.h"
+#include "kit/files/quoting.h"
 #include "kit/files/spectra.h"
 #include "kit/files/units.h"
 #include "kit/run/text_fields.h"
@@ -47,10 +49,28 @@ std::string at2_file(const FinishedRun& run, bool& fits) {
   // Line 2 is "event, date, station, component": an artificial motion has
   // no recording date, so that field says so rather than carry a fake one.
   // Line 1 is free text: the title and where the numbers came from.
-  std::string out = title + " (" + run.made_by + ", deck SHA-256 " + run.deck_sha256 + ", " +
-                    (run.source == RunSource::in_process ? "full precision" : "from the report's printed digits") +
-                    (run.scale_factor != 1 ? ", scaled by " + exact_text(run.scale_factor) : std::string()) + ")\n";
-  out += event + ", artificial (no date), SYNTHOSEIS, H\n";
+  const std::string made = " (" + run.made_by + ", deck SHA-256 " + run.deck_sha256 + ", " +
+                           (run.full_precision() ? "full precision" : "from the report's printed digits") +
+                           (run.scale_factor != 1 ? ", scaled by " + exact_text(run.scale_factor) : std::string()) + ")";
+  std::string out;
+  if (run.record) {
+    // A recorded motion keeps the record's own line 2, which AT2 readers
+    // take its event, date, station and component from; line 1 says what
+    // was done to it. The reader of the record refused line breaks and
+    // controls in those fields, and counts a station's commas as its own.
+    const RecordOrigin& o = run.record->origin;
+    const std::string name = o.name.empty() ? std::filesystem::path(o.file).filename().string() : o.name;
+    out = name + (run.record->matched ? ", matched to " : ", as recorded, against ") + title + made + "\n";
+    std::string event_name = o.event.empty() ? std::filesystem::path(o.file).stem().string() : o.event;
+    for (char& c : event_name) {
+      if (c == ',') c = ' ';
+    }
+    out += event_name + ", " + (o.date.empty() ? "(no date)" : o.date) + ", " +
+           (o.station.empty() ? "(no station)" : o.station) + ", " + (o.component.empty() ? "H" : o.component) + "\n";
+  } else {
+    out = title + made + "\n";
+    out += event + ", artificial (no date), SYNTHOSEIS, H\n";
+  }
   out += "ACCELERATION TIME SERIES IN UNITS OF G\n";
   out += at2_count_line(run.samples(), run.time_step(), fits) + "\n";
   out.reserve(out.size() + run.samples() * 16);
@@ -119,7 +139,7 @@ std::string json_file(const FinishedRun& run, const std::string& unit) {
   event["made_by"] = run.made_by;
   event["deck"] = {{"file", run.deck_name}, {"sha256", run.deck_sha256}};
   event["source"] = source_name(run.source);
-  event["precision"] = run.source == RunSource::in_process ? "full" : "the report's printed digits";
+  event["precision"] = run.full_precision() ? "full" : "the report's printed digits";
   event["time_step"] = run.time_step();
   event["samples"] = run.samples();
   event["units"] = {{"time", "s"},
@@ -128,6 +148,15 @@ std::string json_file(const FinishedRun& run, const std::string& unit) {
                     {"displacement", unit}};
   event["gravity"] = run.gravity();
   event["scale_factor"] = run.scale_factor;
+  if (run.record) {
+    const RecordOrigin& o = run.record->origin;
+    event["record"] = {{"file", utf8_text(o.file)},         {"format", o.format},
+                       {"name", utf8_text(o.name)},         {"event", utf8_text(o.event)},
+                       {"date", utf8_text(o.date)},         {"station", utf8_text(o.station)},
+                       {"component", utf8_text(o.component)}, {"unit", o.unit},
+                       {"conversion", o.conversion},        {"matched", run.record->matched},
+                       {"seed_scale_factor", run.record->scale_factor}};
+  }
   // The three series are written straight into the text, each value in the
   // shortest form that reads back exactly: a JSON tree of 300,000 numbers
   // would cost more memory than the whole report.
