@@ -474,6 +474,33 @@ class Records(unittest.TestCase):
         self.assertAlmostEqual(tiny.psa[0][0], tiny.psa[0][2], delta=1e-14)
         self.assertAlmostEqual(tiny.sv[0][0], tiny.psa[0][0] * 1e-4 / (2 * math.pi), delta=1e-18)
 
+    def test_match_is_the_commands_and_says_what_it_changed(self):
+        deck = small_deck().replace("0\n0 0.1\n", "0\n1 0.5\n").replace("periods\n0.05 2.0", "periods\n0.05 3.0")
+        deck = deck.replace("2.0 2.0\n", "3.0 2.0\n")
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="synthoseis-python-"))
+        self.addCleanup(shutil.rmtree, folder)
+        (folder / "site.deck").write_text(deck)
+        record = synthoseis.read_record(RECORDS / "A-CAT090.AT2.smc")
+        run = synthoseis.match(record, folder / "site.deck")
+        done = run_program([KIT, "match", str(RECORDS / "A-CAT090.AT2.smc"), "--target", str(folder / "site.deck"),
+                            "--out", str(folder / "out"), "--formats", "json"])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(run.report, (folder / "out" / "report.txt").read_text())
+        kit_run = exact_json((folder / "out" / "run.json").read_text())
+        self.assertEqual(bits(run.acceleration), bits(kit_run["acceleration"]))
+        self.assertEqual(bits(run.seed_acceleration), bits(kit_run["seed_acceleration"]))
+        self.assertEqual(run.source, "recorded motion")
+        self.assertEqual((run.record["unit"], run.record["unit_factor"], run.record["matched"]), ("cm/s2", 0.01, True))
+        self.assertEqual([change[0] for change in run.record["changes"]],
+                         ["PGA", "PGV", "PGD", "Arias", "CAV", "D5-75", "D5-95", "end velocity", "end displacement"])
+        self.assertLessEqual(run.measures["PGA"], 3.0)
+        self.assertIsNone(synthoseis.run(small_deck()).record)
+        with self.assertRaisesRegex(ValueError, "coarser than the target's shortest period"):
+            synthoseis.match(RECORDS / "KNG007_EW_Y.txt", small_deck().replace("0.05 2.0", "0.02 2.0")
+                             .replace("0.05 8.0", "0.02 8.0"))
+        with self.assertRaisesRegex(ValueError, "no component"):
+            synthoseis.match(record, deck, component="EW")
+
     def test_ctrl_c_interrupts_a_long_call(self):
         record = synthoseis.read_record(RECORDS / "RSN175_IMPVALL.H_H-E12140.AT2").acceleration
         long_record = np.tile(record, 12)
