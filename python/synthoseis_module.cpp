@@ -349,7 +349,7 @@ std::vector<std::string> export_run(const Run& value, py::object folder_argument
   std::string refusal = kit::motion_refusal(run);
   if (refusal.empty()) refusal = kit::export_unit(run.deck.deck).refusal;
   if (!refusal.empty()) throw py::value_error(refusal);
-  const std::string stem = kit::safe_stem(name ? *name : fs::path(run.deck_name).stem().string());
+  const std::string stem = name ? kit::safe_stem(*name) : kit::run_stem(run);
 
   std::vector<std::string> warnings, paths;
   std::string failure;

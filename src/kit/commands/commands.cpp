@@ -59,25 +59,6 @@ int run_explain(const std::string& deck_path, std::ostream& out, std::ostream& e
   return explanation.verdict == Explanation::Verdict::warnings ? kExitWarnings : kExitDone;
 }
 
-std::vector<OutputFile> run_folder_files(const FinishedRun& run, const fs::path& folder, const std::string& stem,
-                                         const std::vector<std::string>& formats, bool page,
-                                         std::vector<std::string>& warnings) {
-  std::vector<OutputFile> files = {{folder / kReportFileName, run.report}};
-  if (motion_refusal(run).empty()) {
-    const ExportUnit unit = export_unit(run.deck.deck);
-    if (!unit.refusal.empty()) {
-      warnings.push_back(unit.refusal + "; no motion files were written");
-    } else {
-      for (OutputFile& file : export_files(run, folder, stem, formats, warnings)) files.push_back(std::move(file));
-      if (page) files.push_back({folder / (stem + ".html"), report_page(run)});
-    }
-  }
-  std::vector<std::string> names;
-  for (const OutputFile& file : files) names.push_back(file.path.filename().string());
-  files.push_back({folder / kRunFileName, run_json(run, names)});
-  return files;
-}
-
 int run_run(const RunCommand& command, std::ostream& out, std::ostream& err) {
   const std::string prefix = "synthoseis-kit run: ";
   std::string deck_text, reason;
@@ -184,7 +165,7 @@ int run_export(const std::vector<std::string>& inputs, const std::string& folder
     return kExitUnusable;
   }
   std::vector<std::string> warnings;
-  const auto files = export_files(run, folder, stem_of(name, run.deck_name), formats, warnings);
+  const auto files = export_files(run, folder, name.empty() ? run_stem(run) : safe_stem(name), formats, warnings);
   const std::string failure = write_all_or_nothing(files);
   if (!failure.empty()) {
     err << "synthoseis-kit export: " << failure << "\n";

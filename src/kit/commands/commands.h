@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/files/output_files.h"
+#include "kit/files/run_folder.h"
 #include "kit/run/finished_run.h"
 
 namespace synthoseis::kit {
@@ -27,12 +27,6 @@ struct RunCommand {
   bool page = true;
 };
 int run_run(const RunCommand& command, std::ostream& out, std::ostream& err);
-
-// The files of a run folder: the report, the exports of `formats` named
-// after `stem`, the page, and run.json naming them all.
-std::vector<OutputFile> run_folder_files(const FinishedRun& run, const std::filesystem::path& folder,
-                                         const std::string& stem, const std::vector<std::string>& formats, bool page,
-                                         std::vector<std::string>& warnings);
 
 // The run a command works on, from its words on the command line: a folder
 // written by `run`; a deck, run in this process; or a deck and the report

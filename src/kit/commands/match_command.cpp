@@ -97,7 +97,9 @@ int run_match(const MatchCommand& command, std::ostream& out, std::ostream& err)
   std::vector<const PreparedDeck*> decks = {&deck, &deck};
   if (!command.vertical_deck_path.empty()) decks.push_back(&vertical);
   RecordSet set;
-  reason = record_set(command.records, options, command.resample, decks, set);
+  std::vector<RecordFile> record_files;
+  for (const std::string& path : command.records) record_files.push_back({path, ""});
+  reason = record_set(record_files, options, command.resample, decks, set);
   if (!reason.empty()) return refuse(reason);
   const std::size_t count = set.components.size();
   if (count == 3 && command.vertical_deck_path.empty()) {
@@ -125,8 +127,7 @@ int run_match(const MatchCommand& command, std::ostream& out, std::ostream& err)
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return refuse("cannot create " + folder.string() + ": " + error.message());
-    const std::string stem = safe_stem(fs::path(set.components[c].origin.file).stem().string() + "-matched");
-    for (OutputFile& file : run_folder_files(runs[c], folder, stem, command.formats, command.page, warnings)) {
+    for (OutputFile& file : run_folder_files(runs[c], folder, run_stem(runs[c]), command.formats, command.page, warnings)) {
       files.push_back(std::move(file));
     }
   }

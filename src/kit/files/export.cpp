@@ -180,6 +180,14 @@ std::string json_file(const FinishedRun& run, const std::string& unit) {
 
 }  // namespace
 
+std::string run_stem(const FinishedRun& run) {
+  if (run.record) {
+    return safe_stem(std::filesystem::path(run.record->origin.file).stem().string() +
+                     (run.record->matched ? "-matched" : ""));
+  }
+  return safe_stem(std::filesystem::path(run.deck_name).stem().string());
+}
+
 std::string at2_count_line(std::size_t samples, double dt, bool& fits) {
   const std::string step = exact_text(dt);
   fits = step.size() <= 8;

@@ -56,12 +56,15 @@ std::string recorded_motion(const records::Record& record, const PreparedDeck& d
   return "";
 }
 
-std::string record_set(const std::vector<std::string>& files, const records::ReadOptions& options,
+std::string record_set(const std::vector<RecordFile>& files, const records::ReadOptions& options,
                        std::optional<double> resample, const std::vector<const PreparedDeck*>& decks, RecordSet& set) {
   std::vector<records::Record> components;
-  for (const std::string& file : files) {
+  for (const RecordFile& one_file : files) {
+    const std::string& file = one_file.path;
+    records::ReadOptions file_options = options;
+    if (!one_file.component.empty()) file_options.component = one_file.component;
     std::string refusal;
-    records::Record record = records::read_record_file(file, options, refusal);
+    records::Record record = records::read_record_file(file, file_options, refusal);
     if (!refusal.empty()) return refusal;
     if (resample) {
       record = records::resample_record(record, *resample, refusal);

@@ -19,9 +19,16 @@ namespace synthoseis::kit {
 // files written from the run may hold (a control character).
 std::string recorded_motion(const records::Record& record, const PreparedDeck& deck, RecordedMotion& motion);
 
+// A file of a set, and the one component of it to keep ("": as the
+// options say).
+struct RecordFile {
+  std::string path;
+  std::string component;
+};
+
 // One set of recorded components (H1, H2 and V, or one alone) as runs take
 // them: every component of the files in their order (a file of several
-// gives them all unless options.component keeps one), resampled to
+// gives them all unless its component or options.component keeps one), resampled to
 // `resample` when given, in the unit of its deck (decks[c], the last one
 // for the components after it), of one time step, and of one length: zeros
 // after a shorter component's end, the ground at rest, each such padding
@@ -30,7 +37,7 @@ struct RecordSet {
   std::vector<RecordedMotion> components;
   std::vector<std::string> notes;
 };
-std::string record_set(const std::vector<std::string>& files, const records::ReadOptions& options,
+std::string record_set(const std::vector<RecordFile>& files, const records::ReadOptions& options,
                        std::optional<double> resample, const std::vector<const PreparedDeck*>& decks, RecordSet& set);
 
 }  // namespace synthoseis::kit

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/version.h"
+#include "kit/files/quoting.h"
 #include "kit/files/units.h"
 #include "kit/run/text_fields.h"
 
@@ -130,13 +131,19 @@ std::string records_csv(const SuiteCheck& check) {
   for (const Measure& measure : measure_table()) {
     if (measure.in_records) csv << ',' << measure.key << ' ' << unit_label(check.unit, measure.unit);
   }
-  csv << ",scale factor,files\n";
+  csv << ",scale factor,files";
+  // A suite of records names each record's source.
+  const bool recorded = !check.record_kind.empty();
+  if (recorded) csv << ",record";
+  csv << "\n";
   for (const RecordRow& row : check.records) {
     csv << row.set << ',' << row.component << ',' << row.seed_given << ',' << row.seed_kept;
     for (const Measure& measure : measure_table()) {
       if (measure.in_records) csv << ',' << exact_text(row.measures.*measure.value);
     }
-    csv << ',' << exact_text(row.scale_factor) << ',' << row.files << "\n";
+    csv << ',' << exact_text(row.scale_factor) << ',' << row.files;
+    if (recorded) csv << ',' << csv_field(row.source);
+    csv << "\n";
   }
   return csv.str();
 }
@@ -197,6 +204,7 @@ std::string check_json(const SuiteCheck& check) {
   j["fingerprint"] = check.fingerprint;
   j["components"] = check.components;
   j["scale_factor"] = check.scale_factor;
+  if (!check.record_kind.empty()) j["record_kind"] = check.record_kind;
   j["t1"] = check.rule.t1;
   j["band"] = {check.rule.band_from, check.rule.band_to};
   j["has_band"] = has_band(n);
@@ -235,6 +243,7 @@ std::string check_json(const SuiteCheck& check) {
                              {"seed_kept", row.seed_kept},
                              {"scale_factor", row.scale_factor},
                              {"files", row.files}};
+    if (!row.source.empty()) record["source"] = utf8_text(row.source);
     for (const Measure& measure : measure_table()) {
       if (measure.in_records) record[std::string(measure.key)] = row.measures.*measure.value;
     }

@@ -133,6 +133,18 @@ std::vector<std::vector<double>> spectra_of(const std::vector<double>& acc, doub
   return out;
 }
 
+// A recorded motion as the table of records names it: its file, what the
+// file says of it, and what was done to it.
+std::string record_source(const RecordSeed& record) {
+  const RecordOrigin& o = record.origin;
+  std::string described;
+  for (const std::string* field : {&o.event, &o.station, &o.component}) {
+    if (!field->empty()) described += (described.empty() ? "" : ", ") + *field;
+  }
+  return fs::path(o.file).filename().string() + (described.empty() ? "" : " (" + described + ")") +
+         (record.matched ? ", matched" : ", as recorded");
+}
+
 }  // namespace
 
 std::string load_member_run(const SuiteFolder& folder, std::int64_t index, FinishedRun& run) {
@@ -177,6 +189,10 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   check.request = request;
   reason = settings_reason(request, deck, check.rule);
   if (!reason.empty()) return reason;
+  // Recorded motions have no envelope of the deck's: its stationary part
+  // says nothing of them.
+  check.record_kind = suite.records;
+  if (!suite.records.empty()) check.rule.numbers.stationary_seconds = 0;
   check.fingerprint = suite_fingerprint(root);
   check.former_members = folder.former_members(suite.members);
 
@@ -233,6 +249,7 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   for (std::int64_t set = 0; set < suite.members; ++set) {
     ComponentSet components;
     std::vector<std::vector<double>> motions;
+    double step = deck.DT_SIGNAL;
     for (int c = 0; c < suite.components; ++c) {
       const std::int64_t index = set * suite.components + c;
       const std::string name = folder.member_name(index);
@@ -251,6 +268,7 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
       row.measures = run.measures;
       row.scale_factor = suite.scale_factor;
       row.files = "members/" + name;
+      if (run.record) row.source = record_source(*run.record);
       check.records.push_back(row);
       if (suite.components == 1) {
         for (std::size_t d = 0; d < nd; ++d) check.members[d].push_back(std::move(spectra[d]));
@@ -263,10 +281,12 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
         components.pga.push_back(run.measures.pga);
         components.d5_75.push_back(run.measures.d5_75);
         motions.push_back(run.acceleration);
+        step = run.time_step();
       }
     }
     if (suite.components == 1) continue;
-    const double dt = deck.DT_SIGNAL;
+    // The set's own step: the deck's for artificial motions, the records'.
+    const double dt = step;
     const PairSpectraResult pair = pair_spectra_of(motions[0], motions[1], dt, check.periods, check.damping[0]);
     if (!pair.problem.empty()) return set_name(set) + ": " + pair.problem;
     components.rotd100 = pair.rotd100;

@@ -175,6 +175,8 @@ std::string SuiteFolder::load(SuiteDescription& suite) const {
     // Suites made before sets of components hold single motions.
     suite.components = j.value("components", 1);
     suite.scale_factor = j.value("scale_factor", 1.0);
+    suite.records = j.value("records", std::string());
+    suite.record_sets = j.value("record_sets", std::vector<std::string>());
   } catch (const json::exception&) {
     return not_a_suite;
   }
@@ -187,6 +189,8 @@ std::string SuiteFolder::load(SuiteDescription& suite) const {
     return reason;
   }
   components_ = suite.components;
+  // The members of a suite of records were made without seeds.
+  if (!suite.records.empty()) return "";
   return seed_range_refusal(suite.base_seed, suite.runs());
 }
 
@@ -200,6 +204,10 @@ json description_json(const SuiteDescription& suite) {
                       {"runs", suite.runs()},
                       {"made_by", "synthoseis-kit " + std::string(program_version())},
                       {"members_run_by", kit_program().string()}};
+  if (!suite.records.empty()) {
+    description["records"] = suite.records;
+    description["record_sets"] = suite.record_sets;
+  }
   return description;
 }
 
@@ -214,6 +222,12 @@ std::string SuiteFolder::create_or_extend(const SuiteDescription& suite) const {
     SuiteDescription existing;
     const std::string reason = load(existing);
     if (!reason.empty()) return reason;
+    if (existing.records != suite.records || existing.record_sets != suite.record_sets) {
+      return root_.string() + (existing.records.empty()
+                                   ? " holds a suite of artificial motions; choose another folder"
+                                   : " holds a suite of records (" + existing.records +
+                                         "), made by suite from-records; its members are not run from seeds");
+    }
     if (existing.components != suite.components) {
       return root_.string() + " holds a suite of " + std::to_string(existing.components) +
              " component(s) per set; choose another folder or --components " + std::to_string(existing.components);
@@ -232,6 +246,39 @@ std::string SuiteFolder::create_or_extend(const SuiteDescription& suite) const {
                                    {root_ / "suite.json", description_json(kept).dump(2) + "\n"}};
   if (suite.components == 3) files.push_back({root_ / "suite-vertical.deck", suite.vertical_deck_text});
   return write_all_or_nothing(files);
+}
+
+std::string SuiteFolder::keep_member(std::int64_t index, const std::vector<std::pair<std::string, std::string>>& files,
+                                     const std::string& report) const {
+  const fs::path target = member_folder(index);
+  const fs::path work = target.parent_path() /
+                        (partial_prefix(target.filename().string()) + host_name() + "." + std::to_string(process_id()));
+  std::error_code error;
+  fs::remove_all(work, error);
+  fs::create_directories(work, error);
+  if (error) return "cannot create " + work.string() + ": " + error.message();
+  MemberStatus status;
+  status.outcome = MemberStatus::Outcome::done;
+  status.exit_status = 0;
+  status.report_bytes = report.size();
+  status.report_checksum = text_checksum(report);
+  std::vector<std::pair<std::string, std::string>> all = files;
+  all.emplace_back("status.json", status_json(status).dump(2) + "\n");
+  for (const auto& [name, content] : all) {
+    if (!write_file(work / name, content)) {
+      const std::string reason = "cannot write " + (work / name).string() + ": " + std::strerror(errno);
+      fs::remove_all(work, error);
+      return reason;
+    }
+  }
+  fs::remove_all(target, error);
+  fs::rename(work, target, error);
+  if (error) {
+    const std::string reason = "cannot rename " + work.string() + " to " + target.string() + ": " + error.message();
+    fs::remove_all(work, error);
+    return reason;
+  }
+  return "";
 }
 
 std::string SuiteFolder::record_scale_factor(const SuiteDescription& suite, double factor) const {

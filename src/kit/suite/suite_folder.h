@@ -43,6 +43,12 @@ struct SuiteDescription {
   std::int64_t base_seed = 0;
   int components = 1;              // 1, 2 or 3
   double scale_factor = 1;         // the uniform factor `suite scale` set
+  // A suite of recorded motions (`suite from-records`): "matched" or "as
+  // recorded", and the names of its sets of records ("RSN175", ...); every
+  // member is a run of a record on the suite's deck, made by that command,
+  // not by a seed. "" for a suite of artificial motions.
+  std::string records;
+  std::vector<std::string> record_sets;
   std::int64_t runs() const { return members * components; }
 };
 
@@ -113,6 +119,14 @@ class SuiteFolder {
   // Removes what interrupted runs on this machine left behind: temporary
   // member folders whose process is gone.
   void remove_abandoned_work() const;
+
+  // Puts a member made in this process in place, as finish() does for a
+  // member run as a child: its files (named relative to the member's
+  // folder) and a status recording the run's end and its report, written
+  // under a temporary name and renamed into place. The member of a suite
+  // of records. "" or the reason.
+  std::string keep_member(std::int64_t index, const std::vector<std::pair<std::string, std::string>>& files,
+                          const std::string& report) const;
 
   // Writes a new suite.json with the scale factor; "" or the reason.
   std::string record_scale_factor(const SuiteDescription& suite, double factor) const;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/files/page_drawing.h"
+#include "kit/files/quoting.h"
 #include "kit/files/units.h"
 #include "kit/run/text_fields.h"
 
@@ -210,8 +211,11 @@ std::string records_table(const nlohmann::json& check) {
   if (!check.contains("records")) return "";
   const std::string unit = check.value("unit", std::string());
   const bool sets = check.value("components", 1) > 1;
+  // A suite of records names each record's source where an artificial one
+  // gives its seeds.
+  const bool recorded = check.contains("record_kind");
   std::string html = "<table class=\"records\"><tr><th>Member</th>" + std::string(sets ? "<th>Comp.</th>" : "") +
-                     "<th>Seed given</th><th>Seed kept</th>";
+                     (recorded ? "<th>Record</th>" : "<th>Seed given</th><th>Seed kept</th>");
   for (const Measure& measure : measure_table()) {
     if (measure.in_records) html += "<th>" + std::string(measure.key) + " " + unit_label(unit, measure.unit) + "</th>";
   }
@@ -227,9 +231,10 @@ std::string records_table(const nlohmann::json& check) {
       return std::string("-");
     };
     html += "<tr><td>" + escaped(row.value("set", std::string())) + "</td>" +
-            (sets ? "<td>" + escaped(row.value("component", std::string())) + "</td>" : std::string()) + "<td>" +
-            std::to_string(row.value("seed_given", 0LL)) + "</td><td>" + std::to_string(row.value("seed_kept", 0LL)) +
-            "</td>";
+            (sets ? "<td>" + escaped(row.value("component", std::string())) + "</td>" : std::string()) +
+            (recorded ? "<td class=\"source\">" + html_text(row.value("source", std::string())) + "</td>"
+                      : "<td>" + std::to_string(row.value("seed_given", 0LL)) + "</td><td>" +
+                            std::to_string(row.value("seed_kept", 0LL)) + "</td>");
     for (const Measure& measure : measure_table()) {
       if (measure.in_records) html += "<td>" + number(measure) + "</td>";
     }
@@ -275,7 +280,7 @@ std::string suite_page(const std::string& check_json) {
   const long long base = check.value("base_seed", 0LL);
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(title) +
                      " - suite - SYNTHOSEIS</title><style>" + kStyleSheet +
-                     ".verdicts td{text-align:left}.records{font-size:.85em}.records td{text-align:right;white-space:nowrap}"
+                     ".verdicts td{text-align:left}.records{font-size:.85em}.records td{text-align:right;white-space:nowrap}.records td.source{text-align:left}"
                      ".clause{font-size:.85em;color:#333}</style></head><body>\n";
   const std::vector<std::string> sets = check.value("set_names", names);
   const int components = check.value("components", 1);
