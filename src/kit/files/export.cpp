@@ -65,8 +65,8 @@ std::string at2_file(const FinishedRun& run, bool& fits) {
     for (char& c : event_name) {
       if (c == ',') c = ' ';
     }
-    out += event_name + ", " + (o.date.empty() ? "(no date)" : o.date) + ", " +
-           (o.station.empty() ? "(no station)" : o.station) + ", " + (o.component.empty() ? "H" : o.component) + "\n";
+    // A field the record did not state stays empty.
+    out += event_name + ", " + o.date + ", " + o.station + ", " + o.component + "\n";
   } else {
     out = title + made + "\n";
     out += event + ", artificial (no date), SYNTHOSEIS, H\n";

@@ -63,6 +63,14 @@ std::string record_set(const std::vector<RecordFile>& files, const records::Read
     const std::string& file = one_file.path;
     records::ReadOptions file_options = options;
     if (!one_file.component.empty()) file_options.component = one_file.component;
+    if (one_file.dt) file_options.dt = one_file.dt;
+    if (!one_file.unit.empty()) {
+      file_options.unit = records::acceleration_unit(one_file.unit);
+      if (!file_options.unit) {
+        return file + ": the unit \"" + one_file.unit + "\" is not a unit of acceleration (" +
+               records::known_unit_names() + ")";
+      }
+    }
     std::string refusal;
     records::Record record = records::read_record_file(file, file_options, refusal);
     if (!refusal.empty()) return refusal;

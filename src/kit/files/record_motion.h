@@ -19,16 +19,20 @@ namespace synthoseis::kit {
 // files written from the run may hold (a control character).
 std::string recorded_motion(const records::Record& record, const PreparedDeck& deck, RecordedMotion& motion);
 
-// A file of a set, and the one component of it to keep ("": as the
-// options say).
+// A file of a set, and what the reader is told of it beyond the options
+// of every file: the one component to keep, its unit, its time step (""
+// or absent: as the options say).
 struct RecordFile {
   std::string path;
   std::string component;
+  std::string unit;
+  std::optional<double> dt;
 };
 
 // One set of recorded components (H1, H2 and V, or one alone) as runs take
 // them: every component of the files in their order (a file of several
-// gives them all unless its component or options.component keeps one), resampled to
+// gives them all unless its component or options.component keeps one),
+// each file read with its own component, unit and step where it has them, resampled to
 // `resample` when given, in the unit of its deck (decks[c], the last one
 // for the components after it), of one time step, and of one length: zeros
 // after a shorter component's end, the ground at rest, each such padding

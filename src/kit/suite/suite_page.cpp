@@ -280,7 +280,7 @@ std::string suite_page(const std::string& check_json) {
   const long long base = check.value("base_seed", 0LL);
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(title) +
                      " - suite - SYNTHOSEIS</title><style>" + kStyleSheet +
-                     ".verdicts td{text-align:left}.records{font-size:.85em}.records td{text-align:right;white-space:nowrap}.records td.source{text-align:left}"
+                     ".verdicts td{text-align:left}.records{font-size:.85em}.records td{text-align:right;white-space:nowrap}.records td.source{text-align:left;white-space:normal;min-width:16em}"
                      ".clause{font-size:.85em;color:#333}</style></head><body>\n";
   const std::vector<std::string> sets = check.value("set_names", names);
   const int components = check.value("components", 1);
@@ -289,8 +289,11 @@ std::string suite_page(const std::string& check_json) {
           (components == 1 ? std::to_string(sets.size()) + " motions"
                            : std::to_string(sets.size()) + " sets of " + std::to_string(components) + " components") +
           "</h1>\n";
-  html += "<p>Members " + escaped(sets.front()) + " to " + escaped(sets.back()) + ", seeds " + std::to_string(base) +
-          " to " + std::to_string(last) + ". Rule <b>" + escaped(check.value("rule", std::string())) + "</b>: " +
+  // A suite of records has no seeds: what its members are.
+  const std::string kind = check.value("record_kind", std::string());
+  const std::string whence = kind.empty() ? ", seeds " + std::to_string(base) + " to " + std::to_string(last)
+                                          : ", recorded motions " + html_text(kind) + " (the table of records names them)";
+  html += "<p>Members " + escaped(sets.front()) + " to " + escaped(sets.back()) + whence + ". Rule <b>" + escaped(check.value("rule", std::string())) + "</b>: " +
           escaped(check.value("source", std::string())) +
           (check.value("t1", 0.0) > 0 ? ", T1 = " + formatted("%g", check.value("t1", 0.0)) + " s" : "") + ".</p>\n";
   if (check.value("scale_factor", 1.0) != 1.0) {

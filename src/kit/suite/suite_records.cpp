@@ -136,19 +136,30 @@ std::string sets_from_table(const fs::path& table, std::vector<RecordSetFiles>& 
   const std::string where = table.string() + ":";
   if (lines.empty()) return where + " an empty table; its header row is set,component,file";
   records::detail::comma_fields(lines[0], fields, unquoted);
-  const bool four = fields.size() == 4 && fields[3] == "record component";
-  if (fields.size() < 3 || fields[0] != "set" || fields[1] != "component" || fields[2] != "file" ||
-      (fields.size() == 4 && !four) || fields.size() > 4) {
-    return where + "1: the header row must be set,component,file (and, optionally, record component)";
+  if (fields.size() < 3 || fields[0] != "set" || fields[1] != "component" || fields[2] != "file") {
+    return where + "1: the header row must begin set,component,file";
   }
+  // The optional columns, by their names.
+  int record_component = -1, unit = -1, dt = -1;
+  for (std::size_t k = 3; k < fields.size(); ++k) {
+    int* column = fields[k] == "record component" ? &record_component : fields[k] == "unit" ? &unit
+                  : fields[k] == "dt"             ? &dt
+                                                  : nullptr;
+    if (column == nullptr || *column >= 0) {
+      return where + "1: the column \"" + std::string(fields[k]) +
+             "\" is none of record component, unit and dt, or comes twice";
+    }
+    *column = static_cast<int>(k);
+  }
+  const std::size_t columns = fields.size();
   std::map<std::string, std::size_t> index;
   std::map<std::string, std::map<std::string, RecordFile>> components;
   for (std::size_t k = 1; k < lines.size(); ++k) {
     if (trim(lines[k]).empty()) continue;
     const std::string at = where + std::to_string(k + 1) + ": ";
     records::detail::comma_fields(lines[k], fields, unquoted);
-    if (fields.size() != (four ? 4u : 3u)) {
-      return at + std::to_string(fields.size()) + " fields; the header row has " + (four ? "4" : "3");
+    if (fields.size() != columns) {
+      return at + std::to_string(fields.size()) + " fields; the header row has " + std::to_string(columns);
     }
     const std::string set(fields[0]), component = upper(std::string(fields[1]));
     if (set.empty() || fields[2].empty()) return at + "a set and a file are needed";
@@ -157,11 +168,23 @@ std::string sets_from_table(const fs::path& table, std::vector<RecordSetFiles>& 
     }
     fs::path file{std::string(fields[2])};
     if (file.is_relative()) file = table.parent_path() / file;
+    RecordFile record{file.string(), "", "", std::nullopt};
+    if (record_component >= 0) record.component = std::string(fields[static_cast<std::size_t>(record_component)]);
+    if (unit >= 0) record.unit = std::string(fields[static_cast<std::size_t>(unit)]);
+    if (dt >= 0 && !fields[static_cast<std::size_t>(dt)].empty()) {
+      const std::string text(fields[static_cast<std::size_t>(dt)]);
+      char* end = nullptr;
+      const double value = std::strtod(text.c_str(), &end);
+      if (end != text.c_str() + text.size() || !(value > 0 && std::isfinite(value))) {
+        return at + "the dt \"" + text + "\" is not a positive time step in seconds";
+      }
+      record.dt = value;
+    }
     if (!index.count(set)) {
       index[set] = sets.size();
       sets.push_back({set, {}});
     }
-    if (!components[set].emplace(component, RecordFile{file.string(), four ? std::string(fields[3]) : ""}).second) {
+    if (!components[set].emplace(component, record).second) {
       return at + "the set " + set + " has its component " + component + " twice";
     }
   }

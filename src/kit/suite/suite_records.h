@@ -32,10 +32,12 @@ struct RecordSetFiles {
 // .csv or .json, in the order of their names. "" or the reason.
 std::string sets_by_naming(const std::vector<std::string>& inputs, std::vector<RecordSetFiles>& sets);
 
-// The sets of a CSV table with the header row "set,component,file", and
-// optionally a fourth column "record component" naming the one component
-// of a file of several: components H1, H2, V (a set of one has H1 alone);
-// files relative to the table's folder. "" or the reason, naming the line.
+// The sets of a CSV table whose header row begins "set,component,file",
+// optionally followed by the columns "record component" (the one
+// component of a file of several), "unit" (of a file that states none) and
+// "dt" (of a file that states no step), in any order: components H1, H2,
+// V (a set of one has H1 alone); files relative to the table's folder. ""
+// or the reason, naming the line.
 std::string sets_from_table(const std::filesystem::path& table, std::vector<RecordSetFiles>& sets);
 
 struct RecordSuiteRequest {
