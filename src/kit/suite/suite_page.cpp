@@ -280,7 +280,7 @@ std::string suite_page(const std::string& check_json) {
   const long long base = check.value("base_seed", 0LL);
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(title) +
                      " - suite - SYNTHOSEIS</title><style>" + kStyleSheet +
-                     ".verdicts td{text-align:left}.records{font-size:.85em}.records td{text-align:right;white-space:nowrap}.records td.source{text-align:left;white-space:normal;min-width:16em}"
+                     ".verdicts td{text-align:left}.records{font-size:.85em}.records td{text-align:right;white-space:nowrap}.records td.source{text-align:left;white-space:normal;min-width:13em}"
                      ".clause{font-size:.85em;color:#333}</style></head><body>\n";
   const std::vector<std::string> sets = check.value("set_names", names);
   const int components = check.value("components", 1);
