@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/capacities.h"
+#include "base/worker_pool.h"
 #include "spectrum/log_interp.h"
 #include "spectrum/response_spectrum.h"
 #include "spectrum/fast/spect_fast.h"
@@ -110,6 +111,43 @@ BENCHMARK(BM_SpectFast)
     ->Args({3, 2, 5})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// One call shared between threads whose workers are awake (as in a run's
+// trial loop): the cost of handing out a call's vectors against the work
+// it saves. Arguments: threads, record (0: the example's 2,001 samples at
+// 0.01 s and 100 periods; 1: the long record's 8,001 at 0.005 s and 200
+// periods). Wall-clock time.
+void BM_SpectShared(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  const bool long_record = state.range(1) == 1;
+  const std::int32_t samples = long_record ? 8001 : kSamples;
+  const double DT = long_record ? 0.005 : kDT;
+  const std::int32_t count = long_record ? 200 : kPeriods;
+  std::vector<double> acc(samples);
+  const std::vector<double> base = benchmark_record();
+  for (std::int32_t k = 0; k < samples; ++k) acc[k] = base[k % kSamples];
+  std::vector<double> periods(count);
+  LOGSPACE(0.02, 4.0, periods, count);
+  const std::vector<double> damping{0.05};
+  std::vector<double> sv(MAX_DAMP_VALS * MAX_SPECT_PTS);
+  std::vector<double> time(MAX_DAMP_VALS * MAX_SPECT_PTS);
+  double pfa = 0.0;
+  double pfa_period = 0.0;
+  force_spect_threads(threads);
+  const WorkerPool::Awake awake;
+  for (auto _ : state) {
+    SPECT_FAST(MAX_DAMP_VALS, sv, time, pfa, pfa_period, acc, samples, DT, periods, count,
+               damping, 1);
+    benchmark::DoNotOptimize(sv.data());
+    benchmark::ClobberMemory();
+  }
+  force_spect_threads(0);
+}
+BENCHMARK(BM_SpectShared)
+    ->ArgNames({"threads", "long"})
+    ->ArgsProduct({{1, 2, 3, 4, 8, 15}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // SPECT as the program calls it: widest path, one thread per processor.
 void BM_Spect(benchmark::State& state) {

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!motion_refusal(run).empty() || !export_unit(run.deck.deck).refusal.empty()) return 0;
   std::vector<std::string> warnings;
   const auto files = export_files(run, "fuzz-out", "fuzz", kExportFormats, warnings);
-  require(files.size() == 7);
+  require(files.size() == 8);  // the seven formats' files and the provenance record
   for (const OutputFile& file : files) require(!file.content.empty());
   require(!report_page(run).empty());
   return 0;

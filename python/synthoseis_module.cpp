@@ -206,12 +206,22 @@ void require_positive_periods(const std::vector<double>& periods) {
   }
 }
 
+// Damping ratios as a deck takes them: 0 (undamped) to 1 (critically
+// damped) for a spectrum; the primary ratio, which the measures use, must
+// be above 0, as a deck's must.
 void require_damping_ratios(const std::vector<double>& damping) {
   if (damping.empty()) throw py::value_error("at least one damping ratio is needed");
   for (double ratio : damping) {
-    if (!(ratio > 0 && ratio < 1)) {
-      throw py::value_error("a damping ratio must lie between 0 and 1, not " + kit::exact_number_text(ratio));
+    if (!(ratio >= 0 && ratio <= 1)) {
+      throw py::value_error("a damping ratio must lie from 0 to 1, not " + kit::exact_number_text(ratio));
     }
+  }
+}
+
+void require_primary_damping(double ratio) {
+  if (!(ratio > 0 && ratio <= 1)) {
+    throw py::value_error("the primary damping ratio must lie above 0 and at most 1, not " +
+                          kit::exact_number_text(ratio));
   }
 }
 
@@ -411,7 +421,7 @@ py::dict intensity_measures(const DoubleArray& acc, double dt, double gravity, p
   const std::span<const double> values = record(acc);
   require_positive(dt, "dt");
   require_positive(gravity, "gravity");
-  require_damping_ratios({damping});
+  require_primary_damping(damping);
   const std::vector<double> periods =
       periods_argument.is_none() ? kit::default_measure_periods() : doubles(periods_argument, "periods");
   require_positive_periods(periods);
@@ -602,9 +612,13 @@ std::shared_ptr<Target> target(const std::string& code, py::kwargs options) {
     const bool for_deck = std::find(deck_names.begin(), deck_names.end(), name) != deck_names.end();
     (for_deck ? request.deck_options : request.parameters).push_back({name, option_text(value)});
   }
-  const std::string file_option = kit::code_file_option(code);
+  // The file a code reads (a table's CSV, a USGS answer), the first given.
+  const std::vector<std::string> file_options = kit::code_file_options(code);
   for (const auto& [name, value] : request.parameters) {
-    if (!file_option.empty() && name == file_option) request.table_text = file_bytes(py::str(value));
+    if (std::find(file_options.begin(), file_options.end(), name) != file_options.end()) {
+      request.table_text = file_bytes(py::str(value));
+      break;
+    }
   }
   const kit::TargetDeck deck = kit::target_deck(request);
   if (!deck.error.empty()) throw py::value_error(deck.error);
@@ -956,11 +970,16 @@ values are the run's own.)doc");
 
   m.def("target", &target, py::arg("code"),
         R"doc(A complete deck from a design-code spectrum, as `synthoseis-kit target`
-writes it: code "ec8" (EN 1998-1), "asce7-16" or "table", with the
-command's options as keywords, underscores for its dashes:
+writes it: code "ec8" (EN 1998-1), "asce7-16", "asce7-22", "tbec-2018",
+"nz-ts1170.5" (TS 1170.5), "gb50011" or "table", with the command's options
+as keywords, underscores for its dashes:
 
     target("ec8", type=1, ground="C", ag="0.25g", dt=0.005)
     target("asce7-16", sds=1.0, sd1=0.6, tl=8, mce=True)
+    target("asce7-22", usgs_json="site.json", mce=True)
+    target("tbec-2018", sds=1.2, sd1=0.6)
+    target("nz-ts1170.5", site_json="sites.json", site_class="IV")
+    target("gb50011", alpha_max=0.16, site="II", group=1)
     target("table", csv="target.csv", unit="g", kind="sa")
 
 Returns a Target (run it with synthoseis.run(target)); what the companion

@@ -84,6 +84,8 @@ CodeResult asce7_22_spectrum(const Asce722Parameters& p) {
   s.corner_periods.assign(T.begin() + 1, T.end());
   s.longest_period = T.back();
   s.longest_period_clause = kAsce722LongestPeriodClause;
+  s.nothing_beyond_longest_period = true;
+  s.shortest_given_period = T[1];
   s.numbers = {{"Sa(0)", Sa[0], "g", p.mce ? "the MCER ordinate at T = 0" : "the design ordinate at T = 0"},
                {"points", static_cast<double>(T.size()), "-", "given"},
                {"longest period", T.back(), "s", std::string(kAsce722LongestPeriodClause)},

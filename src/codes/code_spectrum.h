@@ -53,6 +53,13 @@ struct CodeSpectrum {
   // motion (0: the standard names none).
   double longest_period = 0;
   std::string longest_period_clause;
+  // The standard gives nothing beyond the longest period (a deck's range
+  // must end there), rather than a last branch that may be carried on.
+  bool nothing_beyond_longest_period = false;
+  // For a spectrum given at points: its shortest period above 0 s, where a
+  // deck's target must start to follow the points of its rise (0: the
+  // spectrum is a formula, with no such period).
+  double shortest_given_period = 0;
   double min_stationary_duration = 0;
   std::string min_stationary_duration_clause;
 };

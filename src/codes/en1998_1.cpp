@@ -126,4 +126,11 @@ CodeResult ec8_spectrum(const Ec8Parameters& p) {
   return {s, "", ""};
 }
 
+const Ec8ImportanceClass* ec8_importance_class(std::string_view name) {
+  for (const Ec8ImportanceClass& row : kEc8ImportanceClasses) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace synthoseis::codes

@@ -60,6 +60,25 @@ inline constexpr StandardNumber kEc8MinStationaryDuration{10.0, "EN 1998-1:2004 
 // displacement spectrum of the informative Annex A [s].
 inline constexpr StandardNumber kEc8LongestPeriod{4.0, "EN 1998-1:2004 3.2.2.1 note, Annex A"};
 
+// Importance classes of buildings and their importance factors gamma_I:
+// 1.0 for class II by definition, the recommended values for the others
+// (a National Annex may choose its own, given as a number instead).
+struct Ec8ImportanceClass {
+  std::string_view name;
+  double gamma_I;
+  std::string_view clause;
+};
+
+inline constexpr Ec8ImportanceClass kEc8ImportanceClasses[] = {
+    {"I", 0.8, "EN 1998-1:2004 4.2.5(5)P, note: recommended value"},
+    {"II", 1.0, "EN 1998-1:2004 4.2.5(5)P"},
+    {"III", 1.2, "EN 1998-1:2004 4.2.5(5)P, note: recommended value"},
+    {"IV", 1.4, "EN 1998-1:2004 4.2.5(5)P, note: recommended value"},
+};
+
+// The class of the name (I, II, III or IV); nullptr for none.
+const Ec8ImportanceClass* ec8_importance_class(std::string_view name);
+
 enum class Ec8Direction { horizontal, vertical };
 
 struct Ec8Parameters {

@@ -75,6 +75,7 @@ CodeResult gb50011_spectrum(const GbParameters& p) {
   s.corner_periods = {rise_end, Tg, end_of_descent};
   s.longest_period = longest;
   s.longest_period_clause = curve;
+  s.nothing_beyond_longest_period = true;
   s.numbers = {{"alpha_max", a, "g", "given"},
                {"xi", p.damping, "-", "given"},
                {"Tg", site_Tg, "s", p.Tg ? "given" : std::string(kGbTgClause)},

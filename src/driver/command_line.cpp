@@ -77,8 +77,10 @@ Exit status:
 
 Environment:
   SYNTHOSEIS_THREADS  the number of threads of a run, a whole number from
-                      1 (above 16 counts as 16); by default one per
-                      processor the run may use. It never changes the report.
+                      1 (above 16 counts as 16); by default as many as the
+                      deck's spectra pay for, within the processors the
+                      run may use that other work leaves free. It never
+                      changes the report.
 
 Example:
   synthoseis < design-spectrum.deck > report.txt 2> stderr.txt

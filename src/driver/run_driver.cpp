@@ -1,5 +1,6 @@
 #include "driver/run_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 
@@ -13,7 +14,9 @@
 #include "driver/run_state.h"
 #include "driver/standard_input.h"
 #include "base/constants.h"
+#include "base/float_flags.h"
 #include "base/stop.h"
+#include "base/worker_pool.h"
 #include "report/layout.h"
 #include "report/report_stream.h"
 #include "report/value_text.h"
@@ -21,6 +24,8 @@
 #include "results/intensity.h"
 #include "results/resample.h"
 #include "results/results_report.h"
+#include "spectrum/fast/spect_fast.h"
+#include "spectrum/fast/spect_threads.h"
 #include "spectrum/log_interp.h"
 #include "spectrum/response_spectrum.h"
 #include "spectrum/spectrum_warnings.h"
@@ -48,6 +53,17 @@ void LAY_OUT_SPECTRUM_PERIODS(RunState& run) {
   }
   INTERPOLATE_LOG_LOG_REPORTED(run.N_PTS_TARG_DENSE, n, run.PERIOD_TARG_DENSE, run.SV_TARG_DENSE,
                                run.PERIODS_SPECT, run.SV_TARGET_SPECT, run.warnings);
+}
+
+int RUN_THREADS(const RunState& run) {
+  // Bookkeeping, none of the run's arithmetic: its flags are dropped.
+  const SeparateFlags bookkeeping;
+  const DeckValues& deck = run.deck;
+  const std::span<const double> periods(run.PERIODS_SPECT.data(),
+                                        static_cast<std::size_t>(std::max(deck.N_PERIODS_SPECT, 0)));
+  return run_thread_count(
+      spect_call_shape(deck.N_PTS_SIGNAL, deck.DT_SIGNAL, periods, spect_lane_width()),
+      WorkerPool::kMaxThreads);
 }
 
 double PRIMARY_DAMPING(const DeckValues& deck) {
@@ -238,6 +254,9 @@ void PREPARE_RUN(std::istream& deck_input, RunState& run, const std::function<vo
   auto stage_done = [&after_stage] {
     if (after_stage) after_stage();
   };
+  // Everything the run needs on its own thread is set aside before the
+  // report begins.
+  reserve_spect_storage();
   READ_INPUT_DECK(deck_input, run.deck, &run.deck_layout);
   stage_done();
   ECHO_INPUT(run);
@@ -250,6 +269,10 @@ void PREPARE_RUN(std::istream& deck_input, RunState& run, const std::function<vo
 }
 
 void SYNTHESIZE_AND_REPORT(RunState& run) {
+  // The threads the run's work pays for on the processors free now, or
+  // those SYNTHOSEIS_THREADS asks for.
+  ThreadBudget budget(RUN_THREADS(run));
+  const BudgetScope scope(&budget);
   derive_initial_psdf_and_grid(run);
   run_phase1(run);
   if (run.phase1.MOTION_BEST >= 1) {

@@ -19,6 +19,11 @@ void CHECK_CAPACITIES(const RunState& run);
 // them (an extrapolation warning goes to the report).
 void LAY_OUT_SPECTRUM_PERIODS(RunState& run);
 
+// The threads the run uses: those SYNTHOSEIS_THREADS asks for, else as
+// many as its spectra pay for (from the samples and periods of the deck)
+// within the processors free now. Needs the spectrum periods.
+int RUN_THREADS(const RunState& run);
+
 // PRIMARY_DAMP_RATIO, the first of the deck's damping ratios, which every
 // spectrum match of the run uses: the run stops when it is not above 0.
 double PRIMARY_DAMPING(const DeckValues& deck);

@@ -1,8 +1,18 @@
 #include "synthesis/phase1.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <new>
 #include <string_view>
+#include <thread>
+#include <vector>
 
+#include "base/float_flags.h"
+#include "base/helper_storage.h"
+#include "base/task_batch.h"
+#include "base/worker_pool.h"
 #include "conditioning/baseline.h"
 #include "conditioning/pga.h"
 #include "base/capacities.h"
@@ -10,6 +20,7 @@
 #include "report/layout.h"
 #include "report/report_stream.h"
 #include "report/value_text.h"
+#include "spectrum/fast/spect_fast.h"
 #include "spectrum/response_spectrum.h"
 #include "spectrum/spectrum_warnings.h"
 #include "synthesis/frequency_grid.h"
@@ -29,6 +40,20 @@ struct MotionBest {
   double T_PGA_BEFORE_BEST_MOTION = 0;
 };
 
+// The warning lines a motion's iterations gave, in order, held until the
+// run writes the motion's part of the report.
+enum class HeldWarning : std::uint8_t { kPga, kSpect };
+
+// What ADJUST_PGA leaves in PGA_BEFORE and T_PGA_BEFORE until it first
+// writes them in a motion: the values it leaves untouched are those the
+// motion before left, known only once that motion is judged. A not-a-
+// number no computation gives.
+const double kNotYetWritten = std::bit_cast<double>(std::uint64_t{0x7FF8'5EED'0000'0001});
+
+bool written(double value) {
+  return std::bit_cast<std::uint64_t>(value) != std::bit_cast<std::uint64_t>(kNotYetWritten);
+}
+
 void copy_record(std::int32_t n, std::span<const double> from, std::span<double> to) {
   std::copy_n(from.begin(), n, to.begin());
 }
@@ -38,7 +63,7 @@ void copy_record(std::int32_t n, std::span<const double> from, std::span<double>
 // correction; the motion's best iteration is replaced only by a strictly
 // better fit (the first iteration is always taken).
 void run_iteration(const Phase1Setup& setup, Phase1Storage& storage, std::int32_t ITER_NO,
-                   MotionBest& best, RunWarnings& warnings) {
+                   MotionBest& best, std::vector<HeldWarning>& warnings) {
   const std::int32_t n_spect = setup.target.N_PERIODS_SPECT;
   const std::int32_t n_freq = setup.N_FREQ_PTS_ACTUAL;
   const std::int32_t n_acc = setup.target.N_PTS_SIGNAL;
@@ -54,14 +79,17 @@ void run_iteration(const Phase1Setup& setup, Phase1Storage& storage, std::int32_
                     storage.PHASE_SYNTH, setup.target.DT_SIGNAL);
   APPLY_ENVELOPE(n_acc, storage.ACC_SYNTH, setup.target.DT_SIGNAL, setup.envelope);
   CORRECT_BASELINE(n_acc, storage.ACC_SYNTH, setup.target.DT_SIGNAL);
-  WRITE_PGA_WARNING(ADJUST_PGA(n_acc, storage.ACC_SYNTH, setup.target.PGA_TARGET, storage.PGA_BEFORE,
-                               storage.T_PGA_BEFORE, setup.target.DT_SIGNAL, setup.target.T_RMS),
-                    warnings);
-  WRITE_SPECT_WARNING(SPECT(MAX_DAMP_VALS, storage.SV_SPECT, storage.TIME_MAX_SPECT,
-                            storage.PFA_MAX, storage.PFA_PERIOD, storage.ACC_SYNTH, n_acc,
-                            setup.target.DT_SIGNAL, setup.target.PERIODS_SPECT, n_spect, setup.target.DAMP_RATIOS,
-                            PRIMARY_DAMPING_ONLY),
-                      warnings);
+  if (ADJUST_PGA(n_acc, storage.ACC_SYNTH, setup.target.PGA_TARGET, storage.PGA_BEFORE,
+                 storage.T_PGA_BEFORE, setup.target.DT_SIGNAL,
+                 setup.target.T_RMS) != PgaWarning::kNone) {
+    warnings.push_back(HeldWarning::kPga);
+  }
+  if (SPECT(MAX_DAMP_VALS, storage.SV_SPECT, storage.TIME_MAX_SPECT, storage.PFA_MAX,
+            storage.PFA_PERIOD, storage.ACC_SYNTH, n_acc, setup.target.DT_SIGNAL,
+            setup.target.PERIODS_SPECT, n_spect, setup.target.DAMP_RATIOS,
+            PRIMARY_DAMPING_ONLY) != SpectWarning::kNone) {
+    warnings.push_back(HeldWarning::kSpect);
+  }
   const MatchResult result =
       MATCH_METRICS(MAX_DAMP_VALS, n_spect, setup.target.SV_TARGET_SPECT, storage.SV_SPECT);
   // Runs in the last iteration too; that correction is not used.
@@ -143,6 +171,100 @@ Phase1Storage::Phase1Storage(double fill)
       SV_SPECT(kSpectrumCells, fill),
       TIME_MAX_SPECT(kSpectrumCells, fill) {}
 
+namespace {
+
+// Motions computed at once, at most.
+constexpr int kMotionsAtOnce = TaskBatch::kMaxTasks;
+
+// One motion of Phase 1 and what its iterations found. Its phases are
+// drawn before it is computed (the seeds follow one another); it works in
+// its own arrays, and the run judges it, writes its warnings and its
+// summary in the order of the motions.
+struct MotionTask {
+  Phase1Storage* arrays = nullptr;
+  std::int32_t MOTION_NO = 0;
+  std::int32_t SEED_MOTION = 0;
+  FloatFlags drawing_flags;  // raised while its phases and the next seed were drawn
+  MotionBest best;
+  std::vector<HeldWarning> warnings;
+};
+
+struct MotionBatch {
+  const Phase1Setup* setup = nullptr;
+  // The content the first motion of the run starts from, as the run
+  // driver built it (PSDF_CURRENT and PSDF_CONTENT), when that motion is
+  // not computed in the run's own arrays.
+  const Phase1Storage* first_content = nullptr;
+  MotionTask tasks[kMotionsAtOnce];
+};
+
+// Every motion starts again from the initial PSDF and its linear
+// discretisation; the first from the content the run driver built.
+void run_motion(void* context, TaskCopy& copy) {
+  MotionBatch& batch = *static_cast<MotionBatch*>(context);
+  MotionTask& task = batch.tasks[copy.task()];
+  const Phase1Setup& setup = *batch.setup;
+  Phase1Storage& arrays = *task.arrays;
+  const std::int32_t n_spect = setup.target.N_PERIODS_SPECT;
+  if (task.MOTION_NO == 1) {
+    if (batch.first_content != nullptr) {
+      copy_record(n_spect, batch.first_content->PSDF_CURRENT, arrays.PSDF_CURRENT);
+      copy_record(setup.N_FREQ_PTS_ACTUAL, batch.first_content->PSDF_CONTENT, arrays.PSDF_CONTENT);
+    }
+  } else {
+    copy_record(n_spect, setup.PSDF_INITIAL, arrays.PSDF_CURRENT);
+    REBUILD_PSDF_CONTENT(setup.N_FREQ_PTS_ACTUAL, setup.OMEGA_SYNTH, n_spect, setup.OMEGA_SPECT,
+                         setup.PSDF_INITIAL, PSDF_LINEAR, arrays.PSDF_CONTENT);
+  }
+  copy.inputs_read();
+  arrays.PGA_BEFORE = kNotYetWritten;
+  arrays.T_PGA_BEFORE = kNotYetWritten;
+  task.best = MotionBest{};
+  task.warnings.clear();
+  for (std::int32_t ITER_NO = 1; ITER_NO <= setup.N_ITER_MATCH; ++ITER_NO) {
+    run_iteration(setup, arrays, ITER_NO, task.best, task.warnings);
+  }
+}
+
+// The arrays of motions computed beside the one in the run's own arrays,
+// and a copy of the content the first motion starts from, set aside
+// while room stays for the rest of the run; as many as the system allows.
+struct MotionLanes {
+  std::vector<std::unique_ptr<Phase1Storage>> lanes;
+  std::unique_ptr<Phase1Storage> first_content;
+};
+
+MotionLanes equip_motion_lanes(int wanted) {
+  MotionLanes equipped;
+  if (wanted <= 0) return equipped;
+  const HeldRoom room;
+  if (!room) return equipped;
+  try {
+    ask_for_helper_storage(HelperStorage::kMotionLane, 0);
+    equipped.first_content = std::make_unique<Phase1Storage>();
+    equipped.lanes.reserve(static_cast<std::size_t>(wanted));
+    for (int lane = 0; lane < wanted; ++lane) {
+      ask_for_helper_storage(HelperStorage::kMotionLane, lane + 1);
+      equipped.lanes.push_back(std::make_unique<Phase1Storage>());
+    }
+  } catch (const std::bad_alloc&) {
+    if (!equipped.first_content) equipped.lanes.clear();
+  }
+  if (equipped.lanes.empty()) equipped.first_content.reset();
+  return equipped;
+}
+
+// Phase 1's storage is the run's: it is left only once no helper is inside
+// its batch any more.
+struct HelpersLeft {
+  const TaskBatch& batch;
+  ~HelpersLeft() {
+    while (batch.holders() != 0) std::this_thread::yield();
+  }
+};
+
+}  // namespace
+
 Phase1Result RUN_PHASE1(const Phase1Setup& setup, Phase1Storage& storage,
                         RandomGenerator& generator, std::int32_t& RANDOM_SEED, RunWarnings& warnings) {
   static const LayoutTemplate heading(
@@ -152,48 +274,100 @@ Phase1Result RUN_PHASE1(const Phase1Setup& setup, Phase1Storage& storage,
 
   Phase1Result phase1;
   phase1.EQUIV_BEST_PHASE1 = BIG_DIFF;
+  if (setup.N_MOTIONS <= 0) return phase1;
 
-  for (std::int32_t MOTION_NO = 1; MOTION_NO <= setup.N_MOTIONS; ++MOTION_NO) {
-    // Each motion's phases depend only on its seed; the draw after them
-    // gives the next motion's seed.
-    const std::int32_t SEED_MOTION = RANDOM_SEED;
-    GENERATE_PHASES(generator, SEED_MOTION, setup.N_FREQ_PTS_ACTUAL, storage.PHASE_SYNTH);
-    RANDOM_SEED = NEXT_SEED(generator);
-
-    MotionBest best;
-    for (std::int32_t ITER_NO = 1; ITER_NO <= setup.N_ITER_MATCH; ++ITER_NO) {
-      run_iteration(setup, storage, ITER_NO, best, warnings);
-    }
-
-    const double EQUIV_BEST_MOTION = best.RESULT_BEST_MOTION.DIFF_EQUIV;
-    if (phase1.EQUIV_BEST_PHASE1 > EQUIV_BEST_MOTION || MOTION_NO == 1) {
-      phase1.EQUIV_BEST_PHASE1 = EQUIV_BEST_MOTION;
-      phase1.MOTION_BEST = MOTION_NO;
-      phase1.ITER_BEST_PHASE1 = best.ITER_BEST_MOTION;
-      phase1.SEED_BEST = SEED_MOTION;
-      phase1.RESULT_BEST_PHASE1 = best.RESULT_BEST_MOTION;
-      copy_record(setup.target.N_PTS_SIGNAL, storage.ACC_BEST_MOTION, storage.ACC_BEST_PHASE1);
-      phase1.PGA_BEFORE_PHASE1 = best.PGA_BEFORE_BEST_MOTION;
-      phase1.T_PGA_BEFORE_PHASE1 = best.T_PGA_BEFORE_BEST_MOTION;
-    }
-
-    write_motion_summary(MOTION_NO, SEED_MOTION, best, phase1.EQUIV_BEST_PHASE1);
-    FLUSH_REPORT();
-
-    // Every motion starts again from the initial PSDF and its linear
-    // discretisation.
-    if (MOTION_NO < setup.N_MOTIONS) {
-      copy_record(setup.target.N_PERIODS_SPECT, setup.PSDF_INITIAL, storage.PSDF_CURRENT);
-      REBUILD_PSDF_CONTENT(setup.N_FREQ_PTS_ACTUAL, setup.OMEGA_SYNTH, setup.target.N_PERIODS_SPECT,
-                           setup.OMEGA_SPECT, setup.PSDF_INITIAL, PSDF_LINEAR,
-                           storage.PSDF_CONTENT);
-    }
+  // Motions at once: as many as the run has threads for, each beyond the
+  // first in arrays of its own.
+  const ThreadBudget* const budget = thread_budget();
+  const int threads = budget != nullptr ? budget->threads() : 1;
+  const int at_once = std::min({threads, setup.N_MOTIONS, kMotionsAtOnce});
+  MotionLanes lanes;
+  if (at_once > 1 && equip_spect_threads(threads) > 1) lanes = equip_motion_lanes(at_once - 1);
+  const int lanes_at_once = 1 + static_cast<int>(lanes.lanes.size());
+  if (lanes.first_content) {
+    copy_record(setup.target.N_PERIODS_SPECT, storage.PSDF_CURRENT,
+                lanes.first_content->PSDF_CURRENT);
+    copy_record(setup.N_FREQ_PTS_ACTUAL, storage.PSDF_CONTENT, lanes.first_content->PSDF_CONTENT);
   }
 
-  if (phase1.MOTION_BEST >= 1) {
-    write_phase1_summary(phase1);
-    FLUSH_REPORT();
+  TaskBatch batch;
+  const WorkerPool::Awake awake;
+  auto motions = std::make_unique<MotionBatch>();
+  motions->setup = &setup;
+  motions->first_content = lanes.first_content.get();
+  for (MotionTask& task : motions->tasks) task.warnings.reserve(4);
+  // Left before anything a helper may still read goes.
+  const HelpersLeft helpers_left{batch};
+
+  // PGA_BEFORE and T_PGA_BEFORE as the motion before left them.
+  double carried_pga = storage.PGA_BEFORE;
+  double carried_t_pga = storage.T_PGA_BEFORE;
+
+  for (std::int32_t first = 1; first <= setup.N_MOTIONS; first += lanes_at_once) {
+    const int count = std::min(lanes_at_once, setup.N_MOTIONS - first + 1);
+    // The seeds follow one another: each motion's phases, then the draw
+    // that gives the next motion's seed. The last motion of the batch
+    // works in the run's own arrays, so that they hold the last motion of
+    // the phase when it ends, as they would had the motions come one after
+    // another.
+    for (int k = 0; k < count; ++k) {
+      MotionTask& task = motions->tasks[k];
+      task.arrays = k == count - 1 ? &storage : lanes.lanes[static_cast<std::size_t>(k)].get();
+      task.MOTION_NO = first + k;
+      task.SEED_MOTION = RANDOM_SEED;
+      const SeparateFlags drawing;
+      GENERATE_PHASES(generator, task.SEED_MOTION, setup.N_FREQ_PTS_ACTUAL, task.arrays->PHASE_SYNTH);
+      RANDOM_SEED = NEXT_SEED(generator);
+      task.drawing_flags = drawing.flags();
+    }
+    // The first motion's content comes from the run's own arrays, unless
+    // they serve another motion of the batch.
+    motions->first_content = first == 1 && count > 1 ? lanes.first_content.get() : nullptr;
+    batch.run(run_motion, motions.get(), count, std::min(threads, count), false);
+
+    for (int k = 0; k < count; ++k) {
+      MotionTask& task = motions->tasks[k];
+      raise_float_flags(task.drawing_flags);
+      batch.raise_flags(k);
+      for (const HeldWarning warning : task.warnings) {
+        if (warning == HeldWarning::kPga) {
+          WRITE_PGA_WARNING(PgaWarning::kIterationLimit, warnings);
+        } else {
+          WRITE_SPECT_WARNING(SpectWarning::kNoSamples, warnings);
+        }
+      }
+      batch.rethrow_failure(k);
+
+      MotionBest& best = task.best;
+      if (!written(best.PGA_BEFORE_BEST_MOTION)) best.PGA_BEFORE_BEST_MOTION = carried_pga;
+      if (!written(best.T_PGA_BEFORE_BEST_MOTION)) best.T_PGA_BEFORE_BEST_MOTION = carried_t_pga;
+      if (written(task.arrays->PGA_BEFORE)) carried_pga = task.arrays->PGA_BEFORE;
+      if (written(task.arrays->T_PGA_BEFORE)) carried_t_pga = task.arrays->T_PGA_BEFORE;
+
+      const double EQUIV_BEST_MOTION = best.RESULT_BEST_MOTION.DIFF_EQUIV;
+      if (phase1.EQUIV_BEST_PHASE1 > EQUIV_BEST_MOTION || task.MOTION_NO == 1) {
+        phase1.EQUIV_BEST_PHASE1 = EQUIV_BEST_MOTION;
+        phase1.MOTION_BEST = task.MOTION_NO;
+        phase1.ITER_BEST_PHASE1 = best.ITER_BEST_MOTION;
+        phase1.SEED_BEST = task.SEED_MOTION;
+        phase1.RESULT_BEST_PHASE1 = best.RESULT_BEST_MOTION;
+        copy_record(setup.target.N_PTS_SIGNAL, task.arrays->ACC_BEST_MOTION,
+                    storage.ACC_BEST_PHASE1);
+        phase1.PGA_BEFORE_PHASE1 = best.PGA_BEFORE_BEST_MOTION;
+        phase1.T_PGA_BEFORE_PHASE1 = best.T_PGA_BEFORE_BEST_MOTION;
+      }
+
+      write_motion_summary(task.MOTION_NO, task.SEED_MOTION, best, phase1.EQUIV_BEST_PHASE1);
+      FLUSH_REPORT();
+    }
+    // Before the next batch draws into these arrays.
+    while (batch.holders() != 0) std::this_thread::yield();
   }
+  storage.PGA_BEFORE = carried_pga;
+  storage.T_PGA_BEFORE = carried_t_pga;
+
+  write_phase1_summary(phase1);
+  FLUSH_REPORT();
   return phase1;
 }
 

@@ -218,12 +218,14 @@ TEST_F(Phase2, TrialMotionsLeaveThePgaAdjustmentWithinTheTarget) {
   run(1);
   // The rescaled working motion is not brought back to the target PGA, but
   // every trial made from it is.
-  double largest_trial = 0.0;
-  for (std::int32_t i = 0; i < kN; ++i) {
-    largest_trial = std::fmax(largest_trial, std::fabs(work.ACC_TRIAL[i]));
+  for (const TrialMotion& trial : work.TRIALS) {
+    double largest_trial = 0.0;
+    for (std::int32_t i = 0; i < kN; ++i) {
+      largest_trial = std::fmax(largest_trial, std::fabs(trial.ACC[i]));
+    }
+    EXPECT_LE(largest_trial, kPGA);
+    EXPECT_GT(largest_trial, 0.5 * kPGA);
   }
-  EXPECT_LE(largest_trial, kPGA);
-  EXPECT_GT(largest_trial, 0.5 * kPGA);
 }
 
 TEST_F(Phase2, MotionThatAlreadyMatchesIsHandedBackUnchanged) {

@@ -96,6 +96,8 @@ TEST(Asce722, TheSitesSpectrumHoldsItsTwentyTwoOrdinates) {
   EXPECT_EQ(log_log.spectrum.zero_period, 0.65);
   EXPECT_EQ(log_log.spectrum.corner_periods, std::vector<double>(T.begin() + 1, T.end()));
   EXPECT_EQ(log_log.spectrum.longest_period, 10.0);
+  EXPECT_TRUE(log_log.spectrum.nothing_beyond_longest_period);
+  EXPECT_EQ(log_log.spectrum.shortest_given_period, 0.01);
   EXPECT_EQ(log_log.spectrum.damping, 0.05);
 }
 

@@ -128,6 +128,30 @@ TEST(Ec8Horizontal, ImportanceFactorScalesTheReferenceAcceleration) {
   EXPECT_TRUE(near_relative(spectral_value(made.spectrum, 1.2), 1.6875));
 }
 
+// The importance classes: gamma_I = 1.0 for class II, the recommended
+// 0.8, 1.2 and 1.4 for I, III and IV; ground C Type 1, agR = 0.25 g gives
+// ag*S = gamma_I * 0.2875 g.
+TEST(Ec8Horizontal, ImportanceClassesGiveTheirRecommendedFactors) {
+  struct Hand {
+    const char* name;
+    double gamma_I, zero_period;
+    const char* clause;
+  } hand[] = {{"I", 0.8, 0.23, "EN 1998-1:2004 4.2.5(5)P, note"},
+              {"II", 1.0, 0.2875, "EN 1998-1:2004 4.2.5(5)P"},
+              {"III", 1.2, 0.345, "EN 1998-1:2004 4.2.5(5)P, note"},
+              {"IV", 1.4, 0.4025, "EN 1998-1:2004 4.2.5(5)P, note"}};
+  for (const Hand& h : hand) {
+    const Ec8ImportanceClass* row = ec8_importance_class(h.name);
+    ASSERT_NE(row, nullptr) << h.name;
+    EXPECT_EQ(row->gamma_I, h.gamma_I) << h.name;
+    EXPECT_EQ(row->clause.rfind(h.clause, 0), 0u) << row->clause;
+    Ec8Parameters p = horizontal(1, 'C', 0.25);
+    p.importance = row->gamma_I;
+    EXPECT_TRUE(near_relative(spectral_value(ec8_spectrum(p).spectrum, 0.0), h.zero_period)) << h.name;
+  }
+  for (const char* other : {"V", "i", "0", "", "2"}) EXPECT_EQ(ec8_importance_class(other), nullptr) << other;
+}
+
 TEST(Ec8Horizontal, NationalValuesReplaceTheRecommendedOnes) {
   Ec8Parameters p = horizontal(1, 'C', 1.0);
   p.S = 1.25;

@@ -72,6 +72,7 @@ TEST(Gb50011, FivePercentCurveMatchesTheHandValuesOnBothSidesOfEveryCorner) {
   EXPECT_EQ(made.spectrum.zero_period_symbol, "0.45*alpha_max");
   EXPECT_EQ(made.spectrum.corner_periods, (std::vector<double>{0.1, 0.35, 1.75}));
   EXPECT_EQ(made.spectrum.longest_period, 6.0);  // nothing beyond 6 s
+  EXPECT_TRUE(made.spectrum.nothing_beyond_longest_period);
   EXPECT_EQ(made.spectrum.damping, 0.05);
 }
 

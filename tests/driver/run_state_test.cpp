@@ -38,8 +38,8 @@ TEST(RunState, CapacityArraysTouchNoPageUntilWritten) {
   ASSERT_EQ(run->phase2.WAVELET.size(), static_cast<std::size_t>(MAX_WAVELET_PTS));
   for (const auto* array : {&run->arrays.ACC_SYNTH, &run->arrays.ACC_BEST_MOTION, &run->arrays.ACC_BEST_PHASE1,
                             &run->VEL, &run->DISP, &run->HUSID, &run->OMEGA_SYNTH,
-                            &run->arrays.PHASE_SYNTH, &run->phase2.ACC_BEST, &run->phase2.ACC_TRIAL,
-                            &run->phase2.WAVELET}) {
+                            &run->arrays.PHASE_SYNTH, &run->phase2.ACC_BEST, &run->phase2.TRIALS[0].ACC,
+                            &run->phase2.TRIALS[1].ACC, &run->phase2.WAVELET}) {
     for (const double value : *array) ASSERT_EQ(value, 0.0);
   }
   for (const double factor : run->phase2.ADAPT_FACTOR) EXPECT_EQ(factor, 1.0);

@@ -7,9 +7,10 @@
 // absent). Every case runs against both builds of the program: the
 // program itself and its reference build, whose response spectrum is the
 // plain scalar routine; both must meet the same expectations to the byte,
-// whatever the thread setting (SYNTHOSEIS_THREADS unset, 1 or 2) and with
-// a CPU-bound process competing for the processors, which makes the
-// workers of the response spectrum late or absent.
+// whatever the thread setting (SYNTHOSEIS_THREADS unset, 1, 2, 4 or 15),
+// pinned to one processor, and with a CPU-bound process competing for the
+// processors, which makes the workers late or absent. (tools/
+// check_thread_counts.sh runs every case at more thread counts.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,16 +46,21 @@ const Build kBuilds[] = {{"fast", SYNTHOSEIS_PROGRAM},
 void PrintTo(const Build& build, std::ostream* os) { *os << build.name; }
 
 // How a case is run: the thread setting in the environment (none: the
-// variable is removed) and whether a CPU-bound process runs beside it.
+// variable is removed), whether a CPU-bound process runs beside it, and
+// whether it is pinned to one processor (with its own choice of threads).
 struct Setting {
   const char* name;
   const char* threads;
   bool busy;
+  bool one_processor = false;
 };
 const Setting kSettings[] = {{"default", nullptr, false},
                              {"threads1", "1", false},
                              {"threads2", "2", false},
-                             {"threads2_busy", "2", true}};
+                             {"threads4", "4", false},
+                             {"threads15", "15", false},
+                             {"threads2_busy", "2", true},
+                             {"one_processor", nullptr, false, true}};
 void PrintTo(const Setting& setting, std::ostream* os) { *os << setting.name; }
 
 using CaseParam = std::tuple<std::string, Build, Setting>;
@@ -69,7 +75,8 @@ TEST_P(DeckCase, ReportStandardErrorAndStatusAreExact) {
                                   : std::string("SYNTHOSEIS_THREADS=") + setting.threads;
   std::optional<CpuHog> hog;
   if (setting.busy) hog.emplace();
-  const ChildOutcome outcome = run_on_deck_file(build.program, dir / "input.deck", {threads});
+  const ChildOutcome outcome =
+      run_on_deck_file(build.program, dir / "input.deck", {threads}, setting.one_processor);
   hog.reset();
 
   const int expected_status =

@@ -8,6 +8,11 @@ beyond Python and the browser.
 Usage: page_in_browser.py KIT DECK REPORT WORKDIR [PICTURE]
        page_in_browser.py KIT SUITE_FOLDER - WORKDIR   (the page of a suite)
        page_in_browser.py KIT RUN_FOLDER - WORKDIR     (a folder written by `run`)
+       page_in_browser.py KIT --make-suite - WORKDIR   (a suite of 3 sets of H1, H2, V made
+                                                        here for EN 1998-1, checked by ec8 and
+                                                        independence)
+A suite's page is also laid out for print (A4, its printable width): every
+figure and table must stay inside it, and it must print to PDF.
 PICTURE, when given, receives a small PNG of the spectra and histories
 (the picture of the README).
 Exit status 0 pass, 1 fail, 77 skipped (no browser, and CI is not set).
@@ -134,8 +139,35 @@ def png_pixels_vary(png):
     return False
 
 
+def make_suite(kit, workdir):
+    """A suite of three sets of H1, H2 and V for EN 1998-1, checked by the
+    ec8 rule (scaled as made when it must) and by independence."""
+    os.makedirs(workdir, exist_ok=True)
+    folder = os.path.join(workdir, "suite")
+    shutil.rmtree(folder, ignore_errors=True)
+    h, v = os.path.join(workdir, "h.deck"), os.path.join(workdir, "v.deck")
+    for path, extra in ((h, []), (v, ["--vertical"])):
+        subprocess.run([kit, "target", "ec8", "--type", "1", "--ground", "C", "--ag", "0.25g", "-o", path,
+                        "--force"] + extra, check=True, capture_output=True)
+    for arguments in (["suite", "run", h, "--members", "3", "--components", "3", "--vertical-deck", v,
+                       "--out", folder, "--rule", "ec8", "--T1", "0.8"],
+                      ["suite", "check", folder, "--rule", "independence", "--max-correlation", "0.16"]):
+        done = subprocess.run([kit] + arguments, capture_output=True, text=True)
+        if done.returncode != 0:
+            raise SystemExit("FAIL: %s: %s%s" % (" ".join(arguments[:2]), done.stdout[-2000:], done.stderr))
+    return folder
+
+
+# The printable width of an A4 page with the suite page's 12 mm margins,
+# in CSS pixels (96 per inch).
+A4_PRINT_WIDTH = round((210 - 24) / 25.4 * 96)
+
+
 def main():
     kit, deck, report, workdir = sys.argv[1:5]
+    made = deck == "--make-suite"
+    if made:
+        deck = make_suite(kit, workdir)
     suite = os.path.isdir(deck) and os.path.exists(os.path.join(deck, "suite.json"))
     inputs = [deck] if os.path.isdir(deck) else [deck, report]
     os.makedirs(workdir, exist_ok=True)
@@ -198,6 +230,27 @@ def main():
                     session=session)
                 with open(sys.argv[5], "wb") as out:
                     out.write(__import__("base64").b64decode(small["result"]["data"]))
+            if suite:
+                shown = tools.send("Runtime.evaluate", {"expression": "document.body.innerText",
+                                                       "returnByValue": True}, session=session)["result"]["result"]["value"]
+                # The page as printed: laid out at the printable width, then
+                # printed to PDF.
+                tools.send("Emulation.setEmulatedMedia", {"media": "print"}, session=session)
+                tools.send("Emulation.setDeviceMetricsOverride",
+                           {"width": A4_PRINT_WIDTH, "height": 1000, "deviceScaleFactor": 1, "mobile": False},
+                           session=session)
+                overflow = tools.send("Runtime.evaluate", {
+                    "expression": "JSON.stringify([document.documentElement.scrollWidth, "
+                                  "[...document.querySelectorAll('svg, table, figure, p, li, h1, h2, h3')]"
+                                  ".filter(e => e.getBoundingClientRect().right > %d + 1)"
+                                  ".map(e => e.tagName + ' ' + (e.id || e.className) + ' ' + "
+                                  "Math.round(e.getBoundingClientRect().right))])" % A4_PRINT_WIDTH,
+                    "returnByValue": True}, session=session)["result"]["result"]["value"]
+                pdf = tools.send("Page.printToPDF", {"printBackground": True, "preferCSSPageSize": True},
+                                 session=session)
+                pdf_bytes = __import__("base64").b64decode(pdf["result"]["data"])
+                with open(os.path.join(workdir, "page.pdf"), "wb") as out:
+                    out.write(pdf_bytes)
             # Let late events arrive, then look at everything collected.
             tools.send("Runtime.evaluate", {"expression": "1"}, session=session)
         finally:
@@ -205,8 +258,14 @@ def main():
             tools.close()
 
     figures = json.loads(sizes)
-    expected = {"suite-spectra", "suite-ratio"} if suite else {"spectra", "ratio", "histories", "husid"}
-    if {f[0] for f in figures} != expected:
+    if suite:
+        # A spectra and a ratio figure for each panel of the suite.
+        names = [f[0] for f in figures]
+        panels = sorted(n[len("suite-spectra-"):] for n in names if n.startswith("suite-spectra-"))
+        if not panels or sorted(names) != sorted(["suite-spectra-" + p for p in panels] +
+                                                 ["suite-ratio-" + p for p in panels]):
+            failures.append("figures found: %s" % names)
+    elif {f[0] for f in figures} != {"spectra", "ratio", "histories", "husid"}:
         failures.append("figures found: %s" % [f[0] for f in figures])
     for name, width, height in figures:
         if not (width > 0 and height > 0):
@@ -226,6 +285,19 @@ def main():
                 failures.append("request leaves the page: %s" % request_url)
     if not png_pixels_vary(png):
         failures.append("the screenshot is blank")
+    if suite:
+        width, outside = json.loads(overflow)
+        if width > A4_PRINT_WIDTH + 1:
+            failures.append("printed, the page is %d px wide, more than A4's %d" % (width, A4_PRINT_WIDTH))
+        for element in outside:
+            failures.append("printed, %s runs out of the page" % element)
+        if not pdf_bytes.startswith(b"%PDF") or pdf_bytes.count(b"/Type /Page") < 2:
+            failures.append("the page does not print to PDF")
+        if made:
+            for words in ("ec8: PASS", "independence: PASS", "H1 components", "H2 components",
+                          "V components", "T1 = 0.8 s", "Delivered files", "0.9 \u00d7 target"):
+                if words not in shown:
+                    failures.append("the page does not say %r" % words)
     for failure in failures:
         print("FAIL:", failure)
     if not failures:

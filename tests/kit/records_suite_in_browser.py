@@ -73,14 +73,14 @@ def main():
                  "--scale"])
     if "Suite suite: 11 sets of records, as recorded" not in made.stdout:
         failures.append("from-records: " + made.stdout[-200:])
-    checked = step(["suite", "check", "suite", "--rule", "asce7-16", "--scaled"], status=1)
+    checked = step(["suite", "check", "suite", "--rule", "asce7-16", "--scaled", "--period-range", "0.2", "2"], status=1)
     factor = re.search(r"scale every motion by ([0-9.]+) to pass", checked.stdout)
     if not factor or "PASS     at least 11 sets" not in checked.stdout:
         failures.append("the first check names no factor: " + checked.stdout)
         print("\n".join("FAIL: " + f for f in failures))
         return 1
     step(["suite", "scale", "suite", "--factor", factor.group(1)])
-    again = step(["suite", "check", "suite", "--rule", "asce7-16", "--scaled"])
+    again = step(["suite", "check", "suite", "--rule", "asce7-16", "--scaled", "--period-range", "0.2", "2"])
     if "Verdict: PASS" not in again.stdout:
         failures.append("the scaled suite does not pass: " + again.stdout)
     records_csv = (work / "suite" / "check" / "records.csv").read_text()

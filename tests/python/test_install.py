@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The module as a user installs it: `pip install ./python
---no-build-isolation` offline, into a scratch folder, then imported from
+"""The module as a user installs it: the `pip install ./python ... --target`
+line of docs/python.md, offline, into a scratch folder, then imported from
 there in a fresh interpreter. The installed module is built with the C++
 build's flags and gives the program's report and motion to the last bit.
 
@@ -56,8 +56,14 @@ class Installed(unittest.TestCase):
         cls.target = pathlib.Path(cls.scratch.name, "site")
         environment = dict(os.environ, PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1",
                            SYNTHOSEIS_PYTHON_BUILD_DIR=PIP_BUILD)
-        cls.pip = subprocess.run([sys.executable, "-m", "pip", "install", "--no-build-isolation", "--no-deps",
-                                  "--target", str(cls.target), str(SOURCE / "python")],
+        # The --target line of docs/python.md, as it is written there.
+        documented = next(line for line in (SOURCE / "docs" / "python.md").read_text().splitlines()
+                          if "pip install" in line and "--target" in line)
+        words = documented.split()
+        words = words[words.index("pip") + 1:]
+        arguments = [str(cls.target) if word == "~/lib/python" else str(SOURCE / "python") if word == "./python"
+                     else word for word in words]
+        cls.pip = subprocess.run([sys.executable, "-m", "pip"] + arguments,
                                  capture_output=True, text=True, env=environment, check=False)
 
     @classmethod

@@ -122,7 +122,8 @@ class CompanionRun(unittest.TestCase):
             deck = pathlib.Path(folder) / "site.deck"
             deck.write_text(small_deck())
             suite = pathlib.Path(folder) / "suite"
-            self.assertEqual(run_program([KIT, "suite", "run", str(deck), "--members", "1", "--out", str(suite)]).returncode, 0)
+            # 1 when the member's final PGA lies away from PGA_TARGET (a warning).
+            self.assertLessEqual(run_program([KIT, "suite", "run", str(deck), "--members", "1", "--out", str(suite)]).returncode, 1)
             self.assertLessEqual(run_program([KIT, "suite", "check", str(suite), "--rule", "mean", "--ratio", "0.1"]).returncode, 1)
             header = (suite / "check" / "records.csv").read_text().splitlines()[0].split(",")
         units = {key: unit for key, title, unit in synthoseis.MEASURES}
@@ -187,8 +188,9 @@ class CompanionRun(unittest.TestCase):
         self.assertEqual(sorted(pathlib.Path(p).name for p in written), sorted(os.listdir(theirs)))
         for name in os.listdir(theirs):
             self.assertEqual((mine / name).read_bytes(), (theirs / name).read_bytes(), name)
+        # The CSV and, beside it, where its numbers come from.
         self.assertEqual(synthoseis.export(self.example, self.scratch / "one", formats="csv", name="site A"),
-                         [str(self.scratch / "one" / "site_A.csv")])
+                         [str(self.scratch / "one" / "site_A.csv"), str(self.scratch / "one" / "site_A.provenance.json")])
 
     def test_a_report_read_back_is_the_companions_report_source(self):
         case = CASES / "example-design-spectrum"
@@ -272,7 +274,10 @@ class Refusals(unittest.TestCase):
             ("no period", lambda: synthoseis.response_spectrum(acc, 0.01, []), "at least one period"),
             ("a record of one sample", lambda: synthoseis.intensity_measures([2.5], 0.01, 9.81), "one sample"),
             ("zero time step", lambda: synthoseis.response_spectrum(acc, 0.0, periods), "dt"),
-            ("damping of 1", lambda: synthoseis.response_spectrum(acc, 0.01, periods, 1.0), "damping"),
+            ("damping above 1", lambda: synthoseis.response_spectrum(acc, 0.01, periods, 1.5), "damping"),
+            ("negative damping", lambda: synthoseis.response_spectrum(acc, 0.01, periods, -0.01), "damping"),
+            ("measures at damping 0", lambda: synthoseis.intensity_measures(acc, 0.01, 9.81, damping=0.0),
+             "primary damping"),
             ("negative period", lambda: synthoseis.response_spectrum(acc, 0.01, -periods), "periods"),
             ("a NaN sample", lambda: synthoseis.response_spectrum(np.r_[acc, np.nan], 0.01, periods),
              r"acc\[500\]"),
@@ -549,6 +554,9 @@ class Threads(unittest.TestCase):
         self.assertLess(longest_pause, alone / 2, f"run {alone:.3f} s, longest pause {longest_pause:.3f} s")
 
 
+USGS_JSON = SOURCE / "tests" / "data" / "usgs" / "asce7-22-site-c.json"
+NZ_SITES = SOURCE / "tests" / "data" / "nz" / "ts1170.5-sites.json"
+
 TABLE_CSV = ("period [s],Sa [g]\n0,0.2875\n0.05,0.3953125\n0.2,0.71875\n0.6,0.71875\n1.0,0.43125\n"
              "2.0,0.215625\n4.0,0.05390625\n")
 
@@ -569,6 +577,16 @@ class Targets(unittest.TestCase):
                 ("asce7-16", dict(sds=1.0, sd1=0.6, tl=8, mce=True), ["--sds", "1", "--sd1", "0.6", "--tl", "8", "--mce"]),
                 ("asce7-16", dict(sds=1.0, sd1=0.6, tl=8, mce=False), ["--sds", "1", "--sd1", "0.6", "--tl", "8"]),
                 ("table", dict(csv=table, unit="g", kind="sa"), ["--csv", str(table), "--unit", "g", "--kind", "sa"]),
+                ("asce7-22", dict(usgs_json=USGS_JSON, mce=True), ["--usgs-json", str(USGS_JSON), "--mce"]),
+                ("asce7-22", dict(usgs_json=str(USGS_JSON), interpolation="linear"),
+                 ["--usgs-json", str(USGS_JSON), "--interpolation", "linear"]),
+                ("tbec-2018", dict(sds=1.2, sd1=0.6), ["--sds", "1.2", "--sd1", "0.6"]),
+                ("nz-ts1170.5", dict(pga=0.4, sas=1.0, tc=0.5, td=3), ["--pga", "0.4", "--sas", "1", "--tc", "0.5",
+                                                                       "--td", "3"]),
+                ("nz-ts1170.5", dict(site_json=NZ_SITES, site_class="V"),
+                 ["--site-json", str(NZ_SITES), "--site-class", "V"]),
+                ("gb50011", dict(alpha_max=0.16, site="II", group=1, rare=True),
+                 ["--alpha-max", "0.16", "--site", "II", "--group", "1", "--rare"]),
             ]
             for code, keywords, options in cases:
                 with self.subTest(code=code, options=" ".join(options)):
@@ -588,6 +606,9 @@ class Targets(unittest.TestCase):
             ("ec8", dict(type=1, ground="C", ag="0.25g", sds=1.0), "--sds: does not apply to ec8"),
             ("ec8", dict(type=1, ground="C", ag="0.25g", colour="red"), "--colour: unknown option"),
             ("ec9", dict(), "unknown design code"),
+            ("asce7-22", dict(usgs_json=USGS_JSON, t_max=12), "--t-max: 12 s goes beyond 10 s"),
+            ("asce7-22", dict(usgs_json=USGS_JSON, site_class="C"), "--site-class: is not given to asce7-22"),
+            ("gb50011", dict(alpha_max=0.16, site="I", group=1), '--site: site class "I" is not one of'),
         ]
         for code, keywords, message in cases:
             with self.subTest(message):
@@ -595,6 +616,17 @@ class Targets(unittest.TestCase):
                     synthoseis.target(code, **keywords)
         with self.assertRaises(FileNotFoundError):
             synthoseis.target("table", csv="no such table.csv", unit="g")
+        with self.assertRaises(FileNotFoundError):
+            synthoseis.target("asce7-22", usgs_json="no such answer.json")
+
+    def test_slips_warn(self):
+        for code, keywords, message in [
+            ("ec8", dict(type=1, ground="C", ag=0.25), "--ag 0.25 has no unit"),
+            ("tbec-2018", dict(sds=120, sd1=60), "--sds 120 g lies above 3 g"),
+        ]:
+            with self.subTest(message):
+                with self.assertWarnsRegex(UserWarning, message):
+                    synthoseis.target(code, **keywords)
 
     def test_a_target_runs_as_its_deck(self):
         written = synthoseis.target("asce7-16", sds=1.0, sd1=0.6, tl=8, motions=1, iterations=1, states=0,

@@ -27,7 +27,7 @@
 #include "base/capacities.h"
 #include "spectrum/response_spectrum.h"
 #include "spectrum/spect_oscillator.h"
-#include "spectrum/fast/spect_workers.h"
+#include "base/worker_pool.h"
 #include "support/report_capture.h"
 
 namespace {
@@ -383,52 +383,6 @@ TEST_F(FastSpect, StopsAndWarnsExactlyAsTheReference) {
 
 // ------------------------------------------------------- worker threads
 
-// The caller's share returns while the worker is still inside its own: run()
-// returns at once, with the worker counted as a holder until it leaves. The
-// worker computes under the caller's control settings.
-TEST(SpectWorkersPool, ReturnsWithoutWaitingForAWorkerAndCountsItUntilItLeaves) {
-  struct Context {
-    std::atomic<bool> worker_in{false};
-    std::atomic<bool> release{false};
-    std::atomic<unsigned> worker_control{0};
-  } context;
-  const auto share = [](void* p, int thread) {
-    auto& c = *static_cast<Context*>(p);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    if (thread == 0) {
-      while (!c.worker_in.load() && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::yield();
-      }
-      return;
-    }
-    c.worker_control.store(_mm_getcsr() & ~kAllFlags);
-    c.worker_in.store(true);
-    while (!c.release.load() && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::yield();
-    }
-  };
-
-  const unsigned saved = _mm_getcsr();
-  // Flush-to-zero and rounding toward zero: the worker must compute under
-  // the caller's settings.
-  const unsigned control = (saved & ~kAllFlags) | 0x8000u | 0x6000u;
-  std::atomic<int> holders{0};
-  _mm_setcsr(control);
-  SpectWorkers::instance().run(2, share, &context, holders);
-  _mm_setcsr(saved & ~kAllFlags);
-
-  ASSERT_TRUE(context.worker_in.load()) << "no worker joined the call";
-  EXPECT_EQ(holders.load(), 1) << "the worker still inside is a holder";
-  EXPECT_EQ(context.worker_control.load(), control);
-
-  context.release.store(true);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (holders.load() != 0 && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::yield();
-  }
-  EXPECT_EQ(holders.load(), 0) << "the worker left";
-}
-
 // A thread of a shared call held in the share hook, as the scheduler holds
 // a thread when another process has its core.
 struct HeldThread {
@@ -584,7 +538,7 @@ bool refuse_storage(SpectStorage what, int index) {
 }
 
 // The threads that took part in the shared calls.
-std::atomic<bool> took_part[SpectWorkers::kMaxThreads];
+std::atomic<bool> took_part[WorkerPool::kMaxThreads];
 
 void note_thread(int thread, bool (*)(const void*), const void*) { took_part[thread].store(true); }
 
@@ -627,7 +581,7 @@ TEST_P(FastSpectStorageRefused, TheCallGoesOnWithTheThreadsEquippedBeforeTheRefu
   ASSERT_EQ(reference.flags & (kOverflow | kInvalid), kOverflow | kInvalid);
 
   const int before = spect_threads_equipped();
-  ASSERT_LE(before + 2, SpectWorkers::kMaxThreads) << "earlier tests equipped too many threads";
+  ASSERT_LE(before + 2, WorkerPool::kMaxThreads) << "earlier tests equipped too many threads";
   storage_refusal.every.store(c.every);
   storage_refusal.kind.store(c.kind);
   storage_refusal.from_index.store(before + c.from_above_equipped);
@@ -636,7 +590,7 @@ TEST_P(FastSpectStorageRefused, TheCallGoesOnWithTheThreadsEquippedBeforeTheRefu
   for (std::atomic<bool>& t : took_part) t.store(false);
   set_spect_storage_hook(refuse_storage);
   set_spect_share_hook(note_thread);
-  force_spect_threads(SpectWorkers::kMaxThreads);
+  force_spect_threads(WorkerPool::kMaxThreads);
 
   expect_identical(reference, run_spect(SPECT_FAST, in), in.leading_dimension);
   EXPECT_GT(storage_refusal.refused.load(), 0) << "nothing was refused";
@@ -651,9 +605,13 @@ TEST_P(FastSpectStorageRefused, TheCallGoesOnWithTheThreadsEquippedBeforeTheRefu
   EXPECT_EQ(storage_refusal.asked.load(), asked) << "later calls asked for memory again";
   EXPECT_EQ(spect_threads_equipped(), equipped);
 
-  // The caller notes itself only in a shared call.
-  EXPECT_EQ(took_part[0].load(), equipped > 1);
-  for (int t = equipped; t < SpectWorkers::kMaxThreads; ++t) {
+  // Only a shared call notes its threads. Which of the equipped threads
+  // take slices is the scheduler's: a caller descheduled right after it
+  // opens the job may leave every slice to the workers.
+  bool any_took_part = false;
+  for (int t = 0; t < equipped; ++t) any_took_part = any_took_part || took_part[t].load();
+  EXPECT_EQ(any_took_part, equipped > 1);
+  for (int t = equipped; t < WorkerPool::kMaxThreads; ++t) {
     EXPECT_FALSE(took_part[t].load()) << "thread " << t << " has no storage";
   }
 }

@@ -1,5 +1,6 @@
 #include "support/program_run.h"
 
+#include <sched.h>
 #include <sys/prctl.h>
 
 #include <fcntl.h>
@@ -186,6 +187,16 @@ ChildOutcome run_child(const std::string& program, const ChildSetup& setup) {
     }
     set_limit(RLIMIT_AS, setup.address_space_limit);
     set_limit(RLIMIT_STACK, setup.stack_limit);
+    if (setup.one_processor) {
+      cpu_set_t mask;
+      CPU_ZERO(&mask);
+      if (::sched_getaffinity(0, sizeof(mask), &mask) != 0) _exit(125);
+      int first = 0;
+      while (first < CPU_SETSIZE && !CPU_ISSET(first, &mask)) ++first;
+      CPU_ZERO(&mask);
+      CPU_SET(first, &mask);
+      if (::sched_setaffinity(0, sizeof(mask), &mask) != 0) _exit(125);
+    }
     ::execv(program.c_str(), argv.data());
     _exit(127);
   }
@@ -219,11 +230,13 @@ ChildOutcome run_on_deck_text(const std::string& program, const std::string& dec
 }
 
 ChildOutcome run_on_deck_file(const std::string& program, const fs::path& deck,
-                              const std::vector<std::string>& environment) {
+                              const std::vector<std::string>& environment,
+                              bool one_processor) {
   ChildSetup setup;
   setup.input = ChildInput::kFile;
   setup.input_file = deck;
   setup.environment = environment;
+  setup.one_processor = one_processor;
   return run_child(program, setup);
 }
 

@@ -48,6 +48,7 @@ struct ChildSetup {
   ChildOutput output = ChildOutput::kCapture;
   std::optional<rlim_t> address_space_limit;  // bytes (ulimit -v)
   std::optional<rlim_t> stack_limit;          // bytes, also the default thread stack
+  bool one_processor = false;                 // pinned to the first processor it may use
   // Environment changes in the child: NAME=VALUE sets a variable, a bare
   // NAME removes it.
   std::vector<std::string> environment;
@@ -67,7 +68,8 @@ ChildOutcome run_child(const std::string& program, const ChildSetup& setup);
 // error captured.
 ChildOutcome run_on_deck_text(const std::string& program, const std::string& deck);
 ChildOutcome run_on_deck_file(const std::string& program, const std::filesystem::path& deck,
-                              const std::vector<std::string>& environment = {});
+                              const std::vector<std::string>& environment = {},
+                              bool one_processor = false);
 
 // A process that only burns processor time while the object lives, to
 // compete with a program under test for the cores.

@@ -19,6 +19,12 @@
 #include "synthesis/psdf.h"
 #include "synthesis/random.h"
 
+#include <bit>
+
+#include "base/float_flags.h"
+#include "base/helper_storage.h"
+#include "base/worker_pool.h"
+
 namespace synthoseis {
 namespace {
 
@@ -102,16 +108,23 @@ class Phase1 : public ::testing::Test {
     // other element holds -1, so a value Phase 1 fails to write cannot pass
     // for a computed one.
     Phase1Storage arrays{-1.0};
+    unsigned flags = 0;
   };
 
-  Run run(std::int32_t seed, const Phase1Setup& s) {
+  // Phase 1 with `threads` threads (1: no budget, as a run on one thread).
+  Run run(std::int32_t seed, const Phase1Setup& s, int threads = 1, double t_pga_before = -1.0) {
     Run r;
     std::copy(psdf_initial.begin(), psdf_initial.end(), r.arrays.PSDF_CURRENT.begin());
     std::copy(initial_content.begin(), initial_content.end(), r.arrays.PSDF_CONTENT.begin());
+    r.arrays.T_PGA_BEFORE = t_pga_before;
     RandomGenerator generator;
     r.seed_after = seed;
+    ThreadBudget budget(threads);
+    const BudgetScope scope(threads > 1 ? &budget : nullptr);
     CapturedReport report;
+    take_float_flags();
     r.result = RUN_PHASE1(s, r.arrays, generator, r.seed_after, r.warnings);
+    r.flags = take_float_flags().bits & 0x1Fu;
     r.lines = lines_of(report.text());
     return r;
   }
@@ -124,6 +137,56 @@ class Phase1 : public ::testing::Test {
     GENERATE_PHASES(generator, seed, grid.N_FREQ_PTS_ACTUAL, phases);
     return NEXT_SEED(generator);
   }
+
+// Bit for bit, element by element.
+  template <typename Array>
+  static void expect_same_values(const Array& expected, const Array& actual, std::size_t count,
+                        const char* what) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::bit_cast<std::uint64_t>(expected[i]) != std::bit_cast<std::uint64_t>(actual[i])) {
+      ADD_FAILURE() << what << "[" << i << "]: " << expected[i] << " against " << actual[i];
+      return;
+    }
+  }
+}
+
+// Everything Phase 1 leaves behind, against the run on one thread: the
+// report, the result, the seed after it, the flags, and the arrays as the
+// last motion left them.
+  static void expect_same_run(const Phase1Setup& setup, const Run& one, const Run& many) {
+  EXPECT_EQ(one.lines, many.lines);
+  EXPECT_EQ(testing_support::kept_lines(one.warnings), testing_support::kept_lines(many.warnings));
+  EXPECT_EQ(one.seed_after, many.seed_after);
+  EXPECT_EQ(one.flags, many.flags);
+  const Phase1Result& a = one.result;
+  const Phase1Result& b = many.result;
+  EXPECT_EQ(a.MOTION_BEST, b.MOTION_BEST);
+  EXPECT_EQ(a.ITER_BEST_PHASE1, b.ITER_BEST_PHASE1);
+  EXPECT_EQ(a.SEED_BEST, b.SEED_BEST);
+  const std::vector<double> ra{a.EQUIV_BEST_PHASE1, a.PGA_BEFORE_PHASE1, a.T_PGA_BEFORE_PHASE1,
+                               a.RESULT_BEST_PHASE1.DIFF_MEAN_OVERALL, a.RESULT_BEST_PHASE1.DIFF_STD};
+  const std::vector<double> rb{b.EQUIV_BEST_PHASE1, b.PGA_BEFORE_PHASE1, b.T_PGA_BEFORE_PHASE1,
+                               b.RESULT_BEST_PHASE1.DIFF_MEAN_OVERALL, b.RESULT_BEST_PHASE1.DIFF_STD};
+  expect_same_values(ra, rb, ra.size(), "result");
+  const Phase1Storage& x = one.arrays;
+  const Phase1Storage& y = many.arrays;
+  const auto n_acc = static_cast<std::size_t>(setup.target.N_PTS_SIGNAL);
+  const auto n_spect = static_cast<std::size_t>(setup.target.N_PERIODS_SPECT);
+  const auto n_freq = static_cast<std::size_t>(MAX_FREQ_PTS + 1);
+  expect_same_values(x.ACC_BEST_PHASE1, y.ACC_BEST_PHASE1, n_acc, "ACC_BEST_PHASE1");
+  expect_same_values(x.ACC_BEST_MOTION, y.ACC_BEST_MOTION, n_acc, "ACC_BEST_MOTION");
+  expect_same_values(x.ACC_SYNTH, y.ACC_SYNTH, n_acc, "ACC_SYNTH");
+  expect_same_values(x.PSDF_CURRENT, y.PSDF_CURRENT, n_spect, "PSDF_CURRENT");
+  expect_same_values(x.PSDF_UPDATED, y.PSDF_UPDATED, n_spect, "PSDF_UPDATED");
+  expect_same_values(x.PSDF_CONTENT, y.PSDF_CONTENT, n_freq, "PSDF_CONTENT");
+  expect_same_values(x.AMP2_SYNTH, y.AMP2_SYNTH, n_freq, "AMP2_SYNTH");
+  expect_same_values(x.PHASE_SYNTH, y.PHASE_SYNTH, n_freq, "PHASE_SYNTH");
+  expect_same_values(x.SV_SPECT, y.SV_SPECT, x.SV_SPECT.size(), "SV_SPECT");
+  const std::vector<double> sa{x.PGA_BEFORE, x.T_PGA_BEFORE, x.PFA_MAX, x.PFA_PERIOD};
+  const std::vector<double> sb{y.PGA_BEFORE, y.T_PGA_BEFORE, y.PFA_MAX, y.PFA_PERIOD};
+  expect_same_values(sa, sb, sa.size(), "scalars");
+}
+
 };
 
 // Lines of one motion summary, starting at its first (empty) line.
@@ -183,7 +246,7 @@ TEST_F(Phase1, ReportLinesOfTwoMotionsAndTheSummary) {
 
   const std::size_t s = 28;
   EXPECT_EQ(r.lines[s], "");
-  EXPECT_EQ(r.lines[s + 1], " " + std::string(80, '='));
+  EXPECT_EQ(r.lines[s + 1], std::string(" ").append(80, '='));
   EXPECT_EQ(r.lines[s + 2], "");
   const char* labels[] = {"RESULTS FOR BEST MOTION (PHASE 1) ...........",
                           "SELECTED FROM ITERATION CYCLE ...............",
@@ -356,6 +419,67 @@ TEST_F(Phase1, DifferenceThatIsNotANumberNeverReplacesButFirstOnesAreTaken) {
   EXPECT_EQ(r.result.ITER_BEST_PHASE1, 1);
   EXPECT_EQ(r.result.SEED_BEST, 11);
   EXPECT_EQ(int_value_at(r.lines, 4 + 12 + 4), 1);
+}
+
+// The motions computed at once (two, three, several batches of them), each
+// from the seed drawn after its predecessor's phases, judged and reported
+// in their order.
+TEST_F(Phase1, EveryThreadCountGivesTheOneThreadRun) {
+  setup.N_MOTIONS = 5;
+  const Run one = run(2718, setup);
+  for (const int threads : {2, 3, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    expect_same_run(setup, one, run(2718, setup, threads));
+  }
+}
+
+// ADJUST_PGA leaves T_PGA_BEFORE as it was for a motion that comes out
+// zero: every motion of an empty grid keeps the value the one before it
+// left, here the one Phase 1 started with, however many are computed at
+// once.
+TEST_F(Phase1, UntouchedPgaTimeCarriesOverFromMotionToMotion) {
+  setup.N_FREQ_PTS_ACTUAL = 0;
+  setup.N_MOTIONS = 3;
+  const Run one = run(5, setup, 1, 4.5);
+  EXPECT_EQ(one.result.T_PGA_BEFORE_PHASE1, 4.5);
+  EXPECT_EQ(one.arrays.T_PGA_BEFORE, 4.5);
+  EXPECT_EQ(one.result.PGA_BEFORE_PHASE1, 0.0);
+  expect_same_run(setup, one, run(5, setup, 3, 4.5));
+}
+
+// With a window shorter than half a step, ADJUST_PGA brings one sample a
+// pass down to a low target and runs out of passes in every iteration: the
+// warning lines stay with their motions, in order.
+TEST_F(Phase1, WarningsOfMotionsComputedAtOnceStayInTheirPlaces) {
+  Phase1Setup fine = setup;
+  fine.N_MOTIONS = 3;
+  fine.N_ITER_MATCH = 2;
+  fine.target.N_PTS_SIGNAL = 1601;
+  fine.target.DT_SIGNAL = 0.005;
+  fine.target.PGA_TARGET = 0.05;
+  fine.target.T_RMS = 0.001;
+  const Run one = run(77, fine);
+  const std::string warning = " WARNING (ADJUST_PGA): PGA adjustment loop exceeded 1000 iterations.";
+  EXPECT_EQ(std::count(one.lines.begin(), one.lines.end(), warning), 6);
+  for (const int threads : {2, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    expect_same_run(fine, one, run(77, fine, threads));
+  }
+}
+
+// Memory refused to the arrays of motions computed beside the first: the
+// motions come one after another, with the same result.
+bool refuse_motion_lanes(HelperStorage what, int index) {
+  return what != HelperStorage::kMotionLane || index < 2;
+}
+
+TEST_F(Phase1, RefusedMotionArraysLeaveFewerMotionsAtOnce) {
+  setup.N_MOTIONS = 4;
+  const Run one = run(31337, setup);
+  set_helper_storage_hook(refuse_motion_lanes);
+  const Run refused = run(31337, setup, 4);
+  set_helper_storage_hook(nullptr);
+  expect_same_run(setup, one, refused);
 }
 
 }  // namespace

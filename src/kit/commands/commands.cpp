@@ -7,7 +7,9 @@
 #include "kit/commands/suite_commands.h"
 #include "kit/files/export.h"
 #include "kit/files/output_files.h"
+#include "kit/files/own_files.h"
 #include "kit/files/page.h"
+#include "kit/files/run_notices.h"
 #include "kit/files/spectra.h"
 #include "kit/run/exit_status.h"
 #include "kit/run/from_report.h"
@@ -71,7 +73,8 @@ int run_run(const RunCommand& command, std::ostream& out, std::ostream& err) {
     err << prefix << reason << "\n";
     return kExitUnusable;
   }
-  const FinishedRun run = run_in_process(file_name(command.deck_path), std::move(deck_text));
+  FinishedRun run = run_in_process(file_name(command.deck_path), std::move(deck_text));
+  run.component = command.component;
   // The program's own words first, exactly as it writes them.
   err << run.standard_error;
 
@@ -79,6 +82,18 @@ int run_run(const RunCommand& command, std::ostream& out, std::ostream& err) {
   std::vector<OutputFile> files = run_folder_files(run, command.folder, stem_of(command.name, command.deck_path),
                                                    command.formats, command.page, warnings);
   for (const std::string& warning : warnings) err << prefix << "warning: " << warning << "\n";
+  // The run's warnings, each kind once with how often, and a final PGA
+  // away from PGA_TARGET: after the program's own standard error, which
+  // stays as the program writes it, as does the exit status.
+  const RunNotices notices = run_notices(run);
+  constexpr std::size_t kKindsShown = 5;
+  for (std::size_t i = 0; i < notices.lines.size() && i < kKindsShown; ++i) {
+    err << prefix << "warning: " << notices.lines[i] << "\n";
+  }
+  if (notices.lines.size() > kKindsShown) {
+    err << prefix << "warning: and " << notices.lines.size() - kKindsShown << " more kinds of warning in "
+        << kReportFileName << "\n";
+  }
   const std::string failure = write_all_or_nothing(files);
   if (!failure.empty()) {
     err << prefix << failure << "\n";
@@ -154,30 +169,50 @@ int obtain_motion(const std::string& command, const std::vector<std::string>& wo
 
 }  // namespace
 
-int run_export(const std::vector<std::string>& inputs, const std::string& folder,
-               const std::vector<std::string>& formats, const std::string& name, std::ostream& out,
-               std::ostream& err) {
+int run_export(const ExportCommand& command, std::ostream& out, std::ostream& err) {
+  const std::string prefix = "synthoseis-kit export: ";
+  std::error_code error;
+  if (command.inputs.size() == 1 && fs::is_directory(command.inputs[0], error) && !is_run_folder(command.inputs[0]) &&
+      is_suite_folder(command.inputs[0])) {
+    return run_suite_export(command.inputs[0], command.folder, command.formats, command.first_tag, command.force, out,
+                            err);
+  }
   FinishedRun run;
-  if (const int status = obtain_motion("export", inputs, run, err); status != kExitDone) return status;
-  const std::string reason = make_folder(folder);
-  if (!reason.empty()) {
-    err << "synthoseis-kit export: " << reason << "\n";
-    return kExitUnusable;
+  if (const int status = obtain_motion("export", command.inputs, run, err); status != kExitDone) return status;
+  std::string stem = command.name.empty() ? run_stem(run) : safe_stem(command.name);
+  // A member of a suite: its own name (no two members share a file name),
+  // its component, and the motion as the suite judges it.
+  if (command.inputs.size() == 1) {
+    if (const auto member = suite_member_of(command.inputs[0])) {
+      if (command.name.empty()) stem = member->stem;
+      if (run.component.empty()) run.component = member->component;
+      if (member->suite.scale_factor != 1) {
+        run = scaled_run(run, member->suite.scale_factor);
+        err << prefix << "note: the suite is scaled by " << exact_text(member->suite.scale_factor)
+            << " (suite scale): the files hold the scaled motion\n";
+      }
+    }
   }
   std::vector<std::string> warnings;
-  const auto files = export_files(run, folder, name.empty() ? run_stem(run) : safe_stem(name), formats, warnings);
+  const auto files = export_files(run, command.folder, stem, command.formats, warnings);
+  std::string reason = replacement_refusal(files, command.force);
+  if (reason.empty()) reason = make_folder(command.folder);
+  if (!reason.empty()) {
+    err << prefix << reason << "\n";
+    return kExitUnusable;
+  }
   const std::string failure = write_all_or_nothing(files);
   if (!failure.empty()) {
-    err << "synthoseis-kit export: " << failure << "\n";
+    err << prefix << failure << "\n";
     return kExitWarnings;
   }
-  for (const std::string& warning : warnings) err << "synthoseis-kit export: warning: " << warning << "\n";
+  for (const std::string& warning : warnings) err << prefix << "warning: " << warning << "\n";
   for (const OutputFile& file : files) out << file.path.string() << "\n";
   return warnings.empty() ? kExitDone : kExitWarnings;
 }
 
 int run_spectra(const std::vector<std::string>& inputs, int per_decade, int count, const std::vector<double>& periods,
-                const std::vector<double>& damping, const std::string& output, std::ostream& out,
+                const std::vector<double>& damping, const std::string& output, bool force, std::ostream& out,
                 std::ostream& err) {
   FinishedRun run;
   if (const int status = obtain_motion("spectra", inputs, run, err); status != kExitDone) return status;
@@ -190,18 +225,28 @@ int run_spectra(const std::vector<std::string>& inputs, int per_decade, int coun
     return kExitUnusable;
   }
   for (double ratio : ratios) {
-    if (!(ratio > 0 && ratio < 1)) {
-      err << "synthoseis-kit spectra: a damping ratio must lie between 0 and 1 (" << exact_number_text(ratio) << ")\n";
+    // From 0 (undamped) to 1 (critically damped), as a deck takes them.
+    if (!(ratio >= 0 && ratio <= 1)) {
+      err << "synthoseis-kit spectra: a damping ratio must lie from 0 to 1 (" << exact_number_text(ratio) << ")\n";
       return kExitUnusable;
     }
   }
   const std::vector<double> grid = periods.empty() ? fine_periods(run.deck.deck, per_decade, count) : periods;
-  const std::string csv = spectra_csv(run, fine_spectra(run, grid, ratios));
+  const FineSpectra spectra = fine_spectra(run, grid, ratios);
+  const std::string csv = spectra_csv(run, spectra);
   if (output.empty()) {
     out << csv;
     return kExitDone;
   }
-  const std::string failure = write_all_or_nothing({{output, csv}});
+  // The CSV and, beside it, where its numbers come from.
+  std::vector<OutputFile> files = {{output, csv}};
+  const fs::path sidecar = fs::path(output).parent_path() / (fs::path(output).stem().string() + kProvenanceSuffix);
+  files.push_back({sidecar, provenance_record(run, files, {"CSV: response spectra at " + spectra.grid})});
+  if (const std::string refusal = replacement_refusal(files, force); !refusal.empty()) {
+    err << "synthoseis-kit spectra: " << refusal << "\n";
+    return kExitUnusable;
+  }
+  const std::string failure = write_all_or_nothing(files);
   if (!failure.empty()) {
     err << "synthoseis-kit spectra: " << failure << "\n";
     return kExitWarnings;
@@ -209,11 +254,15 @@ int run_spectra(const std::vector<std::string>& inputs, int per_decade, int coun
   return kExitDone;
 }
 
-int run_page(const std::vector<std::string>& inputs, const std::string& output, std::ostream& err) {
+int run_page(const std::vector<std::string>& inputs, const std::string& output, bool force, std::ostream& err) {
   std::error_code error;
   if (inputs.size() == 1 && fs::is_directory(inputs[0], error) && !is_run_folder(inputs[0]) &&
       is_suite_folder(inputs[0])) {
-    return run_suite_page(inputs[0], output, err);
+    return run_suite_page(inputs[0], output, force, err);
+  }
+  if (const std::string refusal = replacement_refusal({{output, ""}}, force); !refusal.empty()) {
+    err << "synthoseis-kit page: " << refusal << "\n";
+    return kExitUnusable;
   }
   FinishedRun run;
   if (const int status = obtain_motion("page", inputs, run, err); status != kExitDone) return status;

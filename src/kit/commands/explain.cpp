@@ -8,6 +8,7 @@
 #include "base/capacities.h"
 #include "kit/commands/basis_checks.h"
 #include "kit/files/export.h"
+#include "kit/files/run_notices.h"
 #include "kit/run/library_calls.h"
 #include "kit/run/text_fields.h"
 
@@ -304,10 +305,10 @@ Explanation explain_deck(std::string_view deck_text) {
                   line_text(first_unread) + "; is N_PTS_TARGET_SPECT too small?");
     }
   }
-  if (!unit.empty() && deck.PGA_TARGET > 0 && !prepared.target_sa.empty() && deck.GRAV_ACCEL > 1) {
+  if (!unit.empty() && pga_looks_in_g(prepared)) {
     const double sa0 = prepared.target_sa.front();
     const double in_unit = deck.PGA_TARGET * deck.GRAV_ACCEL;
-    if (sa0 > 4 * deck.PGA_TARGET && in_unit > 0.25 * sa0 && in_unit < 4 * sa0) {
+    {
       add_warning("PGA_TARGET = " + exact_number_text(deck.PGA_TARGET) + " " + unit + "/s2 looks written in g: the target " +
                   "spectrum starts at " + rounded(sa0) + " " + unit + "/s2 at its shortest period; in " + unit +
                   "/s2 it would probably be " + rounded(in_unit, 6));

@@ -35,6 +35,7 @@ int companion(int argc, char** argv) {
   int count = 0;
   std::vector<double> damping;
   bool no_page = false;
+  bool force = false;
 
   const char* kInputHelp =
       "a folder written by `run`; a deck (run here, at full precision); or a deck and the report made from it";
@@ -58,8 +59,11 @@ int companion(int argc, char** argv) {
       ->check(CLI::IsMember(kExportFormats));
   run->add_option("--name", name, "file-name stem of the motion files (default: the deck's file name)");
   run->add_flag("--no-page", no_page, "write no page");
+  std::string component;
+  run->add_option("--component", component, "the component of a set the motion is, named in every file's header")
+      ->check(CLI::IsMember({"H1", "H2", "V"}));
   run->callback([&] {
-    status = run_run({deck, folder, formats, name, !no_page}, std::cout, std::cerr);
+    status = run_run({deck, folder, formats, name, !no_page, component}, std::cout, std::cerr);
   });
 
   auto* exporter = app.add_subcommand("export", "The final motion as AT2, OpenSees, two-column, CSV, spectra CSV and JSON files")
@@ -71,8 +75,9 @@ int companion(int argc, char** argv) {
   exporter->add_option("--to", folder, "folder for the files (created when missing)")->required();
   exporter->add_option("--formats", formats, "at2 opensees two-column csv spectra json (default: all)")
       ->check(CLI::IsMember(kExportFormats));
-  exporter->add_option("--name", name, "file-name stem (default: the deck's file name)");
-  exporter->callback([&] { status = run_export(inputs, folder, formats, name, std::cout, std::cerr); });
+  exporter->add_option("--name", name, "file-name stem (default: the deck's file name, or the suite member's name)");
+  exporter->add_flag("--force", force, "replace files of the same names that synthoseis-kit did not write");
+  exporter->callback([&] { status = run_export({inputs, folder, formats, name, force, 1}, std::cout, std::cerr); });
 
   // The reader's options of the commands on records.
   RecordOptions record;
@@ -103,7 +108,8 @@ int companion(int argc, char** argv) {
   spectra->add_option("--periods", periods_text,
                       "the periods T1,T2,... [s]; or a count N (a whole number, at least 11) spaced evenly in the logarithm");
   spectra->add_option("--damping", damping, "damping ratios Z1,Z2,... (default: the deck's; records: 0.05)")->delimiter(',');
-  spectra->add_option("-o,--output", output, "CSV file (default: standard output)");
+  spectra->add_option("-o,--output", output, "CSV file (default: standard output); its provenance beside it");
+  spectra->add_flag("--force", force, "replace a file of the same name that synthoseis-kit did not write");
   CLI::Option* spectra_dt = add_record_options(spectra);
   spectra->callback([&] {
     if (spectra_dt->count() > 0) record.dt = record_dt;
@@ -123,7 +129,7 @@ int companion(int argc, char** argv) {
       status = kExitUnusable;
       return;
     }
-    status = run_spectra(inputs, per_decade, count, listed, damping, output, std::cout, std::cerr);
+    status = run_spectra(inputs, per_decade, count, listed, damping, output, force, std::cout, std::cerr);
   });
 
   auto* measures = app.add_subcommand("measures", "Peak values, intensities and durations of recorded motions, as CSV")
@@ -180,7 +186,8 @@ int companion(int argc, char** argv) {
                             "Exit status: 0 written, 1 the file could not be written, 2 refused.");
   page->add_option("INPUT", inputs, std::string(kInputHelp) + "; or a suite folder")->required()->expected(1, 2);
   page->add_option("-o,--output", output, "HTML file")->required();
-  page->callback([&] { status = run_page(inputs, output, std::cerr); });
+  page->add_flag("--force", force, "replace a file of that name that synthoseis-kit did not write");
+  page->callback([&] { status = run_page(inputs, output, force, std::cerr); });
 
   add_suite_commands(app, status);
   add_target_command(app, status);

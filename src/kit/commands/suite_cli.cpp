@@ -3,12 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
 #include "kit/commands/command_line.h"
 #include "kit/commands/commands.h"
 #include "kit/commands/suite_commands.h"
+#include "kit/files/export.h"
 #include "kit/run/exit_status.h"
 #include "kit/suite/check_options.h"
 #include "kit/suite/suite_check.h"
@@ -39,7 +41,7 @@ struct RuleOptions {
     if (rule_required) rule_option->required();
     std::size_t i = 0;
     for (const CheckOption& option : check_options()) {
-      const std::string name(option.name), help(option.help);
+      const std::string name(option.name), help = option_help(option);
       CLI::Option* one = nullptr;
       switch (option.kind) {
         case CheckOption::Kind::real: one = command->add_option(name, reals[i], help); break;
@@ -54,6 +56,13 @@ struct RuleOptions {
       added.push_back(one);
       ++i;
     }
+  }
+
+  bool any_given() const {
+    for (const CLI::Option* option : added) {
+      if (option->count() > 0) return true;
+    }
+    return false;
   }
 
   CheckRequest request() const {
@@ -146,8 +155,15 @@ void add_suite_commands(CLI::App& app, int& status) {
   args->members.add_to(run, "number of members N, 1 .. 1000000")->required();
   run->add_option("--out", args->folder, "suite folder (created when missing)")->required();
   args->jobs.add_to(run, "members run at a time, 1 .. 4096 (default: one per core, each on one thread)");
-  run->callback([args, &status] {
+  auto run_rule = std::make_shared<RuleOptions>();
+  run_rule->add_to(run, false);
+  run->callback([args, run_rule, &status] {
     if (!read_whole_options("suite run", {&args->members, &args->components, &args->base_seed, &args->jobs}, status)) {
+      return;
+    }
+    if (run_rule->rule.empty() && run_rule->any_given()) {
+      std::cerr << "synthoseis-kit suite run: the options of a rule need the rule: --rule RULE\n";
+      status = kExitUnusable;
       return;
     }
     SuiteRunOptions options;
@@ -160,6 +176,13 @@ void add_suite_commands(CLI::App& app, int& status) {
     options.jobs = args->jobs.given() ? static_cast<int>(args->jobs.value) : 0;
     options.progress = ::isatty(2) == 1;
     status = run_suite(options, std::cout, std::cerr);
+    // With a rule, the suite is checked once it is run, and scaled when
+    // only its amplitude criteria fail by one factor: a suite that passes
+    // as made.
+    if (!run_rule->rule.empty() && status != kExitUnusable) {
+      std::cout << "\n";
+      status = std::max(status, run_check(args->folder, run_rule->request(), true, std::cout, std::cerr));
+    }
   });
 
   auto* member = suite->add_subcommand("member", "Run exactly one member of a suite folder; nothing when it is complete")
@@ -233,7 +256,10 @@ void add_suite_commands(CLI::App& app, int& status) {
                              "  synthoseis-kit suite check site-suite --rule mean --ratio 0.9 --from 0.1 --to 2 --min-members 11\n"
                              "  synthoseis-kit suite check site-suite --rule single --lower 0.9 --upper 1.3 --per-decade 100\n"
                              "  synthoseis-kit suite check pairs --rule asce7-16 --period-range 0.2 3.0\n"
-                             "  synthoseis-kit suite check pairs --rule tbec-2018 --T1 0.8\n"
+                             "  synthoseis-kit suite check pairs --rule asce7-22 --period-range 0.2 3.0 --scaled\n"
+                             "  synthoseis-kit suite check pairs --rule tbec-2018 --Tp 0.8\n"
+                             "  synthoseis-kit suite check pairs --rule gb50011 --min-members 7 --ratio 0.8 "
+                             "--period-range 0.1 2\n"
                              "  synthoseis-kit suite check pairs --rule independence --max-correlation 0.16\n"
                              "Writes DIR/check/RULE.csv (spectra and ratios), RULE.txt (the verdict, also printed),\n"
                              "records.csv (every motion's seeds and measures); a failed amplitude criterion gets the\n"
@@ -241,8 +267,12 @@ void add_suite_commands(CLI::App& app, int& status) {
                              "Exit status: 0 pass, 1 fail, 2 the suite cannot be checked (members missing, band outside the target).");
   check->add_option("DIR", args->folder, "suite folder")->required();
   check_rule->add_to(check, true);
-  check->callback([args, check_rule, &status] {
-    status = run_check(args->folder, check_rule->request(), std::cout, std::cerr);
+  auto check_scale = std::make_shared<bool>(false);
+  check->add_flag("--scale", *check_scale,
+                  "when only the amplitude criteria fail, scale every motion by the least factor that passes "
+                  "(as suite scale does) and check again");
+  check->callback([args, check_rule, check_scale, &status] {
+    status = run_check(args->folder, check_rule->request(), *check_scale, std::cout, std::cerr);
   });
 
   auto factor = std::make_shared<double>(0.0);
@@ -255,6 +285,34 @@ void add_suite_commands(CLI::App& app, int& status) {
   scale->add_option("DIR", args->folder, "suite folder")->required();
   scale->add_option("--factor", *factor, "the uniform factor (the one suite check names)")->required();
   scale->callback([args, factor, &status] { status = run_scale(args->folder, *factor, std::cout, std::cerr); });
+
+  struct ExportArguments {
+    std::string folder, to;
+    std::vector<std::string> formats = kExportFormats;
+    bool force = false;
+    WholeOption first_tag{"--first-tag", 1, 2147483644LL};
+  };
+  auto exported = std::make_shared<ExportArguments>();
+  auto* export_command =
+      suite->add_subcommand("export", "Every motion of the suite, named by set and component, for the analysis model")
+          ->footer("Example:\n  synthoseis-kit suite export site-suite --to motions --formats at2 opensees\n"
+                   "writes motions/set-03-H1.AT2 (and H2, V), the OpenSees values set-03-H1.acc.txt with one\n"
+                   "set-03.tcl per set (timeSeries Path tags 1, 2, 3 for H1, H2, V, the files found beside it),\n"
+                   "and manifest.csv (set, component, seed, source, scale factor, file, SHA-256). A scaled suite\n"
+                   "is exported scaled, the factor in every header.\n"
+                   "Exit status: 0 written, 1 written with a warning or a file could not be written, 2 refused.");
+  export_command->add_option("DIR", exported->folder, "suite folder")->required();
+  export_command->add_option("--to", exported->to, "folder for the files (created when missing)")->required();
+  export_command->add_option("--formats", exported->formats, "at2 opensees two-column csv spectra json (default: all)")
+      ->check(CLI::IsMember(kExportFormats));
+  exported->first_tag.add_to(export_command, "tag of the first component's timeSeries in each set's OpenSees file (1)");
+  export_command->add_flag("--force", exported->force, "replace files of the same names that synthoseis-kit did not write");
+  export_command->callback([exported, &status] {
+    if (!read_whole_options("suite export", {&exported->first_tag}, status)) return;
+    status = run_suite_export(exported->folder, exported->to, exported->formats,
+                              exported->first_tag.given() ? exported->first_tag.value : 1, exported->force, std::cout,
+                              std::cerr);
+  });
 
   auto slurm_rule = std::make_shared<RuleOptions>();
   auto slurm = std::make_shared<SlurmOptions>();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "kit/files/output_files.h"
+#include "kit/files/own_files.h"
 #include "kit/run/exit_status.h"
 #include "kit/run/input_files.h"
 
@@ -18,7 +19,7 @@ constexpr int kUnusable = kExitUnusable;
 
 }  // namespace
 
-int run_target(const TargetRequest& request, const std::string& output, bool print, std::ostream& out,
+int run_target(const TargetRequest& request, const std::string& output, bool print, bool force, std::ostream& out,
                std::ostream& err) {
   std::string text, summary, error;
   std::vector<std::string> warnings;
@@ -42,6 +43,12 @@ int run_target(const TargetRequest& request, const std::string& output, bool pri
   if (output.empty()) {
     out << text;
   } else {
+    // Never over a file the companion did not write (a deck of the
+    // user's own, a table of points).
+    if (const std::string refusal = replacement_refusal({{output, ""}}, force); !refusal.empty()) {
+      err << "synthoseis-kit target: " << refusal << "\n";
+      return kUnusable;
+    }
     const std::string failure = write_all_or_nothing({{output, text}});
     if (!failure.empty()) {
       err << "synthoseis-kit target: " << failure << "\n";
@@ -55,7 +62,7 @@ int run_target(const TargetRequest& request, const std::string& output, bool pri
 void add_target_command(CLI::App& app, int& status) {
   struct Arguments {
     std::string code, output;
-    bool print = false;
+    bool print = false, force = false;
     std::map<std::string, std::string> texts;
     std::map<std::string, bool> flags;
     std::vector<std::pair<std::string, CLI::Option*>> code_options, deck_options;
@@ -72,6 +79,10 @@ void add_target_command(CLI::App& app, int& status) {
                    "  synthoseis-kit target ec8 --type 1 --ground C --ag 0.25g -o ec8.deck\n"
                    "  synthoseis-kit target ec8 --type 2 --ground B --ag 2.0 --vertical --damping 0.05 -o v.deck\n"
                    "  synthoseis-kit target asce7-16 --sds 1.0 --sd1 0.6 --tl 8 --mce -o asce.deck\n"
+                   "  synthoseis-kit target asce7-22 --usgs-json site.json --mce -o asce22.deck\n"
+                   "  synthoseis-kit target tbec-2018 --sds 1.2 --sd1 0.6 -o tbec.deck\n"
+                   "  synthoseis-kit target nz-ts1170.5 --site-json sites.json --site-class IV -o nz.deck\n"
+                   "  synthoseis-kit target gb50011 --alpha-max 0.16 --site II --group 1 -o gb.deck\n"
                    "  synthoseis-kit target table --csv target.csv --unit g --kind sa -o user.deck\n"
                    "  synthoseis-kit target ec8 --type 1 --ground C --ag 0.25g --print > ec8.csv\n"
                    "Exit status: 0 written, 1 written with warnings, 2 refused (nothing written).");
@@ -85,6 +96,7 @@ void add_target_command(CLI::App& app, int& status) {
   }
   target->add_flag("--print", arguments->print, "write the code spectrum as CSV (period, value in the deck's unit)");
   target->add_option("-o,--output", arguments->output, "the deck (or CSV) file (default: standard output)");
+  target->add_flag("--force", arguments->force, "replace a file of that name that synthoseis-kit did not write");
   target->callback([arguments, target, code_list, &status] {
     const Arguments& a = *arguments;
     if (!target->remaining().empty()) {
@@ -105,18 +117,19 @@ void add_target_command(CLI::App& app, int& status) {
     for (const auto& [name, option] : a.deck_options) {
       if (option->count() > 0) request.deck_options.push_back({name, a.texts.at(name)});
     }
-    // A file the code reads (a table's CSV) is read here: the request
-    // holds its text.
-    const std::string file_option = code_file_option(request.code);
-    if (!file_option.empty() && a.texts.count(file_option) != 0 && a.texts.at(file_option) != "") {
+    // A file the code reads (a table's CSV, a USGS answer) is read here:
+    // the request holds its text. The code refuses two of them given.
+    for (const std::string& file_option : code_file_options(request.code)) {
+      if (a.texts.count(file_option) == 0 || a.texts.at(file_option) == "") continue;
       std::string reason;
       if (!read_input_file(a.texts.at(file_option), request.table_text, reason)) {
         std::cerr << "synthoseis-kit target: --" << file_option << ": " << reason << "\n";
         status = kUnusable;
         return;
       }
+      break;
     }
-    status = run_target(request, a.output, a.print, std::cout, std::cerr);
+    status = run_target(request, a.output, a.print, a.force, std::cout, std::cerr);
   });
 }
 

@@ -16,8 +16,9 @@ namespace synthoseis::kit {
 void add_target_command(CLI::App& app, int& status);
 
 // Writes the deck, or the CSV with print, to output (standard output when
-// empty). 0 written, 1 written with warnings, 2 refused (nothing written).
-int run_target(const TargetRequest& request, const std::string& output, bool print, std::ostream& out,
+// empty), never over a file the companion did not write unless `force`.
+// 0 written, 1 written with warnings, 2 refused (nothing written).
+int run_target(const TargetRequest& request, const std::string& output, bool print, bool force, std::ostream& out,
                std::ostream& err);
 
 }  // namespace synthoseis::kit

@@ -11,7 +11,9 @@
 #include "kit/files/quoting.h"
 #include "kit/files/spectra.h"
 #include "kit/files/units.h"
+#include "kit/run/sha256.h"
 #include "kit/run/text_fields.h"
+#include "kit/target/target_deck.h"
 
 namespace synthoseis::kit {
 
@@ -69,7 +71,7 @@ std::string at2_file(const FinishedRun& run, bool& fits) {
     out += event_name + ", " + o.date + ", " + o.station + ", " + o.component + "\n";
   } else {
     out = title + made + "\n";
-    out += event + ", artificial (no date), SYNTHOSEIS, H\n";
+    out += event + ", artificial (no date), SYNTHOSEIS, " + motion_component(run) + "\n";
   }
   out += "ACCELERATION TIME SERIES IN UNITS OF G\n";
   out += at2_count_line(run.samples(), run.time_step(), fits) + "\n";
@@ -82,25 +84,17 @@ std::string at2_file(const FinishedRun& run, bool& fits) {
   return out;
 }
 
-std::string opensees_values(const FinishedRun& run) {
-  std::string out;
-  out.reserve(run.samples() * 24);
-  const double g = run.gravity();
-  for (double value : run.acceleration) {
-    append_exact(out, value / g);
-    out += "\n";
-  }
-  return out;
-}
-
 std::string opensees_tcl(const FinishedRun& run, const std::string& unit, const std::string& values_name) {
-  std::string out = provenance_line(run, "OpenSees time series of the final motion") + "\n";
-  out += "# " + trimmed(run.deck.deck.TITLE) + ": " + std::to_string(run.samples()) +
+  TclSeries series;
+  series.label = motion_component(run);
+  series.values_file = values_name;
+  series.dt = run.time_step();
+  series.factor = run.gravity();
+  std::string out = "# " + tcl_comment_text(provenance_line(run, "OpenSees time series of the final motion").substr(2)) + "\n";
+  out += "# " + tcl_comment_text(trimmed(run.deck.deck.TITLE)) + ": " + std::to_string(run.samples()) +
          " samples of ground acceleration in g; -factor turns them into " +
-         (unit.empty() ? std::string("the deck's acceleration unit") : unit + "/s2") + "\n";
-  out += "timeSeries Path 1 -dt " + exact_text(run.time_step()) + " -filePath " + values_name + " -factor " +
-         exact_text(run.gravity()) + "\n";
-  return out;
+         (unit.empty() ? std::string("the deck's acceleration unit") : tcl_comment_text(unit) + "/s2") + "\n";
+  return out + opensees_series_lines({series}, 1);
 }
 
 std::string two_column_file(const FinishedRun& run, const std::string& unit) {
@@ -115,9 +109,10 @@ std::string two_column_file(const FinishedRun& run, const std::string& unit) {
   return out;
 }
 
+// The header row first, so that every CSV reader takes it for the column
+// names; where the numbers come from is in the export's provenance record.
 std::string csv_file(const FinishedRun& run, const std::string& unit) {
-  std::string out = provenance_line(run, "the final motion") + "\n";
-  out += "time [s],acceleration " + unit_label(unit, "/s2") + ",velocity " + unit_label(unit, "/s") +
+  std::string out = "time [s],acceleration " + unit_label(unit, "/s2") + ",velocity " + unit_label(unit, "/s") +
          ",displacement " + unit_label(unit, "") + "\n";
   out.reserve(out.size() + run.samples() * 72);
   for (std::size_t i = 0; i < run.samples(); ++i) {
@@ -131,6 +126,17 @@ std::string csv_file(const FinishedRun& run, const std::string& unit) {
     out += '\n';
   }
   return out;
+}
+
+// What the record's file said of a recorded motion, and what was done to it.
+nlohmann::ordered_json record_origin_json(const FinishedRun& run) {
+  const RecordOrigin& o = run.record->origin;
+  return {{"file", utf8_text(o.file)},           {"format", o.format},
+          {"name", utf8_text(o.name)},           {"event", utf8_text(o.event)},
+          {"date", utf8_text(o.date)},           {"station", utf8_text(o.station)},
+          {"component", utf8_text(o.component)}, {"unit", o.unit},
+          {"conversion", o.conversion},          {"matched", run.record->matched},
+          {"seed_scale_factor", run.record->scale_factor}};
 }
 
 std::string json_file(const FinishedRun& run, const std::string& unit) {
@@ -148,15 +154,8 @@ std::string json_file(const FinishedRun& run, const std::string& unit) {
                     {"displacement", unit}};
   event["gravity"] = run.gravity();
   event["scale_factor"] = run.scale_factor;
-  if (run.record) {
-    const RecordOrigin& o = run.record->origin;
-    event["record"] = {{"file", utf8_text(o.file)},         {"format", o.format},
-                       {"name", utf8_text(o.name)},         {"event", utf8_text(o.event)},
-                       {"date", utf8_text(o.date)},         {"station", utf8_text(o.station)},
-                       {"component", utf8_text(o.component)}, {"unit", o.unit},
-                       {"conversion", o.conversion},        {"matched", run.record->matched},
-                       {"seed_scale_factor", run.record->scale_factor}};
-  }
+  if (run.record) event["record"] = record_origin_json(run);
+  event["component"] = motion_component(run);
   // The three series are written straight into the text, each value in the
   // shortest form that reads back exactly: a JSON tree of 300,000 numbers
   // would cost more memory than the whole report.
@@ -188,6 +187,70 @@ std::string run_stem(const FinishedRun& run) {
   return safe_stem(std::filesystem::path(run.deck_name).stem().string());
 }
 
+const std::vector<std::string>& export_suffixes() {
+  static const std::vector<std::string> suffixes = {".AT2",         ".acc.txt",     ".tcl",  ".time-acc.txt",
+                                                    ".csv",         ".spectra.csv", ".json", kProvenanceSuffix};
+  return suffixes;
+}
+
+std::string motion_component(const FinishedRun& run) {
+  if (!run.component.empty()) return run.component;
+  if (const auto basis = recorded_basis(run.deck_text)) {
+    for (const auto& [name, value] : basis->parameters) {
+      if (name == "vertical") return "V";
+    }
+  }
+  return "H";
+}
+
+std::string opensees_values(const FinishedRun& run) {
+  std::string out;
+  out.reserve(run.samples() * 24);
+  const double g = run.gravity();
+  for (double value : run.acceleration) {
+    append_exact(out, value / g);
+    out += "\n";
+  }
+  return out;
+}
+
+std::string opensees_series_lines(const std::vector<TclSeries>& series, long long first_tag) {
+  std::string out;
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    // The values file beside this one, wherever OpenSees runs: the path
+    // is made from the folder of the file being sourced when it is read.
+    out += "timeSeries Path " + std::to_string(first_tag + static_cast<long long>(i)) + " -dt " +
+           exact_text(series[i].dt) + " -filePath [file normalize [file join [file dirname [info script]] " +
+           tcl_word(series[i].values_file) + "]] -factor " + exact_text(series[i].factor) + "\n";
+  }
+  return out;
+}
+
+std::string provenance_record(const FinishedRun& run, const std::vector<OutputFile>& files,
+                              const std::vector<std::string>& holds) {
+  nlohmann::ordered_json record;
+  record["format"] = kProvenanceFormat;
+  record["title"] = utf8_text(trimmed(run.deck.deck.TITLE));
+  record["made_by"] = run.made_by;
+  record["deck"] = {{"file", utf8_text(run.deck_name)}, {"sha256", run.deck_sha256}};
+  record["source"] = source_name(run.source);
+  if (run.source == RunSource::report) record["report_file"] = utf8_text(run.report_name);
+  record["precision"] = run.full_precision() ? "full" : "the report's printed digits";
+  record["component"] = motion_component(run);
+  if (run.record) record["record"] = record_origin_json(run);
+  record["scale_factor"] = run.scale_factor;
+  record["time_step"] = run.time_step();
+  record["samples"] = run.samples();
+  nlohmann::ordered_json listed = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    listed.push_back({{"file", utf8_text(files[i].path.filename().string())},
+                      {"holds", i < holds.size() ? holds[i] : std::string()},
+                      {"sha256", sha256_hex(files[i].content)}});
+  }
+  record["files"] = std::move(listed);
+  return record.dump(1) + "\n";
+}
+
 std::string at2_count_line(std::size_t samples, double dt, bool& fits) {
   const std::string step = exact_text(dt);
   fits = step.size() <= 8;
@@ -210,19 +273,25 @@ std::string safe_stem(const std::string& name) {
 
 std::vector<OutputFile> export_files(const FinishedRun& run, const std::filesystem::path& folder,
                                      const std::string& stem, const std::vector<std::string>& formats,
-                                     std::vector<std::string>& warnings) {
+                                     std::vector<std::string>& warnings, bool tcl_per_motion) {
   const ExportUnit unit = export_unit(run.deck.deck);
   if (!unit.warning.empty()) warnings.push_back(unit.warning);
   std::vector<OutputFile> files;
+  std::vector<std::string> holds;
   auto wants = [&formats](const char* name) {
     for (const auto& format : formats) {
       if (format == name) return true;
     }
     return false;
   };
+  auto add = [&](const std::string& name, std::string content, std::string what) {
+    files.push_back({folder / name, std::move(content)});
+    holds.push_back(std::move(what));
+  };
+  const std::string acc = unit_label(unit.length, "/s2");
   if (wants("at2")) {
     bool fits = true;
-    files.push_back({folder / (stem + ".AT2"), at2_file(run, fits)});
+    add(stem + ".AT2", at2_file(run, fits), "the final motion as a PEER AT2 record, ground acceleration in g");
     if (!fits) {
       warnings.push_back("the time step " + exact_text(run.time_step()) + " s needs more than the 8 columns that " +
                          "fixed-column AT2 readers take (columns 18-25 of line 4): " + (folder / (stem + ".AT2")).string() +
@@ -231,13 +300,29 @@ std::vector<OutputFile> export_files(const FinishedRun& run, const std::filesyst
   }
   if (wants("opensees")) {
     const std::string values_name = stem + ".acc.txt";
-    files.push_back({folder / values_name, opensees_values(run)});
-    files.push_back({folder / (stem + ".tcl"), opensees_tcl(run, unit.length, values_name)});
+    add(values_name, opensees_values(run), "OpenSees Path values: ground acceleration in g, one per line");
+    if (tcl_per_motion) {
+      add(stem + ".tcl", opensees_tcl(run, unit.length, values_name),
+          "OpenSees timeSeries Path 1 of " + values_name + ", -factor to " + acc);
+    }
   }
-  if (wants("two-column")) files.push_back({folder / (stem + ".time-acc.txt"), two_column_file(run, unit.length)});
-  if (wants("csv")) files.push_back({folder / (stem + ".csv"), csv_file(run, unit.length)});
-  if (wants("spectra")) files.push_back({folder / (stem + ".spectra.csv"), spectra_csv(run, run_spectra(run))});
-  if (wants("json")) files.push_back({folder / (stem + ".json"), json_file(run, unit.length)});
+  if (wants("two-column")) {
+    add(stem + ".time-acc.txt", two_column_file(run, unit.length), "time [s] and ground acceleration " + acc);
+  }
+  if (wants("csv")) {
+    add(stem + ".csv", csv_file(run, unit.length), "CSV: time, acceleration, velocity and displacement of the final motion");
+  }
+  if (wants("spectra")) {
+    const FineSpectra spectra = run_spectra(run);
+    add(stem + ".spectra.csv", spectra_csv(run, spectra), "CSV: response spectra at " + spectra.grid);
+  }
+  if (wants("json")) add(stem + ".json", json_file(run, unit.length), "JSON: the final motion and its series");
+  // Where every file's numbers come from, and its SHA-256: the CSVs carry
+  // no comment line, so that readers take their first line for the names.
+  if (!files.empty()) {
+    const std::string record = provenance_record(run, files, holds);
+    files.push_back({folder / (stem + kProvenanceSuffix), record});
+  }
   return files;
 }
 

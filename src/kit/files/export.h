@@ -18,13 +18,46 @@ namespace synthoseis::kit {
 // The formats, by the names given to --formats.
 inline const std::vector<std::string> kExportFormats = {"at2", "opensees", "two-column", "csv", "spectra", "json"};
 
+// What export_files puts after the stem of each file it may write, the
+// provenance record's last.
+const std::vector<std::string>& export_suffixes();
+
 // The files of the formats asked for, named stem + a suffix per format, in
 // the folder. The run must have a motion (motion_refusal is empty) and a
 // usable unit. Warnings for the user (a time step the AT2's fixed columns
 // cut short, a unit normalised) are added to `warnings`.
+// `tcl_per_motion` false leaves out the motion's own Tcl file (a suite's
+// export writes one per set), keeping its values file.
 std::vector<OutputFile> export_files(const FinishedRun& run, const std::filesystem::path& folder,
                                      const std::string& stem, const std::vector<std::string>& formats,
-                                     std::vector<std::string>& warnings);
+                                     std::vector<std::string>& warnings, bool tcl_per_motion = true);
+
+// The export's provenance record, STEM.provenance.json: what each file
+// holds and its SHA-256, the program that wrote them, the deck and its
+// SHA-256, the component, the scale factor and where the numbers come
+// from. export_files adds it to every export.
+inline constexpr const char* kProvenanceSuffix = ".provenance.json";
+inline constexpr const char* kProvenanceFormat = "synthoseis-kit provenance";
+std::string provenance_record(const FinishedRun& run, const std::vector<OutputFile>& files,
+                              const std::vector<std::string>& holds);
+
+// The component a motion's files name: the run's own (H1, H2 or V of a
+// set), else V for a deck whose design basis is a vertical spectrum, else
+// H (a horizontal).
+std::string motion_component(const FinishedRun& run);
+
+// OpenSees: the values file (ground acceleration in g, one value per
+// line), and `timeSeries Path` lines for one or more values files, tags
+// first_tag, first_tag + 1, ..., each values file found beside the Tcl
+// file that is sourced (its name in Tcl quoting), whatever the folder
+// OpenSees runs in.
+std::string opensees_values(const FinishedRun& run);
+struct TclSeries {
+  std::string label;        // "H1"
+  std::string values_file;  // a file name beside the Tcl file
+  double dt = 0, factor = 1;
+};
+std::string opensees_series_lines(const std::vector<TclSeries>& series, long long first_tag);
 
 // The AT2 file's fourth line: the sample count right-justified in the seven
 // columns after "NPTS=", the time step right-justified in the eight columns

@@ -10,6 +10,7 @@
 #include "kit/files/export.h"
 #include "kit/files/page_drawing.h"
 #include "kit/files/quoting.h"
+#include "kit/files/run_notices.h"
 #include "kit/files/spectra.h"
 #include "kit/run/text_fields.h"
 #include "kit/run/record_run.h"
@@ -341,11 +342,13 @@ std::string report_page(const FinishedRun& run) {
             "</table>";
   }
   html += "</div>\n<h3>Warnings of the run</h3>\n";
-  if (run.warnings.empty()) {
+  // Each kind once with how often, and a final PGA away from PGA_TARGET.
+  const RunNotices notices = run_notices(run);
+  if (notices.lines.empty()) {
     html += "<p>None.</p>\n";
   } else {
     html += "<ul>\n";
-    for (const std::string& w : run.warnings) html += "<li>" + escaped(w) + "</li>\n";
+    for (const std::string& w : notices.lines) html += "<li>" + html_text(w) + "</li>\n";
     html += "</ul>\n";
   }
   if (run.record && run.record->matched) html += change_section(run, unit);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "kit/files/export.h"
 #include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {

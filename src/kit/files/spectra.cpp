@@ -41,8 +41,9 @@ FineSpectra run_spectra(const FinishedRun& run) {
 std::string spectra_csv(const FinishedRun& run, const FineSpectra& spectra) {
   const std::string unit = export_unit(run.deck.deck).length;
   const std::string acc = unit_label(unit, "/s2"), vel = unit_label(unit, "/s");
-  std::string out = provenance_line(run, "response spectra at " + spectra.grid) + "\n";
-  out += "period [s],frequency [Hz],target PSA " + acc + ",target PSV " + vel;
+  // The header row first, for every CSV reader; the provenance goes to a
+  // record beside the file.
+  std::string out = "period [s],frequency [Hz],target PSA " + acc + ",target PSV " + vel;
   for (const DampedSpectrum& spectrum : spectra.spectra) {
     const std::string name = formatted("%g", spectrum.damping * 100.0) + "%";
     out += ",PSA " + name + " " + acc + ",PSV " + name + " " + vel + ",computed/target " + name;

@@ -32,9 +32,10 @@ FineSpectra fine_spectra(const FinishedRun& run, const std::vector<double>& peri
 // The run's own spectra, at the spectrum periods it computed.
 FineSpectra run_spectra(const FinishedRun& run);
 
-// The spectra as CSV: a comment line naming the run and the source of the
-// values, then period, frequency, target PSA and PSV, and PSA, PSV and
-// computed/target for every damping ratio. Every value is written exactly.
+// The spectra as CSV: the header row, then period, frequency, target PSA
+// and PSV, and PSA, PSV and computed/target for every damping ratio. Every
+// value is written exactly; where they come from is the provenance
+// record's to say (export.h).
 std::string spectra_csv(const FinishedRun& run, const FineSpectra& spectra);
 
 }  // namespace synthoseis::kit

@@ -108,6 +108,9 @@ struct FinishedRun {
   // The factor the motion was multiplied by after the run (`suite scale`);
   // the report stays as the program wrote it.
   double scale_factor = 1;
+  // The component of a set the motion is (H1, H2, V), as `run
+  // --component` recorded it; "" when not told.
+  std::string component;
 
   double time_step() const { return deck.deck.DT_SIGNAL; }
   // Every source but a report holds the motion at full precision.

@@ -192,6 +192,7 @@ std::string run_json(const FinishedRun& run, const std::vector<std::string>& fil
                 {"phase2_ran", run.phase2_ran}};
   j["warnings"] = run.warnings;
   if (run.record) j["record"] = record_json(*run.record);
+  if (!run.component.empty()) j["component"] = run.component;
   j["files"] = files;
   // The arrays are written straight into the text, as the exports are.
   std::string text = j.dump(1);
@@ -258,6 +259,7 @@ std::string read_run_json(std::string_view json_text, std::string report_text, F
     loaded.phase2_ran = j.at("match").at("phase2_ran").get<bool>();
     loaded.warnings = j.at("warnings").get<std::vector<std::string>>();
     loaded.spectra = spectra_from(j.at("spectra"));
+    loaded.component = j.value("component", "");
     loaded.acceleration = as_numbers(j.at("acceleration"));
     loaded.velocity = as_numbers(j.at("velocity"));
     loaded.displacement = as_numbers(j.at("displacement"));

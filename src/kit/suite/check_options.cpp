@@ -1,7 +1,9 @@
 #include "kit/suite/check_options.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
 
 #include "kit/run/text_fields.h"
 
@@ -12,46 +14,52 @@ namespace {
 using Kind = CheckOption::Kind;
 using R = CheckRequest;
 
-bool band_from_t1(const RuleNumbers& n) { return n.band_from_t1 > 0; }
-// A band of periods the user sets: the mean rule's and asce7-16's.
+bool t1_band(const RuleNumbers& n) { return n.band_from_t1 > 0; }
+// TBEC-2018 names the structure's period Tp; --T1 is kept for it too.
+bool tp_band(const RuleNumbers& n) { return n.period_option == "--Tp"; }
+// A band of periods the user sets: the mean rule's, asce7-16's, asce7-22's,
+// and the rules whose numbers are the engineer's.
 bool band_given(const RuleNumbers& n) { return has_band(n) && n.band_from_t1 == 0; }
-bool mean_rule(const RuleNumbers& n) { return n.name == "mean"; }
+// The record count and the mean spectrum's ratio as options.
+bool numbers_as_options(const RuleNumbers& n) { return n.name == "mean" || n.numbers_given; }
 bool single_rule(const RuleNumbers& n) { return n.name == "single"; }
 bool zero_period(const RuleNumbers& n) { return n.mean_zero_period_ratio > 0; }
 bool matched_or_scaled(const RuleNumbers& n) { return n.set_lower_ratio_matched > 0; }
 
 constexpr CheckOption kOptions[] = {
-    {"--T1", Kind::real, &R::t1, nullptr, nullptr, "t1", "ec8: the structure's fundamental period [s]", band_from_t1,
-     "--T1", "ec8 and tbec-2018"},
+    {"--T1", Kind::real, &R::t1, nullptr, nullptr, "t1", "the structure's fundamental period T1 [s] (tbec-2018: its Tp)",
+     t1_band, "--T1"},
+    {"--Tp", Kind::real, &R::tp, nullptr, nullptr, "tp", "the structure's dominant period Tp [s]", tp_band, "--Tp"},
     {"--ratio", Kind::real, &R::ratio, nullptr, nullptr, "ratio",
-     "mean: the mean spectrum's least ratio to the target (0.9)", mean_rule, "--ratio", "mean"},
+     "the mean spectrum's least ratio to the target (mean: 0.9; the others: required)", numbers_as_options, "--ratio"},
     {"--from", Kind::real, &R::from, nullptr, nullptr, "from",
-     "mean: start of the period band [s] (the target's shortest period)", band_given, "--from/--to", "mean and asce7-16"},
-    {"--to", Kind::real, &R::to, nullptr, nullptr, "to", "mean: end of the period band [s] (the target's longest period)",
-     band_given, "--from/--to", "mean and asce7-16"},
-    {"--lower", Kind::real, &R::lower, nullptr, nullptr, "lower", "single: lower bound as a ratio of the target (0.9)",
-     single_rule, "--lower/--upper", "single"},
-    {"--upper", Kind::real, &R::upper, nullptr, nullptr, "upper", "single: upper bound as a ratio of the target (1.3)",
-     single_rule, "--lower/--upper", "single"},
+     "start of the period band [s] (mean: the target's shortest period; the others: required)", band_given,
+     "--from/--to"},
+    {"--to", Kind::real, &R::to, nullptr, nullptr, "to",
+     "end of the period band [s] (mean: the target's longest period; the others: required)", band_given, "--from/--to"},
+    {"--lower", Kind::real, &R::lower, nullptr, nullptr, "lower", "lower bound as a ratio of the target (0.9)",
+     single_rule, "--lower/--upper"},
+    {"--upper", Kind::real, &R::upper, nullptr, nullptr, "upper", "upper bound as a ratio of the target (1.3)",
+     single_rule, "--lower/--upper"},
     {"--min-d5-75", Kind::real, &R::min_d5_75, nullptr, nullptr, "min_d5_75",
-     "single: least strong-motion duration D5-75 [s] (6)", single_rule, "--min-d5-75", "single"},
+     "least strong-motion duration D5-75 [s] (6)", single_rule, "--min-d5-75"},
     {"--pga-target", Kind::real, &R::pga_target, nullptr, nullptr, "pga_target",
-     "ec8: ag*S the mean zero-period value must reach (default: the deck's design basis, else its PGA)", zero_period,
-     "--pga-target", "ec8"},
+     "ag*S the mean zero-period value must reach (default: the deck's design basis, else its PGA)", zero_period,
+     "--pga-target"},
     {"--max-correlation", Kind::real, &R::max_correlation, nullptr, nullptr, "max_correlation",
      "sets: the most |correlation| of two components (independence: 0.3, ASCE 4-98)"},
-    {"--min-members", Kind::whole, nullptr, &R::min_members, nullptr, "min_members", "mean: least number of members (1)",
-     mean_rule, "--min-members", "mean"},
+    {"--min-members", Kind::whole, nullptr, &R::min_members, nullptr, "min_members",
+     "least number of members or sets (mean: 1; the others: required)", numbers_as_options, "--min-members"},
     {"--max-adjacent", Kind::whole, nullptr, &R::max_adjacent, nullptr, "max_adjacent",
-     "single: most adjacent periods allowed below the lower bound (9)", single_rule, "--max-adjacent", "single"},
+     "most adjacent periods allowed below the lower bound (9)", single_rule, "--max-adjacent"},
     {"--per-decade", Kind::whole, nullptr, &R::per_decade, nullptr, "per_decade",
-     "periods per decade of the check grid (100)", nullptr, {}, {}, 1, 10000},
+     "periods per decade of the check grid (100)", nullptr, {}, 1, 10000},
     {"--matched", Kind::set_true, nullptr, nullptr, &R::matched, "matched",
-     "asce7-16: the motions are spectrally matched (the default)", matched_or_scaled, "--matched/--scaled", "asce7-16"},
-    {"--scaled", Kind::set_false, nullptr, nullptr, &R::matched, "matched",
-     "asce7-16: the motions are amplitude-scaled records", matched_or_scaled, "--matched/--scaled", "asce7-16"},
+     "the motions are spectrally matched (the default)", matched_or_scaled, "--matched/--scaled"},
+    {"--scaled", Kind::set_false, nullptr, nullptr, &R::matched, "matched", "the motions are amplitude-scaled records",
+     matched_or_scaled, "--matched/--scaled"},
     {"--period-range", Kind::period_pair, nullptr, nullptr, nullptr, "",
-     "asce7-16, mean: the period band TLOW THIGH [s]", band_given, "--from/--to", "mean and asce7-16"},
+     "the period band TLOW THIGH [s] (mean: the target's periods; the others: required)", band_given, "--from/--to"},
 };
 
 }  // namespace
@@ -70,12 +78,41 @@ bool gives(const CheckRequest& request, const CheckOption& option) {
   return false;
 }
 
+namespace {
+
+std::vector<std::string> served_names(const CheckOption& option) {
+  std::vector<std::string> names;
+  for (const RuleNumbers& rule : rule_table()) {
+    if (option.serves == nullptr || option.serves(rule)) names.emplace_back(rule.name);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string served_rules(const CheckOption& option) {
+  if (option.serves == nullptr) return "every rule";
+  const std::vector<std::string> names = served_names(option);
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  return text;
+}
+
+std::string option_help(const CheckOption& option) {
+  if (option.serves == nullptr) return std::string(option.help);
+  std::string names;
+  for (const std::string& name : served_names(option)) names += (names.empty() ? "" : ", ") + name;
+  return names + ": " + std::string(option.help);
+}
+
 std::string misplaced_option(const CheckRequest& request, const RuleNumbers& rule) {
   for (const CheckOption& option : kOptions) {
     if (option.serves == nullptr || option.serves(rule) || !gives(request, option)) continue;
-    const bool several = option.rules.find(' ') != std::string_view::npos;
-    return std::string(option.shown_as) + " applies to the " + std::string(option.rules) + " rule" +
-           (several ? "s" : "") + " only";
+    const bool several = served_names(option).size() > 1;
+    return std::string(option.shown_as) + " applies to the " + served_rules(option) + " rule" + (several ? "s" : "") +
+           " only";
   }
   return "";
 }
@@ -114,7 +151,11 @@ bool request_from_json(const std::string& json_text, CheckRequest& request) {
     for (const CheckOption& option : kOptions) {
       const std::string key(option.json_key);
       if (key.empty() || !j.contains(key)) continue;
-      if (option.real != nullptr) read.*option.real = j.at(key).get<double>();
+      if (option.real != nullptr) {
+        const double value = j.at(key).get<double>();
+        if (!std::isfinite(value)) return false;
+        read.*option.real = value;
+      }
       if (option.whole != nullptr) read.*option.whole = j.at(key).get<std::int64_t>();
       if (option.flag != nullptr) read.*option.flag = j.at(key).get<bool>();
     }

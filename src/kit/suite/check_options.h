@@ -20,7 +20,7 @@ namespace synthoseis::kit {
 // the table of rules.
 struct CheckRequest {
   std::string rule;
-  std::optional<double> t1, ratio, from, to, lower, upper, min_d5_75;
+  std::optional<double> t1, tp, ratio, from, to, lower, upper, min_d5_75;
   std::optional<std::int64_t> min_members, max_adjacent, per_decade;
   std::optional<double> pga_target;       // ag*S of the zero-period criterion
   std::optional<double> max_correlation;  // a project's limit on |correlation|
@@ -44,16 +44,23 @@ struct CheckOption {
   std::optional<std::int64_t> CheckRequest::*whole = nullptr;
   std::optional<bool> CheckRequest::*flag = nullptr;
   std::string_view json_key;  // in the check's JSON; "" for none (the band's pair)
-  std::string_view help;
-  // The rules it serves (nullptr: every rule), as the message words them:
-  // "--T1 applies to the ec8 and tbec-2018 rules only".
+  std::string_view help;      // what it gives; option_help names the rules it serves before it
+  // The rules it serves (nullptr: every rule), named in its help and in the
+  // message for another rule: "--T1 applies to the ec8 and tbec-2018 rules only".
   bool (*serves)(const RuleNumbers&) = nullptr;
   std::string_view shown_as = {};  // "--from/--to"
-  std::string_view rules = {};     // "ec8 and tbec-2018"
   double least = 0, most = 0;      // the command line's range (most 0: none)
 };
 
 std::span<const CheckOption> check_options();
+
+// The rules of the table the option serves, in the table's order:
+// "ec8 and tbec-2018"; "every rule" for an option of every rule.
+std::string served_rules(const CheckOption& option);
+
+// The option's help as the command line shows it, the rules it serves
+// first: "ec8, tbec-2018: the structure's fundamental period T1 [s]".
+std::string option_help(const CheckOption& option);
 
 // Whether the request gives the option.
 bool gives(const CheckRequest& request, const CheckOption& option);

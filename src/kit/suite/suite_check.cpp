@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/files/export.h"
+#include "kit/files/run_notices.h"
 #include "kit/files/spectra.h"
 #include "kit/run/from_report.h"
 #include "kit/run/input_files.h"
@@ -64,9 +65,25 @@ std::string settings_reason(const CheckRequest& request, const DeckValues& deck,
     return "--pga-target must be a positive number";
   }
   rule.matched = request.matched.value_or(true);
+  const bool band_given = request.from.has_value() && request.to.has_value();
+  if (n.numbers_given) {
+    if (!request.min_members || !request.ratio || !band_given) {
+      return "the " + name + " rule takes its record count, ratio and period band from the engineer (the code's "
+             "own could not be confirmed): --min-members N --ratio R --period-range TLOW THIGH";
+    }
+    if (!(*request.ratio > 0 && std::isfinite(*request.ratio))) return "--ratio must be a positive number";
+    if (*request.min_members < 1) return "--min-members must be 1 or more";
+  }
+  if (n.band_required && !band_given) {
+    return "the " + name + " rule needs the structure's period range (" + std::string(n.band_clause) +
+           "): --period-range TLOW THIGH";
+  }
   if (n.band_from_t1 > 0) {
-    if (!request.t1 || !(*request.t1 > 0)) return "the " + name + " rule needs the structure's period: --T1 SECONDS";
-    rule.t1 = *request.t1;
+    const std::string period = n.period_option.empty() ? "--T1" : std::string(n.period_option);
+    if (request.t1 && request.tp) return "give --Tp or --T1, not both";
+    const std::optional<double> t1 = request.tp ? request.tp : request.t1;
+    if (!t1 || !(*t1 > 0)) return "the " + name + " rule needs the structure's period: " + period + " SECONDS";
+    rule.t1 = *t1;
     rule.band_from = n.band_from_t1 * rule.t1;
     rule.band_to = n.band_to_t1 * rule.t1;
   } else {
@@ -104,7 +121,7 @@ std::vector<double> check_periods(const DeckValues& deck, const RuleSettings& ru
 // where it comes from: the value given on the command line, the design
 // code the deck records, else the deck's own PGA_TARGET.
 void zero_period_reference(const std::optional<double>& given, const std::string& deck_text, const DeckValues& deck,
-                           double& value, std::string& source) {
+                           double& value, std::string& source, std::string& symbol) {
   if (given) {
     value = *given;
     source = "--pga-target";
@@ -113,6 +130,7 @@ void zero_period_reference(const std::optional<double>& given, const std::string
   if (const auto basis = recorded_basis(deck_text)) {
     value = basis->zero_period;
     source = basis->zero_period_symbol + " of the deck's design basis (" + basis->description + ")";
+    symbol = basis->zero_period_symbol;
     return;
   }
   value = deck.PGA_TARGET;
@@ -145,11 +163,35 @@ std::string record_source(const RecordSeed& record) {
          (record.matched ? ", matched" : ", as recorded");
 }
 
+// The export files of a motion the suite delivers, with their SHA-256:
+// the scaled ones when the suite is scaled.
+void delivered_files(const SuiteFolder& folder, std::int64_t index, double scale_factor,
+                     std::vector<DeliveredFile>& files) {
+  std::string stem = folder.member_name(index);
+  std::replace(stem.begin(), stem.end(), '/', '-');
+  const fs::path place = folder.member_folder(index) / (scale_factor != 1 ? "scaled" : "");
+  for (const std::string& suffix : export_suffixes()) {
+    const fs::path path = place / (stem + suffix);
+    std::string content, reason;
+    std::error_code error;
+    if (!fs::is_regular_file(path, error) || !read_input_file(path, content, reason)) continue;
+    files.push_back({folder.member_name(index), fs::relative(path, folder.root(), error).generic_string(),
+                     sha256_hex(content)});
+  }
+}
+
 }  // namespace
 
 std::string load_member_run(const SuiteFolder& folder, std::int64_t index, FinishedRun& run) {
   const fs::path place = folder.member_folder(index);
-  if (is_run_folder(place)) return load_run_folder(place, run);
+  if (is_run_folder(place)) {
+    const std::string reason = load_run_folder(place, run);
+    // A member run before its run named its component.
+    if (reason.empty() && run.component.empty() && folder.components() > 1) {
+      run.component = component_label(folder.component_of(index));
+    }
+    return reason;
+  }
   // A member of a suite run before members kept their run: its report, read
   // back with its deck, at the report's printed digits.
   std::string deck, report, reason;
@@ -171,6 +213,13 @@ std::string suite_fingerprint(const fs::path& root) {
     text.append("\n").append(folder.member_name(i)).append("\n").append(status);
   }
   return sha256_hex(text);
+}
+
+std::string check_request_refusal(const CheckRequest& request, const std::string& deck_text) {
+  const PreparedDeck prepared = prepare_deck(deck_text);
+  if (prepared.status != PreparedDeck::Status::ready) return "";  // the suite's own refusal names it
+  RuleSettings rule;
+  return settings_reason(request, prepared.deck, rule);
 }
 
 std::string check_suite(const fs::path& root, const CheckRequest& request, SuiteCheck& check) {
@@ -230,17 +279,20 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   primary.target_pga = deck.PGA_TARGET;
   primary.stationary_seconds = stationary_seconds(deck);
   primary.damping = check.damping[0];
-  zero_period_reference(request.pga_target, suite.deck_text, deck, primary.zero_period_target, primary.zero_period_source);
+  zero_period_reference(request.pga_target, suite.deck_text, deck, primary.zero_period_target, primary.zero_period_source,
+                        primary.zero_period_symbol);
+  if (const auto basis = recorded_basis(suite.deck_text)) primary.target_code = basis->code;
   if (suite.components > 1) {
     for (int c = 0; c < suite.components; ++c) {
       ComponentTarget component;
       component.name = component_label(c);
       component.zero_period_target = primary.zero_period_target;
       component.zero_period_source = primary.zero_period_source;
+      component.zero_period_symbol = primary.zero_period_symbol;
       if (c == 2) {
         component.spectrum = target_psa(vertical);
         zero_period_reference(std::nullopt, suite.vertical_deck_text, vertical.deck, component.zero_period_target,
-                              component.zero_period_source);
+                              component.zero_period_source, component.zero_period_symbol);
       }
       primary.components.push_back(component);
     }
@@ -256,6 +308,7 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
       FinishedRun run;
       reason = load_member_run(folder, index, run);
       if (!reason.empty()) return name + ": " + reason;
+      const RunNotices notices = run_notices(run);
       if (suite.scale_factor != 1) run = scaled_run(run, suite.scale_factor);
       std::string problem;
       auto spectra = spectra_of(run.acceleration, run.time_step(), check.periods, check.damping, problem);
@@ -269,7 +322,10 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
       row.scale_factor = suite.scale_factor;
       row.files = "members/" + name;
       if (run.record) row.source = record_source(*run.record);
+      row.warning_count = notices.count;
+      row.warnings = notices.lines;
       check.records.push_back(row);
+      delivered_files(folder, index, suite.scale_factor, check.files);
       if (suite.components == 1) {
         for (std::size_t d = 0; d < nd; ++d) check.members[d].push_back(std::move(spectra[d]));
         check.member_names.push_back(name);
@@ -310,12 +366,12 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   if (suite.components == 1) primary.members = check.members[0];
   check.verdicts = evaluate_rule(check.rule, primary);
   check.passed = true;
-  bool amplitude_failed = false;
   for (const CriterionVerdict& verdict : check.verdicts) {
     if (!verdict.passed && !verdict.warning_only) check.passed = false;
-    if (!verdict.passed && verdict.amplitude) amplitude_failed = true;
   }
-  if (amplitude_failed) check.scale = least_scale_factor(check.rule, primary);
+  // The least factor: the one to apply when an amplitude criterion fails,
+  // for information when they pass.
+  check.scale = least_scale_factor(check.rule, primary, suite.scale_factor);
   return "";
 }
 

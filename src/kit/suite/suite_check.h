@@ -28,6 +28,18 @@ struct RecordRow {
   // A recorded motion: its file, what the file says of it, and whether it
   // was matched ("" for an artificial motion).
   std::string source;
+  // The run's warnings (kit/files/run_notices.h), of the motion as the
+  // program wrote it: how many, and each kind once.
+  std::size_t warning_count = 0;
+  std::vector<std::string> warnings;
+};
+
+// A file the suite delivers for the analysis: a motion's export (its
+// scaled one when the suite is scaled), with its SHA-256.
+struct DeliveredFile {
+  std::string motion;  // "member-0003/h1"
+  std::string path;    // relative to the suite
+  std::string sha256;
 };
 
 // Everything a check computed, for the files and the page.
@@ -51,6 +63,7 @@ struct SuiteCheck {
   ScaleAdvice scale;                 // the least factor, when an amplitude criterion fails
   std::vector<RecordRow> records;
   std::vector<std::string> former_members;  // folders of members the suite no longer has
+  std::vector<DeliveredFile> files;         // every motion's export files
   std::string fingerprint;           // of the suite's description and every member's status
   bool passed = false;
 };
@@ -63,6 +76,12 @@ std::string load_member_run(const SuiteFolder& folder, std::int64_t index, Finis
 // What the suite is now: its description and the recorded status of every
 // member, as one SHA-256. A check records it; a page drawn later compares.
 std::string suite_fingerprint(const std::filesystem::path& folder);
+
+// Why the request cannot judge a suite of the deck (an option of another
+// rule, a missing T1 or period range, a band outside the target's
+// periods), before any member has run; "" when it can, and for a deck
+// that does not run (the suite refuses it).
+std::string check_request_refusal(const CheckRequest& request, const std::string& deck_text);
 
 // Computes the check of a suite folder; returns "" or why the suite cannot
 // be checked (no suite, members not complete, a band outside the target's

@@ -14,6 +14,7 @@
 
 #include "base/version.h"
 #include "kit/files/output_files.h"
+#include "kit/files/run_notices.h"
 #include "kit/run/input_files.h"
 #include "kit/run/library_calls.h"
 #include "kit/run/run_json.h"
@@ -62,6 +63,8 @@ json status_json(const MemberStatus& status) {
             {"report_bytes", status.report_bytes},    {"report_checksum", status.report_checksum},
             {"report_ending", status.outcome == MemberStatus::Outcome::done ? "closing line" : ""}};
   j["best_seed"] = status.best_seed ? json(*status.best_seed) : json(nullptr);
+  j["warning_count"] = status.warning_count;
+  j["warnings"] = status.warnings;
   return j;
 }
 
@@ -86,6 +89,11 @@ std::optional<MemberStatus> status_from_json(const std::string& text) {
     status.report_bytes = j.at("report_bytes").get<std::uint64_t>();
     status.report_checksum = j.at("report_checksum").get<std::string>();
     if (!j.at("best_seed").is_null()) status.best_seed = j.at("best_seed").get<std::int64_t>();
+    // A member recorded before its warnings were: none known.
+    if (j.contains("warnings")) {
+      status.warning_count = j.at("warning_count").get<std::size_t>();
+      status.warnings = j.at("warnings").get<std::vector<std::string>>();
+    }
     return status;
   } catch (const json::exception&) {
     return std::nullopt;
@@ -97,6 +105,12 @@ std::optional<MemberStatus> status_from_json(const std::string& text) {
 const char* component_label(int component) {
   static const char* const kLabels[] = {"H1", "H2", "V"};
   return component >= 0 && component < 3 ? kLabels[component] : "?";
+}
+
+std::string suite_size_text(const SuiteDescription& suite) {
+  if (suite.components == 1) return std::to_string(suite.members) + (suite.members == 1 ? " member" : " members");
+  return std::to_string(suite.members) + (suite.members == 1 ? " set (" : " sets (") + std::to_string(suite.runs()) +
+         " motions)";
 }
 
 std::string seed_range_refusal(std::int64_t base_seed, std::int64_t runs) {
@@ -386,9 +400,9 @@ SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int6
     started.failure = "cannot write " + deck.string() + ": " + std::strerror(errno);
     return started;
   }
-  const StartedProcess child = start_process(
-      program, {"run", deck.string(), "--out", started.work.string(), "--name", member}, started.work / "stderr.txt",
-      cores);
+  std::vector<std::string> arguments = {"run", deck.string(), "--out", started.work.string(), "--name", member};
+  if (components_ > 1) arguments.insert(arguments.end(), {"--component", component_label(component_of(index))});
+  const StartedProcess child = start_process(program, arguments, started.work / "stderr.txt", cores);
   if (!child.failure.empty()) {
     started.failure = child.failure;
     return started;
@@ -425,6 +439,11 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
         } else {
           status.outcome = MemberStatus::Outcome::done;
           if (run.has_motion) status.best_seed = run.seed_best;
+          {
+            const RunNotices notices = run_notices(run);
+            status.warning_count = notices.count;
+            status.warnings = notices.lines;
+          }
         }
         break;
       case RunEnd::stopped:
@@ -526,6 +545,44 @@ fs::path kit_program() {
 bool is_suite_folder(const fs::path& folder) {
   std::error_code error;
   return fs::is_regular_file(folder / "suite.json", error);
+}
+
+std::optional<SuiteMemberPlace> suite_member_of(const fs::path& folder) {
+  std::error_code error;
+  const fs::path place = fs::weakly_canonical(folder, error);
+  if (error) return std::nullopt;
+  fs::path set_folder = place;
+  std::string component_folder;
+  const std::string last = place.filename().string();
+  if (last == "h1" || last == "h2" || last == "v") {
+    component_folder = last;
+    set_folder = place.parent_path();
+  }
+  const std::string set = set_folder.filename().string();
+  if (!set.starts_with("member-") || set.size() < 11 || set.size() > 20 ||
+      set.find_first_not_of("0123456789", 7) != std::string::npos || set_folder.parent_path().filename() != "members") {
+    return std::nullopt;
+  }
+  SuiteMemberPlace member;
+  member.root = set_folder.parent_path().parent_path();
+  if (!is_suite_folder(member.root)) return std::nullopt;
+  const SuiteFolder suite_folder(member.root);
+  if (!suite_folder.load(member.suite).empty()) return std::nullopt;
+  const std::int64_t set_index = std::strtoll(set.c_str() + 7, nullptr, 10);
+  int component = 0;
+  if (member.suite.components > 1) {
+    if (component_folder.empty()) return std::nullopt;
+    component = component_folder == "h1" ? 0 : component_folder == "h2" ? 1 : 2;
+    if (component >= member.suite.components) return std::nullopt;
+    member.component = component_label(component);
+  } else if (!component_folder.empty()) {
+    return std::nullopt;
+  }
+  if (set_index < 0 || set_index >= member.suite.members) return std::nullopt;
+  member.index = set_index * member.suite.components + component;
+  member.stem = suite_folder.member_name(member.index);
+  std::replace(member.stem.begin(), member.stem.end(), '/', '-');
+  return member;
 }
 
 }  // namespace synthoseis::kit

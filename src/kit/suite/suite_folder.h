@@ -55,6 +55,10 @@ struct SuiteDescription {
 // "H1", "H2", "V" for components 0, 1, 2.
 const char* component_label(int component);
 
+// The suite's size as people count it: "7 members" for single motions,
+// "7 sets (21 motions)" for sets of components.
+std::string suite_size_text(const SuiteDescription& suite);
+
 // The name of a set (a member) of a suite: "member-0003" for set 3.
 std::string set_name(std::int64_t set);
 
@@ -79,6 +83,10 @@ struct MemberStatus {
   std::optional<std::int64_t> best_seed;  // Phase 1's best seed, from the report
   std::uint64_t report_bytes = 0;
   std::string report_checksum;
+  // What the engineer must hear of the run (kit/files/run_notices.h): how
+  // many warnings, and each kind once.
+  std::size_t warning_count = 0;
+  std::vector<std::string> warnings;
 };
 const char* outcome_name(MemberStatus::Outcome outcome);
 
@@ -177,5 +185,18 @@ std::filesystem::path kit_program();
 
 // True when the folder holds a suite (suite.json).
 bool is_suite_folder(const std::filesystem::path& folder);
+
+// A run folder that is a member of a suite (DIR/members/member-0003, or
+// DIR/members/member-0003/h2 of a set): the suite's folder and
+// description, the run's index and its name ("member-0003-h2", the stem of
+// its files).
+struct SuiteMemberPlace {
+  std::filesystem::path root;
+  SuiteDescription suite;
+  std::int64_t index = 0;
+  std::string stem;
+  std::string component;  // "H1", "H2", "V"; "" for single motions
+};
+std::optional<SuiteMemberPlace> suite_member_of(const std::filesystem::path& folder);
 
 }  // namespace synthoseis::kit

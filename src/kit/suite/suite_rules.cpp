@@ -30,7 +30,9 @@ constexpr RuleNumbers kRules[] = {
      .stationary_clause = kEc8LeastStationaryDuration.clause,
      .per_decade = 100,
      .damping = 0.05,                 .damping_clause = "EN 1998-1:2004 3.2.3.1.2(1)P",
-     .source = "EN 1998-1:2004, 3.2.3.1.2: artificial accelerograms"},
+     .source = "EN 1998-1:2004, 3.2.3.1.2: artificial accelerograms",
+     .period_option = "--T1",
+     .target_code = "ec8"},
     {.name = "asce7-16",
      .min_members = 11,               .min_members_clause = "ASCE/SEI 7-16 16.2.2",
      .band_clause = "ASCE/SEI 7-16 16.2.3.1",
@@ -40,7 +42,29 @@ constexpr RuleNumbers kRules[] = {
      .components_of_sets = false,
      .set_spectrum = SetSpectrum::rotd100,
      .set_lower_ratio = 0.9,          .set_lower_clause = "ASCE/SEI 7-16 16.2.3.2",
-     .set_lower_ratio_matched = 1.1,  .set_lower_matched_clause = "ASCE/SEI 7-16 16.2.3.3"},
+     .set_lower_ratio_matched = 1.1,  .set_lower_matched_clause = "ASCE/SEI 7-16 16.2.3.3",
+     .band_required = true,
+     .target_code = "asce7-16"},
+    // The numbers of 7-16's chapter 16 as secondary sources give them for
+    // 7-22; not confirmed against the standard's text.
+    {.name = "asce7-22",
+     .min_members = 11,               .min_members_clause = "ASCE/SEI 7-22 16.2.2, not confirmed",
+     .band_clause = "ASCE/SEI 7-22 16.2.3.1, not confirmed",
+     .per_decade = 100,
+     .damping = 0.05,                 .damping_clause = "ASCE/SEI 7-22 chapter 16: the 5 %-damped target spectrum, not confirmed",
+     .source = "ASCE/SEI 7-22, chapter 16: pairs of horizontal components, maximum-direction spectra "
+               "(clauses not confirmed against the standard's text)",
+     .components_of_sets = false,
+     .set_spectrum = SetSpectrum::rotd100,
+     .set_lower_ratio = 0.9,          .set_lower_clause = "ASCE/SEI 7-22 16.2.3.2, not confirmed",
+     .set_lower_ratio_matched = 1.1,  .set_lower_matched_clause = "ASCE/SEI 7-22 16.2.3.3, not confirmed",
+     .band_required = true,
+     .note_title = "differences from asce7-16",
+     .note = "the target is the 7-22 multi-period spectrum (target asce7-22), not the two-period spectrum of "
+             "7-16 11.4.6; the criteria are those of asce7-16: 11 sets, the mean of their maximum-direction "
+             "spectra >= 1.1 x target (matched) or 0.9 x target (scaled) over the period range",
+     .note_clause = "ASCE/SEI 7-22 chapter 16, not confirmed",
+     .target_code = "asce7-22"},
     {.name = "tbec-2018",
      .min_members = 11,               .min_members_clause = "TBEC-2018 2.5",
      .mean_lower_ratio = 1.0,         .mean_lower_clause = "TBEC-2018 2.5: one component",
@@ -51,7 +75,35 @@ constexpr RuleNumbers kRules[] = {
      .source = "TBEC-2018 (Turkish Building Earthquake Code), 2.5: records for time-history analysis",
      .components_of_sets = false,
      .set_spectrum = SetSpectrum::srss,
-     .set_lower_ratio = 1.3,          .set_lower_clause = "TBEC-2018 2.5: pairs, SRSS"},
+     .set_lower_ratio = 1.3,          .set_lower_clause = "TBEC-2018 2.5: pairs, SRSS",
+     .period_option = "--Tp",
+     .target_code = "tbec-2018"},
+    // Codes whose record count and band for time-history analysis could not
+    // be confirmed: the engineer gives them.
+    {.name = "nz-ts1170.5",
+     .min_members_clause = "the engineer's --min-members",
+     .mean_lower_clause = "the engineer's --ratio",
+     .band_clause = "the engineer's --period-range",
+     .per_decade = 100,
+     .damping = 0.05,                 .damping_clause = "TS 1170.5: the 5 %-damped site spectrum, not confirmed",
+     .source = "TS 1170.5: time-history analysis, with the engineer's record count, ratio and period band",
+     .numbers_given = true,
+     .note_title = "the rule's numbers are the engineer's",
+     .note = "TS 1170.5's record count, ratio and period band for time-history analysis could not be confirmed "
+             "against the standard's text: --min-members, --ratio and --period-range give them",
+     .target_code = "nz-ts1170.5"},
+    {.name = "gb50011",
+     .min_members_clause = "the engineer's --min-members",
+     .mean_lower_clause = "the engineer's --ratio",
+     .band_clause = "the engineer's --period-range",
+     .per_decade = 100,
+     .source = "GB 50011: time-history analysis, with the engineer's record count, ratio and period band",
+     .numbers_given = true,
+     .note_title = "the rule's numbers are the engineer's",
+     .note = "GB 50011's record count and the agreement of the records' mean spectrum with the curve for "
+             "time-history analysis could not be confirmed against the code's text: --min-members, --ratio and "
+             "--period-range give them",
+     .target_code = "gb50011"},
     {.name = "independence",
      .min_members = 1,
      .per_decade = 100,
@@ -161,8 +213,9 @@ void component_criteria(const RuleSettings& rule, const SuiteSpectra& spectra, c
     const bool given = spectra.zero_period_target > 0;
     const double reference = given ? spectra.zero_period_target : spectra.target_pga;
     CriterionVerdict v;
+    const std::string symbol = spectra.zero_period_symbol.empty() ? "ag*S" : spectra.zero_period_symbol;
     v.criterion = prefix + "mean zero-period acceleration >= " + formatted("%g", n.mean_zero_period_ratio) +
-                  (given ? " x ag*S" : " x target PGA");
+                  (given ? " x " + symbol : " x target PGA");
     v.limit = n.mean_zero_period_ratio;
     v.clause = n.zero_period_clause;
     v.amplitude = true;
@@ -170,7 +223,7 @@ void component_criteria(const RuleSettings& rule, const SuiteSpectra& spectra, c
     v.worst_period = 0.0;
     v.worst_ratio = mean / reference;
     const std::string source = spectra.zero_period_source.empty() ? "" : " from " + spectra.zero_period_source;
-    v.worst = "mean PGA " + significant_apart(mean, reference, 6) + " against " + (given ? "ag*S " : "") +
+    v.worst = "mean PGA " + significant_apart(mean, reference, 6) + " against " + (given ? symbol + " " : "") +
               significant_apart(reference, mean, 6) + source + ": " +
               ratio_against(v.worst_ratio, v.limit, v.passed, false);
     verdicts.push_back(v);
@@ -372,7 +425,9 @@ double round_up_significant(double value, int digits) {
 
 }  // namespace
 
-bool has_band(const RuleNumbers& rule) { return rule.mean_lower_ratio > 0 || rule.set_lower_ratio > 0; }
+bool has_band(const RuleNumbers& rule) {
+  return rule.mean_lower_ratio > 0 || rule.set_lower_ratio > 0 || rule.numbers_given;
+}
 
 std::span<const RuleNumbers> rule_table() { return kRules; }
 
@@ -427,12 +482,14 @@ SuiteSpectra component_suite(const SuiteSpectra& spectra, std::size_t component)
   one.damping = spectra.damping;
   one.zero_period_target = spectra.zero_period_target;
   one.zero_period_source = spectra.zero_period_source;
+  one.zero_period_symbol = spectra.zero_period_symbol;
   if (component < spectra.components.size()) {
     const ComponentTarget& own = spectra.components[component];
     if (own.spectrum.size() == spectra.periods.size()) one.target = own.spectrum;
     if (own.zero_period_target > 0) {
       one.zero_period_target = own.zero_period_target;
       one.zero_period_source = own.zero_period_source;
+      one.zero_period_symbol = own.zero_period_symbol;
     }
   }
   for (std::size_t s = 0; s < spectra.sets.size(); ++s) {
@@ -480,6 +537,18 @@ std::vector<CriterionVerdict> evaluate_rule(const RuleSettings& rule, const Suit
     v.worst = count_of(count, unit);
     verdicts.push_back(v);
   }
+  // A deck written for another code's spectrum: a user's table may hold
+  // any code's, and a deck without a design basis says nothing.
+  if (!n.target_code.empty() && !spectra.target_code.empty() && spectra.target_code != "table" &&
+      spectra.target_code != n.target_code) {
+    CriterionVerdict v;
+    v.criterion = "the target is the " + std::string(n.target_code) + " spectrum the rule is written for";
+    v.passed = false;
+    v.warning_only = true;
+    v.worst = "the deck's design basis is " + spectra.target_code + "'s spectrum (synthoseis-kit target " +
+              spectra.target_code + "), not " + std::string(n.target_code) + "'s";
+    verdicts.push_back(v);
+  }
   if (n.damping > 0) {
     CriterionVerdict v;
     v.criterion = "spectra at " + formatted("%g", n.damping * 100) + " % damping, as the rule is written";
@@ -518,6 +587,14 @@ std::vector<CriterionVerdict> evaluate_rule(const RuleSettings& rule, const Suit
   // 1.0 x target) judges a suite of single motions by that form alone.
   if (n.set_lower_ratio > 0 && (sets || n.mean_lower_ratio <= 0)) verdicts.push_back(set_criterion(rule, spectra));
   if (n.max_correlation > 0) verdicts.push_back(correlation_criterion(n, spectra));
+  if (!n.note.empty()) {
+    CriterionVerdict v;
+    v.criterion = std::string(n.note_title);
+    v.clause = n.note_clause;
+    v.warning_only = true;
+    v.worst = std::string(n.note);
+    verdicts.push_back(v);
+  }
   return verdicts;
 }
 
@@ -539,7 +616,7 @@ SuiteSpectra scaled_suite(const SuiteSpectra& spectra, double factor) {
   return scaled;
 }
 
-ScaleAdvice least_scale_factor(const RuleSettings& rule, const SuiteSpectra& spectra) {
+ScaleAdvice least_scale_factor(const RuleSettings& rule, const SuiteSpectra& spectra, double judged_factor) {
   ScaleAdvice advice;
   const std::vector<CriterionVerdict> unscaled = evaluate_rule(rule, spectra);
   for (const CriterionVerdict& v : unscaled) advice.has_amplitude_criteria = advice.has_amplitude_criteria || v.amplitude;
@@ -577,6 +654,7 @@ ScaleAdvice least_scale_factor(const RuleSettings& rule, const SuiteSpectra& spe
       if (low < kTiny) {
         advice.possible = true;
         advice.applied_text = "any";
+        advice.judged_factor = judged_factor;
         advice.text = "the amplitude criteria pass with any positive factor";
         return advice;
       }
@@ -599,20 +677,31 @@ ScaleAdvice least_scale_factor(const RuleSettings& rule, const SuiteSpectra& spe
       break;
     }
   }
-  advice.applied = round_up_significant(advice.factor * (1.0 + 1e-9), 6);
-  advice.applied_text = formatted("%.6g", advice.applied);
-  for (const CriterionVerdict& v : evaluate_rule(rule, scaled_suite(spectra, advice.applied))) {
+  // The factor as `suite scale --factor` takes it: of the motions as the
+  // program wrote them (the spectra judged here may be of motions already
+  // scaled by judged_factor), raised by a relative 1e-9 for spectra
+  // recomputed from the scaled motions, and rounded up at the last of the
+  // digits printed, so that the printed factor passes when it is typed
+  // back, and one a millionth smaller does not.
+  advice.judged_factor = judged_factor;
+  advice.applied = round_up_significant(judged_factor * advice.factor * (1.0 + 1e-9), kScaleFactorDigits);
+  advice.applied_text = formatted("%.8g", advice.applied);
+  for (const CriterionVerdict& v : evaluate_rule(rule, scaled_suite(spectra, advice.applied / judged_factor))) {
     if (v.upper_bound && !v.passed) {
       advice.breaks_upper = true;
       advice.upper = v.criterion + ": " + v.worst;
       break;
     }
   }
-  const std::string least = "least factor " + formatted("%.9g", advice.factor) + ", set by: " + advice.setting;
+  const std::string least = "the least factor that passes, rounded up at its last digit; set by: " + advice.setting;
+  const std::string replaces =
+      judged_factor != 1 ? "; it replaces the factor " + formatted("%.8g", judged_factor) + " set now" : std::string();
   if (advice.needed) {
-    advice.text = "scale every motion by " + advice.applied_text + " to pass the amplitude criteria (" + least + ")";
+    advice.text = "scale every motion by " + advice.applied_text + " to pass the amplitude criteria (" + least +
+                  replaces + ")";
   } else {
-    advice.text = "the amplitude criteria pass unscaled (" + least + ")";
+    advice.text = "the amplitude criteria pass; the least factor that passes is " + advice.applied_text + " (" +
+                  least.substr(least.find("rounded")) + ")";
   }
   if (advice.breaks_upper) {
     advice.text += "; scaled by " + advice.applied_text + " the suite breaks an upper bound: " + advice.upper;

@@ -59,20 +59,40 @@ struct RuleNumbers {
   std::string_view set_lower_matched_clause = {};
   double max_correlation = 0;                  // |correlation| of two components of a set (0: none)
   std::string_view correlation_clause = {};
+
+  // The option naming the structure's period of a band from it ("--T1",
+  // "--Tp"); "" for a rule without one.
+  std::string_view period_option = {};
+  // The band is the structure's period range, which only the engineer
+  // knows: --period-range (or --from and --to) is required.
+  bool band_required = false;
+  // The record count, the mean spectrum's ratio and the band are the
+  // engineer's (--min-members, --ratio, --period-range, all required):
+  // the code's own numbers could not be confirmed, as the note says.
+  bool numbers_given = false;
+  // A note the verdict always carries (never a failure): its title and text.
+  std::string_view note_title = {};
+  std::string_view note = {};
+  std::string_view note_clause = {};
+  // The design code whose spectrum the rule is written for, as a
+  // `target`-written deck records it: a deck recording another code's
+  // spectrum gets a warning ("" for none).
+  std::string_view target_code = {};
 };
 
 // Whether the rule has a criterion over a band of periods: its mean
 // spectrum's or its sets' spectrum's.
 bool has_band(const RuleNumbers& rule);
 
-// ec8, asce7-16, tbec-2018, independence, mean, single, in that order.
+// ec8, asce7-16, asce7-22, tbec-2018, nz-ts1170.5, gb50011, independence,
+// mean, single, in that order.
 std::span<const RuleNumbers> rule_table();
 const RuleNumbers* find_rule(std::string_view name);
 
 // A rule with the user's values in place of the table's defaults.
 struct RuleSettings {
   RuleNumbers numbers;
-  double t1 = 0;                      // ec8's T1, tbec-2018's Tp
+  double t1 = 0;                      // the structure's period: ec8's T1, tbec-2018's Tp
   double band_from = 0, band_to = 0;  // the band in seconds (ec8, tbec-2018: from T1)
   bool matched = true;                // asce7-16: spectrally matched motions (this program's), not scaled ones
 };
@@ -85,6 +105,7 @@ struct ComponentTarget {
   std::vector<double> spectrum = {};  // per period
   double zero_period_target = 0;
   std::string zero_period_source = {};
+  std::string zero_period_symbol = {};  // "avg"; "" for ag*S
 };
 
 // One member of a suite of sets: the pseudo-accelerations of each of its
@@ -119,6 +140,10 @@ struct SuiteSpectra {
   // parameters"); the verdict names it. 0: target_pga, the deck's PGA.
   double zero_period_target = 0;
   std::string zero_period_source;
+  std::string zero_period_symbol;  // what the reference is called ("avg"); "" for ag*S
+  // The design code the deck records (its `target` design basis); "" for
+  // a deck without one.
+  std::string target_code;
 
   // A suite of sets of components: one entry of `sets` per member (named
   // by member_names), in place of members, member_pga and member_d5_75;
@@ -160,18 +185,24 @@ SuiteSpectra scaled_suite(const SuiteSpectra& spectra, double factor);
 // The least uniform factor of the motions with which every amplitude
 // criterion of the rule passes (mean spectra, zero-period value, each
 // member's runs below a lower bound), and what it does to the rule's upper
-// bounds. `factor` is the least in the rule's own arithmetic: the rule
-// evaluated on scaled_suite(spectra, factor) passes its amplitude
-// criteria, and on any smaller factor it does not. `applied` is the factor
-// to give the motions: `factor` raised by a relative 1e-9 (for spectra
-// recomputed from the scaled motions, which differ in their last bits) and
-// rounded up to six significant digits, `applied_text` as printed. The
-// upper bounds are judged with `applied`.
+// bounds. The spectra are of motions already multiplied by judged_factor
+// (1: as the program wrote them). `factor` is the least in the rule's own
+// arithmetic, relative to the spectra given: the rule evaluated on
+// scaled_suite(spectra, factor) passes its amplitude criteria, and on any
+// smaller factor it does not. `applied` is the factor to give `suite
+// scale`, of the motions as the program wrote them: judged_factor x
+// factor, raised by a relative 1e-9 (for spectra recomputed from the
+// scaled motions, which differ in their last bits) and rounded up at
+// kScaleFactorDigits significant digits, `applied_text` as printed; so the
+// printed factor passes when typed back, and one smaller by a relative
+// 1e-6 does not. The upper bounds are judged with `applied`.
+inline constexpr int kScaleFactorDigits = 8;
 struct ScaleAdvice {
   bool has_amplitude_criteria = false;  // false: nothing scaling can change
   bool possible = false;                // false: no factor meets them (a spectrum of zeros)
   bool needed = false;                  // the amplitude criteria fail unscaled
   double factor = 0;
+  double judged_factor = 1;
   double applied = 0;
   std::string applied_text;
   std::string setting;                  // the criterion that sets the factor
@@ -180,7 +211,7 @@ struct ScaleAdvice {
   std::string text;                     // one line for the verdict
 };
 
-ScaleAdvice least_scale_factor(const RuleSettings& rule, const SuiteSpectra& spectra);
+ScaleAdvice least_scale_factor(const RuleSettings& rule, const SuiteSpectra& spectra, double judged_factor = 1.0);
 
 // Longest run of adjacent values below the limit.
 std::int64_t longest_run_below(std::span<const double> values, double limit);

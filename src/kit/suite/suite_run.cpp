@@ -1,11 +1,14 @@
 #include "kit/suite/suite_run.h"
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -23,6 +26,8 @@ namespace {
 constexpr int kDone = kExitDone;
 constexpr int kMemberTrouble = kExitWarnings;
 constexpr int kUnusable = kExitUnusable;
+// Members with warnings named one by one in the summary; the others counted.
+constexpr std::int64_t kWarnedShown = 20;
 
 std::string duration_text(double seconds) {
   const long s = static_cast<long>(seconds + 0.5);
@@ -53,6 +58,35 @@ class Progress {
 };
 
 bool executable(const fs::path& program) { return ::access(program.c_str(), X_OK) == 0; }
+
+// The signal that interrupts a suite (Ctrl-C, a hang-up, kill), 0 while
+// none came. The handler only records it: the loop that waits for the
+// members stops them, says what is done and ends as the signal would.
+volatile std::sig_atomic_t interrupted_by = 0;
+extern "C" void note_interruption(int signal) { interrupted_by = signal; }
+
+// The handlers for the time the members run, without SA_RESTART so that
+// waiting for a member returns when the signal comes; the former ones
+// back afterwards.
+class InterruptionWatch {
+ public:
+  InterruptionWatch() {
+    interrupted_by = 0;
+    struct sigaction action {};
+    action.sa_handler = note_interruption;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &former_[i]);
+  }
+  ~InterruptionWatch() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &former_[i], nullptr);
+  }
+  InterruptionWatch(const InterruptionWatch&) = delete;
+  InterruptionWatch& operator=(const InterruptionWatch&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction former_[std::size(kSignals)] {};
+};
 
 }  // namespace
 
@@ -108,8 +142,10 @@ std::vector<SharedBestSeed> shared_best_seeds(const std::vector<std::optional<st
   return shared;
 }
 
-int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suite, std::ostream& out) {
-  std::int64_t done = 0, stopped = 0, failed = 0, missing = 0;
+int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suite, std::ostream& out,
+                         std::ostream* err) {
+  std::int64_t done = 0, stopped = 0, failed = 0, missing = 0, warned = 0;
+  std::string first_warned;  // the first few members with warnings, for standard error
   std::vector<std::optional<std::int64_t>> best_seeds;
   for (std::int64_t i = 0; i < suite.runs(); ++i) {
     const auto status = folder.recorded_member(i);
@@ -122,7 +158,17 @@ int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suit
       continue;
     }
     switch (status->outcome) {
-      case MemberStatus::Outcome::done: ++done; break;
+      case MemberStatus::Outcome::done:
+        ++done;
+        if (status->warning_count > 0) {
+          ++warned;
+          std::string line = std::to_string(status->warning_count) +
+                             (status->warning_count == 1 ? " warning: " : " warnings: ");
+          for (std::size_t k = 0; k < status->warnings.size(); ++k) line += (k == 0 ? "" : "; ") + status->warnings[k];
+          if (warned <= kWarnedShown) out << name << "  seed " << seed << "  " << line << "\n";
+          if (warned <= 3) first_warned += (first_warned.empty() ? "" : ", ") + name;
+        }
+        break;
       case MemberStatus::Outcome::stopped:
         ++stopped;
         out << name << "  seed " << seed << "  stopped: " << status->message << "\n";
@@ -133,6 +179,13 @@ int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suit
         out << name << "  seed " << seed << "  " << outcome_name(status->outcome) << ": " << status->message << "\n";
         break;
     }
+  }
+  if (warned > kWarnedShown) {
+    out << "and " << warned - kWarnedShown << " more members with warnings (check/records.csv and the page mark them all)\n";
+  }
+  if (warned > 0 && err != nullptr) {
+    *err << "synthoseis-kit suite run: warning: " << warned << " of " << suite.runs() << " motions have warnings ("
+         << first_warned << (warned > 3 ? ", ..." : "") << "): see the summary\n";
   }
   // Across components too: two motions drawn from the same phases are not
   // independent, whatever their targets.
@@ -155,8 +208,10 @@ int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suit
     out << suite.members << " sets of " << suite.components << " components, " << suite.runs() << " motions (seeds "
         << suite.base_seed << " .. " << last_seed << "): ";
   }
-  out << done << " done, " << stopped << " stopped, " << failed << " failed, " << missing << " not run\n";
-  return done == suite.runs() && shared.empty() ? kDone : kMemberTrouble;
+  out << done << " done";
+  if (warned > 0) out << " (" << warned << " with warnings)";
+  out << ", " << stopped << " stopped, " << failed << " failed, " << missing << " not run\n";
+  return done == suite.runs() && shared.empty() && warned == 0 ? kDone : kMemberTrouble;
 }
 
 int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& err) {
@@ -202,7 +257,9 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
     return per_member * left;
   };
   bool start_failed = false;
+  InterruptionWatch watch;
   while (next < to_run.size() || !running.empty()) {
+    if (interrupted_by != 0) break;
     while (!start_failed && next < to_run.size() && static_cast<int>(running.size()) < plan.jobs) {
       const auto slot = static_cast<std::size_t>(std::find(slot_busy.begin(), slot_busy.end(), false) - slot_busy.begin());
       auto started = folder.start(suite, to_run[next], program, plan.slot_cores[slot]);
@@ -221,9 +278,21 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
     progress.show(done, static_cast<std::int64_t>(running.size()), failed, suite.runs(), seconds_left());
     int wait_status = 0;
     const pid_t pid = ::waitpid(-1, &wait_status, 0);
-    if (pid < 0) break;
+    if (pid < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
     const auto found = running.find(pid);
     if (found == running.end()) continue;
+    // A member ended by the same interruption is not a failed member: its
+    // work is thrown away, and the next run runs it.
+    if (interrupted_by != 0 && WIFSIGNALED(wait_status)) {
+      std::error_code ignored;
+      fs::remove_all(found->second.work, ignored);
+      slot_busy[found->second.slot] = false;
+      running.erase(found);
+      continue;
+    }
     const MemberStatus status = folder.finish(found->second, wait_status);
     slot_busy[found->second.slot] = false;
     running.erase(found);
@@ -231,11 +300,34 @@ int run_suite(const SuiteRunOptions& options, std::ostream& out, std::ostream& e
     (status.outcome == MemberStatus::Outcome::done ? done : failed) += 1;
   }
   progress.close();
+  if (interrupted_by != 0) {
+    // The members still running end with the suite; what they did is
+    // thrown away. Then the suite says where it stands, and ends as the
+    // signal ends a program, for the shell that waits for it.
+    for (const auto& [pid, started] : running) ::kill(pid, SIGTERM);
+    for (const auto& [pid, started] : running) {
+      int ignored_status = 0;
+      while (::waitpid(pid, &ignored_status, 0) < 0 && errno == EINTR) {
+      }
+      std::error_code ignored;
+      fs::remove_all(started.work, ignored);
+    }
+    const int signal = interrupted_by;
+    err << command << "interrupted (" << strsignal(signal) << "): " << done << " of " << suite.runs()
+        << " motions are done; the same command again runs the " << suite.runs() - done
+        << " left, and keeps what is done\n";
+    out.flush();
+    err.flush();
+    std::fflush(nullptr);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    return 128 + signal;
+  }
   if (start_failed) return kUnusable;
-  out << "Suite " << options.folder.string() << ": " << finished_now << " members run now, "
-      << suite.runs() - static_cast<std::int64_t>(to_run.size()) << " already complete, " << plan.jobs
-      << " at a time\n";
-  return write_member_summary(folder, suite, out);
+  out << "Suite " << options.folder.string() << ", " << suite_size_text(suite) << ": " << finished_now
+      << " run now, " << suite.runs() - static_cast<std::int64_t>(to_run.size()) << " already complete, "
+      << plan.jobs << " at a time\n";
+  return write_member_summary(folder, suite, out, &err);
 }
 
 int run_one_member(const fs::path& root, std::int64_t index, std::ostream& out, std::ostream& err) {

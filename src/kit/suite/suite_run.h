@@ -48,8 +48,11 @@ struct SharedBestSeed {
 std::vector<SharedBestSeed> shared_best_seeds(const std::vector<std::optional<std::int64_t>>& best_seeds);
 
 // The summary of a suite's members, one line per member that did not end
-// normally and the shared best seeds; returns the exit status (0 all done,
-// 1 a member stopped or failed, or best seeds coincide).
-int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suite, std::ostream& out);
+// normally or has warnings, and the shared best seeds; returns the exit
+// status (0 all done, 1 a member stopped or failed or has warnings, or
+// best seeds coincide). The count of members with warnings also goes to
+// err, when given.
+int write_member_summary(const SuiteFolder& folder, const SuiteDescription& suite, std::ostream& out,
+                         std::ostream* err = nullptr);
 
 }  // namespace synthoseis::kit

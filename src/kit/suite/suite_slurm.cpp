@@ -7,7 +7,9 @@
 
 #include "kit/files/output_files.h"
 #include "kit/run/exit_status.h"
+#include "kit/run/input_files.h"
 #include "kit/run/library_calls.h"
+#include "kit/suite/suite_check.h"
 #include "kit/suite/suite_folder.h"
 
 namespace synthoseis::kit {
@@ -101,6 +103,17 @@ int run_slurm(const SlurmOptions& options, std::ostream& out, std::ostream& err)
   if (!reason.empty()) {
     err << command << reason << "\n";
     return kExitUnusable;
+  }
+  // A check that cannot be judged is refused now, before the folder is
+  // written, not after the array has run. (A deck that cannot be read is
+  // open_suite's to name.)
+  std::string deck_text;
+  if (read_input_file(options.request.deck_path, deck_text, reason)) {
+    reason = check_request_refusal(options.check, deck_text);
+    if (!reason.empty()) {
+      err << command << "the check: " << reason << "\n";
+      return kExitUnusable;
+    }
   }
   reason = open_suite(options.request, folder, suite);
   if (!reason.empty()) {

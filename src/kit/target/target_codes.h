@@ -20,6 +20,16 @@ struct CodeOption {
   std::string_view name;
   std::string_view help;
   bool flag = false;
+  // Only in a deck's record, never given: what the code reads from a file
+  // and the deck keeps as its design basis (a USGS answer's site class).
+  bool recorded_only = false;
+};
+
+// An option a code does not take, with the reason the code gives for it
+// ("--vertical: the TBEC-2018 vertical spectrum is not here: ...").
+struct AbsentOption {
+  std::string_view name;
+  std::string_view reason;
 };
 
 struct TargetCode {
@@ -38,9 +48,11 @@ struct TargetCode {
   // are not in the record), the zero-period value from the recorded
   // options; nullptr: the basis is built again from them.
   void (*recorded_zero_period)(const Texts& options, const DeckUnits& units, RecordedBasis& basis) = nullptr;
-  // The option naming a file whose text the basis reads (a table's CSV);
-  // "" for none.
-  std::string_view file_option = {};
+  // The options naming a file whose text the basis reads (a table's CSV);
+  // at most one of them is given.
+  std::span<const std::string_view> file_options = {};
+  // Options of other codes this code refuses with a reason of its own.
+  std::span<const AbsentOption> absent = {};
 };
 
 std::span<const TargetCode> target_codes();

@@ -108,16 +108,29 @@ DeckOptions read_deck_options(const NamedTexts& given) {
 
 // --- The request as a whole -------------------------------------------------
 
-const TargetCode& checked_code(const TargetRequest& request) {
+// The request's code, every parameter one it takes. A deck's record may
+// hold what the code keeps of a file it read (`recorded_only`); a request
+// may not give it.
+const TargetCode& checked_code(const TargetRequest& request, bool from_record) {
   const TargetCode* code = find_code(request.code);
   if (code == nullptr) throw Refusal{"CODE: unknown design code \"" + request.code + "\": " + code_names_text()};
-  auto takes = [](const TargetCode& c, const std::string& name) {
-    return std::any_of(c.options.begin(), c.options.end(), [&name](const CodeOption& o) { return o.name == name; });
+  auto option_of = [](const TargetCode& c, const std::string& name) -> const CodeOption* {
+    const auto found = std::find_if(c.options.begin(), c.options.end(), [&name](const CodeOption& o) { return o.name == name; });
+    return found == c.options.end() ? nullptr : &*found;
   };
   for (const auto& [name, value] : request.parameters) {
-    if (takes(*code, name)) continue;
+    if (const CodeOption* own = option_of(*code, name)) {
+      if (own->recorded_only && !from_record) {
+        refuse(name, "is not given to " + request.code + ": the deck records it from the file the code reads");
+      }
+      continue;
+    }
+    for (const AbsentOption& absent : code->absent) {
+      if (absent.name == name) refuse(name, std::string(absent.reason));
+    }
     for (const TargetCode& other : target_codes()) {
-      if (takes(other, name)) refuse(name, "does not apply to " + request.code);
+      const CodeOption* theirs = option_of(other, name);
+      if (theirs != nullptr && !theirs->recorded_only) refuse(name, "does not apply to " + request.code);
     }
     refuse(name, "unknown option");
   }
@@ -145,12 +158,21 @@ Settings deck_settings(const DeckOptions& o, const Basis& basis, const std::vect
     s.t_min = table_periods.front();
     s.t_max = table_periods.back();
   } else {
-    s.t_min = o.t_min.value_or(kShortestPeriod);
+    // A spectrum given at points starts where its first point above 0 s
+    // lies, so that the deck follows its rise; a formula at 0.02 s.
+    const double shortest = spectrum.shortest_given_period >= kShortestTargetPeriod ? spectrum.shortest_given_period
+                                                                                     : kShortestPeriod;
+    s.t_min = o.t_min.value_or(shortest);
     s.t_max = o.t_max.value_or(spectrum.longest_period > 0 ? spectrum.longest_period : kLongestPeriod);
     if (!(s.t_min >= kShortestTargetPeriod)) {
       refuse("t-min", "the program's shortest target period is " + exact_text(kShortestTargetPeriod) + " s");
     }
     if (!(s.t_max > s.t_min + 0.01)) refuse("t-max", "must lie above --t-min = " + exact_text(s.t_min) + " s");
+    if (spectrum.nothing_beyond_longest_period && s.t_max > spectrum.longest_period) {
+      refuse("t-max", exact_text(s.t_max) + " s goes beyond " + codes::number_text(spectrum.longest_period) +
+                          " s, the longest period of the " + spectrum.name + " (" + spectrum.longest_period_clause +
+                          "): nothing is given beyond it, and the deck invents nothing");
+    }
     if (spectrum.longest_period > 0 && s.t_max > spectrum.longest_period) {
       warnings.push_back("--t-max " + exact_text(s.t_max) + " s goes beyond the " +
                          codes::number_text(spectrum.longest_period) + " s up to which " + spectrum.name +
@@ -169,6 +191,21 @@ Settings deck_settings(const DeckOptions& o, const Basis& basis, const std::vect
   if (2 * s.dt > s.t_min) {
     refuse("dt", exact_text(s.dt) + " s is too coarse for the shortest target period " + exact_text(s.t_min) +
                      " s: at most " + exact_text(s.t_min / 2) + " s");
+  }
+  // The motion carries periods from twice its time step and is matched
+  // from the shortest target period: the points of a spectrum below both
+  // are not followed.
+  const double resolved_from = std::max(s.t_min, 2 * s.dt);
+  if (spectrum.shortest_given_period > 0 && resolved_from > spectrum.shortest_given_period) {
+    std::string below;
+    for (double period : spectrum.corner_periods) {
+      if (period < resolved_from) below += (below.empty() ? "" : ", ") + exact_text(period);
+    }
+    warnings.push_back("the deck's shortest target period " + exact_text(s.t_min) + " s (--t-min) and time step " +
+                       exact_text(s.dt) + " s (--dt) leave the spectrum's points at " + below +
+                       " s unmatched: the motion is matched from " + exact_text(resolved_from) + " s only (--t-min " +
+                       exact_text(spectrum.shortest_given_period) + " with --dt " +
+                       exact_text(spectrum.shortest_given_period / 2) + " or finer resolves them)");
   }
   const double least_stationary = spectrum.min_stationary_duration > 0 ? spectrum.min_stationary_duration : kStationary;
   s.rise = o.rise.value_or(kRise);
@@ -222,10 +259,11 @@ struct Target {
 
 Target make_target(const TargetRequest& request) {
   Target t;
-  t.code = &checked_code(request);
+  t.code = &checked_code(request, false);
   const Texts options(request.deck_options);
   t.units = deck_units(options);
   t.basis = t.code->basis(Texts(request.parameters), t.units, request.table_text);
+  t.warnings = t.basis.warnings;
   if (t.basis.table) t.periods = table_periods(t.basis, *Texts(request.parameters).find("csv"));
   t.settings = deck_settings(read_deck_options(request.deck_options), t.basis, t.periods, t.warnings);
   t.pga = t.basis.factor * t.basis.spectrum.zero_period;
@@ -386,29 +424,50 @@ bool is_flag(const std::string& name) {
 }
 
 std::vector<TargetOption> target_options() {
-  std::vector<TargetOption> options;
+  // Each option once, with every code that takes it; codes whose help
+  // words it alike share one help: "ec8, table: damping ratio ...;
+  // gb50011: damping ratio of the curve ...".
+  struct Worded {
+    std::string codes, help;
+  };
+  std::vector<std::pair<TargetOption, std::vector<Worded>>> gathered;
   for (const TargetCode& code : target_codes()) {
     for (const CodeOption& option : code.options) {
-      const auto known = std::find_if(options.begin(), options.end(),
-                                      [&option](const TargetOption& o) { return o.name == option.name; });
-      if (known != options.end()) {
-        known->codes += ", " + std::string(code.name);
-        continue;
+      if (option.recorded_only) continue;
+      auto known = std::find_if(gathered.begin(), gathered.end(),
+                                [&option](const auto& o) { return o.first.name == option.name; });
+      if (known == gathered.end()) {
+        gathered.push_back({{std::string(option.name), "", "", option.flag}, {}});
+        known = gathered.end() - 1;
       }
-      options.push_back({std::string(option.name), std::string(option.help), std::string(code.name), option.flag});
+      known->first.codes += (known->first.codes.empty() ? "" : ", ") + std::string(code.name);
+      auto alike = std::find_if(known->second.begin(), known->second.end(),
+                                [&option](const Worded& w) { return w.help == option.help; });
+      if (alike == known->second.end()) {
+        known->second.push_back({std::string(code.name), std::string(option.help)});
+      } else {
+        alike->codes += ", " + std::string(code.name);
+      }
     }
   }
-  for (TargetOption& option : options) {
+  std::vector<TargetOption> options;
+  for (auto& [option, wordings] : gathered) {
     // "ec8, table: damping ratio ...", "ec8 --vertical: national avg/ag ...".
-    option.help = option.codes + (option.help.starts_with("--") ? " " : ": ") + option.help;
+    for (const Worded& w : wordings) {
+      option.help += (option.help.empty() ? "" : "; ") + w.codes + (w.help.starts_with("--") ? " " : ": ") + w.help;
+    }
+    options.push_back(std::move(option));
   }
   for (const DeckOptionRow& row : kDeckOptions) options.push_back({std::string(row.name), std::string(row.help), "", false});
   return options;
 }
 
-std::string code_file_option(const std::string& code) {
-  const TargetCode* found = find_code(code);
-  return found == nullptr ? std::string() : std::string(found->file_option);
+std::vector<std::string> code_file_options(const std::string& code) {
+  std::vector<std::string> names;
+  if (const TargetCode* found = find_code(code)) {
+    for (std::string_view name : found->file_options) names.emplace_back(name);
+  }
+  return names;
 }
 
 std::string target_codes_description() {
@@ -494,7 +553,7 @@ std::optional<RecordedBasis> recorded_basis(std::string_view deck_text, std::str
       i = j;
     }
     try {
-      const TargetCode& code = checked_code(request);
+      const TargetCode& code = checked_code(request, true);
       const DeckUnits units = deck_units(Texts(request.deck_options));
       RecordedBasis basis;
       basis.code = request.code;

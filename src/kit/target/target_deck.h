@@ -40,9 +40,11 @@ struct TargetOption {
 };
 std::vector<TargetOption> target_options();
 
-// The option of the code that names a file whose text the request carries
-// in table_text (a table's CSV: "csv"); "" when the code reads no file.
-std::string code_file_option(const std::string& code);
+// The options of the code that name a file whose text the request carries
+// in table_text (a table's CSV: "csv"; TS 1170.5's "site-json" and
+// "site-csv"); none when the code reads no file. A request gives at most
+// one of them, and the text is that file's.
+std::vector<std::string> code_file_options(const std::string& code);
 
 struct TargetDeck {
   std::string text;                   // the deck; empty when refused

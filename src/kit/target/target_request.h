@@ -18,7 +18,7 @@ struct TargetRequest {
   std::string code;          // one of target_code_names()
   NamedTexts parameters;     // the code's: type, ground, ag, sds, csv, unit, ...
   NamedTexts deck_options;   // the deck's: length-unit, gravity, dt, duration, ...
-  std::string table_text;    // the text of the file the code's file option names (a table's CSV)
+  std::string table_text;    // the text of the file the code's file option names (a table's CSV, a USGS answer)
 };
 
 // The design basis a `target`-written deck records in its comment before

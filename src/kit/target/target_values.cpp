@@ -13,6 +13,12 @@ namespace {
 // default, not a number of a standard.
 constexpr double kGravityInMetres = 9.81;  // m/s2
 
+// The largest spectral acceleration parameter a site has, with room to
+// spare (mapped values reach about 2 to 2.5 g): the companion's own
+// plausibility limit, not a number of a standard. Above it, a value was
+// probably given in per cent or in another unit.
+constexpr double kMostSiteSpectralAcceleration = 3.0;  // g
+
 constexpr LengthUnit kLengthUnits[] = {{"m", 1.0}, {"cm", 100.0}, {"mm", 1000.0}, {"ft", 1.0 / 0.3048}, {"in", 1.0 / 0.0254}};
 
 constexpr ValueUnit kValueUnits[] = {{"g", 0, true, false},
@@ -89,12 +95,21 @@ Quantity quantity(const std::string& option, std::string_view text, const ValueU
   }
   std::string_view suffix = text.substr(static_cast<std::size_t>(ptr - text.data()));
   while (!suffix.empty() && suffix.front() == ' ') suffix.remove_prefix(1);
+  q.unit_given = !suffix.empty();
   q.unit = suffix.empty() ? &plain : value_unit(suffix);
   if (q.unit == nullptr || q.unit->velocity != velocity) {
     refuse(option, "unknown unit \"" + std::string(suffix) + "\" in \"" + std::string(text) + "\": " +
                        (velocity ? "m/s or cm/s" : "g, m/s2 or cm/s2"));
   }
   return q;
+}
+
+void warn_beyond_any_site(const std::string& option, double value_in_g, Basis& basis) {
+  if (!(value_in_g > kMostSiteSpectralAcceleration)) return;
+  basis.warnings.push_back("--" + option + " " + exact_text(value_in_g) + " g lies above " +
+                           exact_text(kMostSiteSpectralAcceleration) +
+                           " g, more than any site's spectral acceleration: was it given in per cent, or in "
+                           "another unit?");
 }
 
 double damping_ratio(const std::string& text) {

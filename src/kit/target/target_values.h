@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codes/code_spectrum.h"
 #include "codes/user_table.h"
@@ -59,6 +60,7 @@ const ValueUnit& acceleration_of(const ValueUnit& unit);
 struct Quantity {
   double value = 0;
   const ValueUnit* unit = nullptr;
+  bool unit_given = false;  // false: a plain number, in the option's plain unit
   std::string text() const;
 };
 Quantity quantity(const std::string& option, std::string_view text, const ValueUnit& plain, bool velocity);
@@ -91,6 +93,13 @@ struct Basis {
   codes::TableRows rows;
   bool velocity = false;
   double row_factor = 1;  // from the rows' unit to the deck's
+  // What the options give that no site has, or that reads like a slip:
+  // the deck is written all the same.
+  std::vector<std::string> warnings;
 };
+
+// A warning when a spectral acceleration parameter in g lies above what any
+// site has (kMostSiteSpectralAcceleration): a percentage, or another unit.
+void warn_beyond_any_site(const std::string& option, double value_in_g, Basis& basis);
 
 }  // namespace synthoseis::kit::target

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "kit/target/json_input.h"
+
 namespace synthoseis::kit {
 
 namespace {
@@ -120,15 +122,8 @@ UsgsDesignBasis design_basis(const json& top, const json& data) {
 UsgsRead read_usgs_design_maps(std::string_view json_text) {
   UsgsRead read;
   json top;
-  try {
-    top = json::parse(json_text);
-  } catch (const json::parse_error& failure) {
-    read.reason = "not JSON: a syntax error at byte " + std::to_string(failure.byte);
-    return read;
-  } catch (const json::exception&) {
-    read.reason = "not JSON that can be read: a number beyond the range of a double";
-    return read;
-  }
+  read.reason = parsed_json(json_text, top);
+  if (!read.ok()) return read;
   try {
     if (!top.is_object()) refuse("", "not a JSON object: not a response of the USGS design-maps service");
     const json& response = object_at(top, "", "response");

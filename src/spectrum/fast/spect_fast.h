@@ -18,4 +18,18 @@ SpectWarning SPECT_FAST(std::int32_t leading_dimension, std::span<double> SV_SPE
                         std::span<const double> PERIODS, std::int32_t NUM_PERIODS_SPECT,
                         std::span<const double> DAMP_RATIOS, std::int32_t NDAMP);
 
+// Sets aside the calling thread's own storage of the fast spectrum now
+// rather than at its first call, so that a run short of memory fails
+// before its report begins.
+void reserve_spect_storage();
+
+// Oscillators advanced together in one vector on the instruction path in
+// use.
+int spect_lane_width();
+
+// Equips up to `threads` threads, the caller included, to share the
+// spectra of a run: their storage and the worker threads, as far as the
+// system allows (see spect_storage.h). Returns how many are equipped.
+int equip_spect_threads(int threads);
+
 }  // namespace synthoseis

@@ -3,6 +3,8 @@
 // the number of threads of the following SPECT_FAST calls.
 #pragma once
 
+#include "base/helper_storage.h"
+
 namespace synthoseis {
 
 enum class SpectPath { kAutomatic, kSse2, kAvx2, kAvx512 };
@@ -33,17 +35,16 @@ using SpectShareHook = void (*)(int thread, bool (*call_finished)(const void* ca
 void set_spect_share_hook(SpectShareHook hook);
 
 // What the threads of a shared call are given memory for, the first time
-// a call is shared between that many.
-enum class SpectStorage {
-  kRoomForTheRun,  // held while the threads are equipped, then given back
-  kWorkspace,      // workspace number `index` of the shared calls
-  kLaneResults,    // the lane results of thread `index`, in one workspace
-};
+// a call is shared between that many: kRoomForTheRun (held while the
+// threads are equipped, then given back), kWorkspace (workspace number
+// `index` of the shared calls) and kLaneResults (the lanes of thread
+// `index`).
+using SpectStorage = HelperStorage;
 
 // Asked before each such allocation; false refuses it as the system
 // refuses memory. Setting a hook (or none) also forgets the refusals seen
 // so far, so that the following calls may equip more threads again.
-using SpectStorageHook = bool (*)(SpectStorage what, int index);
+using SpectStorageHook = HelperStorageHook;
 void set_spect_storage_hook(SpectStorageHook hook);
 
 // Threads the shared calls are equipped for so far, the caller included.

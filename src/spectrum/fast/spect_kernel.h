@@ -76,7 +76,8 @@ struct VectorJob {
 //   peaks[job.lane_base + lane].
 // `progress` is raised after every run of sub-steps, so that the other
 // threads of the call can tell a thread that is advancing from one that
-// the scheduler has stopped.
+// the scheduler has stopped. `most_in_progress` caps the vectors a kernel
+// advances together (0: its own largest number).
 struct VectorSource {
   VectorJob* (*next)(void* context, double* rows);
   bool (*wanted)(void* context, const VectorJob& job);
@@ -84,6 +85,7 @@ struct VectorSource {
   void* context;
   LanePeaks* peaks;
   std::atomic<std::uint64_t>* progress;
+  int most_in_progress = 0;
 };
 
 // The record the vectors are driven by.

@@ -244,9 +244,12 @@ void integrate_vectors(const VectorSource& source, const Record& record) {
   alignas(64) double ends[MaxG][kLoadRun];
   double* rows[MaxG];
   double clock = 0.0;  // sub-steps made by this kernel, exact in a double
+  const int most = source.most_in_progress > 0 && source.most_in_progress < MaxG
+                       ? source.most_in_progress
+                       : MaxG;
 
   while (true) {
-    while (active < MaxG && !source_empty) {
+    while (active < most && !source_empty) {
       Slot<V>& slot = slots[active];
       VectorJob* job = source.next(source.context, slot.rows);
       if (job == nullptr) {

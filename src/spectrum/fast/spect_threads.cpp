@@ -1,14 +1,21 @@
 #include "spectrum/fast/spect_threads.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+
+#include "spectrum/spect_oscillator.h"
 
 namespace synthoseis {
 
@@ -100,6 +107,35 @@ int affinity_processors() {
   return CPU_COUNT(&set);
 }
 
+int online_processors() {
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(std::min<long>(online, 1 << 20)) : 1;
+}
+
+// Below this many vector sub-steps (some 25 microseconds of work) a call
+// is done on the calling thread alone: handing out its vectors and
+// gathering them again would take a good part of it.
+constexpr double kSmallestSharedCost = 16384.0;
+
+// Each helper of a call gets at least this many vector sub-steps.
+constexpr double kLeastHelperCost = 8192.0;
+
+// A vector advanced alone takes about this many times its share of a
+// thread's time (measured with AVX-512: a thread advances three vectors
+// together, and one alone waits on the latency of every step), with the
+// handing out of the call: a call is worth sharing between about its work
+// over this many times its longest oscillator.
+constexpr double kLongestShare = 2.5;
+
+// Trials evaluated at a time in Phase 2, where nearly all of a run's time
+// goes: the two at the fixed factors of a period; and, where each spectrum
+// keeps this many threads busy, a third (the next period's trials are
+// evaluated beside a parabolic trial). On a small deck the third costs
+// more processor time than it saves.
+constexpr int kTrialsAtOnce = 2;
+constexpr int kTrialsAhead = 3;
+constexpr int kThreadsForTrialsAhead = 3;
+
 }  // namespace
 
 std::optional<int> parse_thread_setting(const char* text) {
@@ -135,6 +171,73 @@ int choose_thread_count(std::optional<int> setting, int affinity_processors,
   int threads = setting ? *setting : affinity_processors;
   if (!setting && cpu_limit) threads = std::min(threads, *cpu_limit);
   return std::clamp(threads, 1, std::max(max_threads, 1));
+}
+
+int spect_call_threads(const SpectCallShape& shape, int allowed) {
+  if (!(shape.cost >= kSmallestSharedCost) || allowed <= 1) return 1;
+  double threads = 1.0 + std::floor(shape.cost / kLeastHelperCost);
+  if (shape.longest > 0.0) {
+    threads = std::min(threads, std::max(1.0, std::round(shape.cost / (kLongestShare * shape.longest))));
+  }
+  return threads >= allowed ? allowed : static_cast<int>(threads);
+}
+
+SpectCallShape spect_call_shape(std::int32_t samples, double DT, std::span<const double> periods,
+                                int lanes) {
+  SpectCallShape shape;
+  for (const double period : periods) {
+    const OscillatorSchedule schedule = oscillator_schedule(period, DT);
+    const double sub_steps =
+        (static_cast<double>(samples) + static_cast<double>(schedule.N_FREE)) * schedule.N_SUB;
+    shape.cost += sub_steps / std::max(lanes, 1);
+    shape.longest = std::max(shape.longest, sub_steps);
+  }
+  return shape;
+}
+
+int paying_run_threads(const SpectCallShape& shape, int max_threads) {
+  const int per_call = spect_call_threads(shape, max_threads);
+  const int trials = per_call >= kThreadsForTrialsAhead ? kTrialsAhead : kTrialsAtOnce;
+  return std::clamp(trials * per_call, 1, std::max(max_threads, 1));
+}
+
+bool trials_ahead_pay(const SpectCallShape& shape, int threads) {
+  return threads >= kTrialsAhead * spect_call_threads(shape, threads);
+}
+
+int free_processor_count(int usable, int online, double other_runnable) {
+  usable = std::max(usable, 1);
+  online = std::max(online, usable);
+  const double others = std::max(other_runnable, 0.0) * usable / online;
+  const double free = std::floor(static_cast<double>(usable) - others + 0.5);
+  return free < 1.0 ? 1 : static_cast<int>(std::min(free, static_cast<double>(usable)));
+}
+
+double other_runnable_threads() {
+  // "1.52 1.67 1.10 3/248 26142": load averages, runnable/all, last pid.
+  // The middle of three looks a moment apart, so that a process starting
+  // or ending just then does not decide.
+  constexpr int kLooks = 3;
+  constexpr auto kApart = std::chrono::microseconds(500);
+  double looks[kLooks];
+  for (int look = 0; look < kLooks; ++look) {
+    if (look > 0) std::this_thread::sleep_for(kApart);
+    const std::optional<std::string> text = file_text("/proc/loadavg");
+    long runnable = 0;
+    if (!text || std::sscanf(text->c_str(), "%*f %*f %*f %ld/", &runnable) != 1) return 0.0;
+    looks[look] = static_cast<double>(std::max(runnable - 1, 0L));
+  }
+  std::sort(looks, looks + kLooks);
+  return looks[kLooks / 2];
+}
+
+int run_thread_count(const SpectCallShape& shape, int max_threads) {
+  const std::optional<int> setting = parse_thread_setting(std::getenv("SYNTHOSEIS_THREADS"));
+  if (setting) return choose_thread_count(setting, 1, std::nullopt, max_threads);
+  const int usable =
+      choose_thread_count(std::nullopt, affinity_processors(), process_cpu_limit(), max_threads);
+  const int free = free_processor_count(usable, online_processors(), other_runnable_threads());
+  return std::min(free, paying_run_threads(shape, max_threads));
 }
 
 int process_thread_count(int max_threads) {

@@ -2,7 +2,8 @@
 """The files the companion writes, against the ones it wrote before its move
 into layers.
 
-    files_before_after.py record  KIT_PROGRAM SOURCE_DIR   (once, on the old tree)
+    files_before_after.py record  KIT_PROGRAM SOURCE_DIR   (once, on the old tree; again when
+                                                            the files change on purpose)
     files_before_after.py compare KIT_PROGRAM SOURCE_DIR SCRATCH
 
 Every case below runs synthoseis-kit as a user does: `run` on every deck case
@@ -109,8 +110,12 @@ class Runner:
                          (str(self.source), "@SOURCE@")):
             data = data.replace(old.encode(), new.encode())
         # A suite's fingerprint is a SHA-256 of its files, which name the
-        # version that wrote them.
-        return re.sub(rb'(fingerprint"?:? ?"?)[0-9a-f]{64}', rb"\1@FINGERPRINT@", data)
+        # version that wrote them; so are the SHA-256 of the files a
+        # provenance record, a check or a page lists, and a check's seal.
+        data = re.sub(rb'(fingerprint"?:? ?"?)[0-9a-f]{64}', rb"\1@FINGERPRINT@", data)
+        data = re.sub(rb'("holds": "[^"]*",\s*"sha256": ")[0-9a-f]{64}', rb"\1@SHA256@", data)
+        data = re.sub(rb'("sha256":"|"seal":"|<td>)[0-9a-f]{64}', rb"\1@SHA256@", data)
+        return data
 
     def command(self, name, arguments, cwd=None):
         done = subprocess.run([self.kit] + arguments, capture_output=True, cwd=cwd or self.scratch)
@@ -287,6 +292,15 @@ def record(kit, source):
     shutil.rmtree(DATA, ignore_errors=True)
     lines = []
     for name, data in sorted(runner.outputs.items()):
+        # Kept as compare() maps what it makes: the measure keys by their
+        # former names (a record made on a tree that names them anew).
+        how = kind(name)
+        if how == "run.json":
+            data = former_run_json(data)
+        elif how == "suite page":
+            data = former_suite_page(data)
+        elif how == "check.json":
+            data = json.dumps(former_check_json(data)).encode()
         # The check's JSON and records.csv are compared as data: kept whole.
         if len(data) <= WHOLE_LIMIT or kind(name) in ("check.json", "records.csv"):
             path = DATA / "whole" / name

@@ -68,7 +68,8 @@ TEST(MatchCommand, ARecordBecomesARunFolderThatExportAndPageTake) {
                                    "' --formats two-column",
                                scratch);
   ASSERT_EQ(exported.status, 0) << exported.err;
-  EXPECT_TRUE(read_file(scratch / "x" / "site.time-acc.txt").find("recorded motion A-CAT090.AT2.smc matched to "
+  // Named as match names it, and said to be a record matched.
+  EXPECT_TRUE(read_file(scratch / "x" / "A-CAT090.AT2-matched.time-acc.txt").find("recorded motion A-CAT090.AT2.smc matched to "
                                                                   "the deck's target, full precision") != std::string::npos);
   const Outcome page = kit("page '" + (scratch / "out").string() + "' -o '" + (scratch / "p.html").string() + "'", scratch);
   ASSERT_EQ(page.status, 0) << page.err;

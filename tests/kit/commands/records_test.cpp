@@ -29,7 +29,7 @@ TEST(RecordCommands, SpectraAndMeasuresOfRecordsAndOfARunAreToldApart) {
   // A deck is still a run's input; a two-column text file is a record.
   const Outcome run = kit("spectra '" + (scratch / "site.deck").string() + "' --periods 12", scratch);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(run.out.starts_with("# response spectra at 12 periods")) << run.out.substr(0, 80);
+  EXPECT_TRUE(run.out.starts_with("period [s],frequency [Hz],target PSA [m/s2]")) << run.out.substr(0, 80);
   const Outcome text = kit("spectra " + record("KNG007_EW_Y.txt") + " --periods 0.1,1.0,2.5", scratch);
   ASSERT_EQ(text.status, 0) << text.err;
   const auto rows = lines_of(text.out);

@@ -104,7 +104,9 @@ TEST_P(RunFiles, HoldTheRunsOwnValuesAtFullPrecision) {
   write_file(scratch / "site.deck", deck.text());
   const Outcome run = kit("run '" + (scratch / "site.deck").string() + "' --out '" + (scratch / "r").string() + "'", scratch);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  // The program writes nothing on standard error; the companion names the
+  // report's warning (the Housner intensity's periods beyond the deck's).
+  EXPECT_EQ(run.err, "synthoseis-kit run: warning: 1 x WARNING (INTERPOLATE_LOG_LOG): EXTRAPOLATION ATTEMPTED.\n");
   const auto report = synthoseis::kit::read_report(read_file(scratch / "r" / "report.txt"));
 
   const auto motion = csv_fields(read_file(scratch / "r" / "site.csv"));
@@ -148,10 +150,16 @@ TEST(RunSources, ReportAndInProcessRunGiveTheSameFilesToTheReportsDigits) {
                 scratch)
                 .status,
             0);
+  // The provenance: the text files' first line, the CSVs' record beside them.
+  EXPECT_NE(read_file(scratch / "a" / "site.time-acc.txt").find("in-process run, full precision"), std::string::npos);
+  EXPECT_NE(read_file(scratch / "b" / "site.time-acc.txt").find("from report site.txt, the report's printed digits"),
+            std::string::npos);
+  EXPECT_NE(read_file(scratch / "a" / "site.provenance.json").find("\"precision\": \"full\""), std::string::npos);
+  EXPECT_NE(read_file(scratch / "b" / "site.provenance.json").find("\"report_file\": \"site.txt\""), std::string::npos);
+  EXPECT_NE(read_file(scratch / "b" / "site.provenance.json").find("\"precision\": \"the report's printed digits\""),
+            std::string::npos);
   for (const char* name : {"site.csv", "site.spectra.csv", "site.time-acc.txt"}) {
     const std::string a = read_file(scratch / "a" / name), b = read_file(scratch / "b" / name);
-    EXPECT_NE(a.find("in-process run, full precision"), std::string::npos) << name;
-    EXPECT_NE(b.find("from report site.txt, the report's printed digits"), std::string::npos) << name;
     const auto rows_a = csv_fields(a), rows_b = csv_fields(b);
     ASSERT_EQ(rows_a.size(), rows_b.size()) << name;
     for (std::size_t r = 0; r < rows_a.size(); ++r) {

@@ -134,13 +134,16 @@ TEST_P(ExportRoundTrip, FilesCarryTheDecksStepAndEveryValue) {
   const std::string opensees = read_file(scratch / "out" / "motion.acc.txt");
   EXPECT_EQ(count_like_one_column_readers(opensees), c.samples);
   const std::string tcl = read_file(scratch / "out" / "motion.tcl");
-  EXPECT_NE(tcl.find("timeSeries Path 1 -dt " + c.dt + " -filePath motion.acc.txt -factor " + c.gravity + "\n"),
+  // The values file beside the Tcl file, wherever OpenSees runs.
+  EXPECT_NE(tcl.find("timeSeries Path 1 -dt " + c.dt +
+                     " -filePath [file normalize [file join [file dirname [info script]] \"motion.acc.txt\"]] -factor " +
+                     c.gravity + "\n"),
             std::string::npos)
       << tcl;
 
+  // The CSV opens with its header row; its provenance is beside it.
   const std::string csv = read_file(scratch / "out" / "motion.csv");
-  const std::size_t header = csv.find('\n') + 1;
-  EXPECT_EQ(csv.substr(header, csv.find('\n', header) - header),
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
             "time [s],acceleration [" + c.unit + "/s2],velocity [" + c.unit + "/s],displacement [" + c.unit + "]");
   const std::string two_column = read_file(scratch / "out" / "motion.time-acc.txt");
   EXPECT_EQ(count_like_one_column_readers(two_column.substr(two_column.find('\n') + 1)), 2 * c.samples);

@@ -26,8 +26,7 @@ double printed_tolerance(double value) {
 std::vector<std::vector<double>> csv_rows(const std::string& csv) {
   std::istringstream in(csv);
   std::string line;
-  std::getline(in, line);  // the comment naming the run
-  std::getline(in, line);  // header
+  std::getline(in, line);  // header: the CSV opens with it
   std::vector<std::vector<double>> rows;
   while (std::getline(in, line)) {
     std::vector<double> row;

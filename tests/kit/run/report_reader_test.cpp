@@ -98,8 +98,7 @@ std::vector<double> csv_column(const std::string& text, std::size_t column) {
   std::vector<double> values;
   std::istringstream in(text);
   std::string line;
-  std::getline(in, line);  // the comment naming the run
-  std::getline(in, line);  // column names
+  std::getline(in, line);  // column names: the CSV opens with them
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     std::string field;

@@ -40,12 +40,48 @@ TEST(CheckOptions, AnOptionOfAnotherRuleIsNamedWithTheRulesItServes) {
       if (served) {
         EXPECT_EQ(message, "");
       } else {
-        EXPECT_EQ(message.rfind(std::string(option.shown_as) + " applies to the " + std::string(option.rules) + " rule", 0),
+        EXPECT_EQ(message.rfind(std::string(option.shown_as) + " applies to the " + served_rules(option) + " rule", 0),
                   0u)
             << message;
         EXPECT_NE(message.find(" only"), std::string::npos);
       }
     }
+  }
+}
+
+// The help of each option names the rules it serves, from the table, and
+// the message for another rule names the same ones.
+TEST(CheckOptions, HelpAndMessagesNameTheRulesServed) {
+  struct Case {
+    const char* option;
+    const char* help_starts;
+    const char* misplaced;  // for the single rule
+  } cases[] = {
+      {"--T1", "ec8, tbec-2018: the structure's fundamental period", "--T1 applies to the ec8 and tbec-2018 rules only"},
+      {"--Tp", "tbec-2018: the structure's dominant period Tp", "--Tp applies to the tbec-2018 rule only"},
+      {"--period-range", "asce7-16, asce7-22, nz-ts1170.5, gb50011, mean: the period band",
+       "--from/--to applies to the asce7-16, asce7-22, nz-ts1170.5, gb50011 and mean rules only"},
+      {"--ratio", "nz-ts1170.5, gb50011, mean: the mean spectrum's least ratio",
+       "--ratio applies to the nz-ts1170.5, gb50011 and mean rules only"},
+      {"--scaled", "asce7-16, asce7-22: the motions are amplitude-scaled",
+       "--matched/--scaled applies to the asce7-16 and asce7-22 rules only"},
+      {"--pga-target", "ec8: ag*S", "--pga-target applies to the ec8 rule only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const CheckOption* found = nullptr;
+    for (const CheckOption& option : check_options()) {
+      if (option.name == c.option) found = &option;
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(option_help(*found).rfind(c.help_starts, 0), 0u) << option_help(*found);
+    CheckRequest request = giving(*found);
+    request.rule = "single";
+    EXPECT_EQ(misplaced_option(request, *find_rule("single")), c.misplaced);
+  }
+  for (const CheckOption& option : check_options()) {
+    if (option.serves != nullptr) continue;
+    EXPECT_EQ(option_help(option), std::string(option.help)) << option.name;  // every rule: nothing to name
   }
 }
 
@@ -68,6 +104,7 @@ TEST(CheckOptions, TheRecordedRequestReadsBackAsGiven) {
     EXPECT_EQ(read.rule, request.rule);
     EXPECT_EQ(read.arguments(), request.arguments());
     EXPECT_EQ(read.t1, request.t1);
+    EXPECT_EQ(read.tp, request.tp);
     EXPECT_EQ(read.from, request.from);
     EXPECT_EQ(read.to, request.to);
     EXPECT_EQ(read.per_decade, request.per_decade);

@@ -25,7 +25,7 @@ class SuiteCheck : public ::testing::Test {
     write_file(*scratch_ / "site.deck", deck.text());
     const Outcome outcome =
         kit("suite run '" + (*scratch_ / "site.deck").string() + "' --members 3 --out '" + suite().string() + "'", *scratch_);
-    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    ASSERT_EQ(outcome.status, kSuiteDeckRunStatus) << outcome.out << outcome.err;
   }
   static void TearDownTestSuite() {
     delete scratch_;
@@ -100,7 +100,7 @@ TEST_F(SuiteCheck, VerdictsAndExitStatuses) {
       {"--rule mean --from 0.01", 2, "leaves the target's periods"},
       {"--rule mean --T1 1", 2, "--T1 applies to the ec8 and tbec-2018 rules only"},
       {"--rule mean --pga-target 3", 2, "--pga-target applies to the ec8 rule only"},
-      {"--rule single --ratio 0.9", 2, "--ratio applies to the mean rule only"},
+      {"--rule single --ratio 0.9", 2, "--ratio applies to the nz-ts1170.5, gb50011 and mean rules only"},
       {"--rule asce", 2, "asce"},
   };
   for (const auto& c : cases) {
@@ -153,7 +153,7 @@ TEST(SuiteExample, SevenMembersOfTheExampleDeckPassEurocode8) {
   EXPECT_EQ(page.status, 0) << page.out << page.err;
   EXPECT_NE(page.out.find("page renders: 2 figures"), std::string::npos) << page.out;
   const std::string html = read_file(scratch / "page" / "page.html");
-  EXPECT_NE(html.find("Verdict: PASS"), std::string::npos);
+  EXPECT_NE(html.find("id=\"rule-ec8\">ec8: PASS"), std::string::npos);
   for (int m = 0; m < 7; ++m) EXPECT_NE(html.find("member-000" + std::to_string(m)), std::string::npos) << m;
 }
 
@@ -163,7 +163,7 @@ TEST(SuitePage, AFolderWithoutACheckHasNoPage) {
   ASSERT_EQ(kit("suite run '" + (scratch / "site.deck").string() + "' --members 1 --out '" + (scratch / "s").string() + "'",
                 scratch)
                 .status,
-            0);
+            kSuiteDeckRunStatus);
   const Outcome page = kit("page '" + (scratch / "s").string() + "' -o '" + (scratch / "s.html").string() + "'", scratch);
   EXPECT_EQ(page.status, 2);
   EXPECT_NE(page.err.find("has no check yet"), std::string::npos) << page.err;

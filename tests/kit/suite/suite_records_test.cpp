@@ -137,7 +137,7 @@ TEST(RecordSuite, MembersAreOrdinaryMembersThatCheckScaleAndPageTake) {
   EXPECT_NE(again.out.find("member-0000/h1: RSN175_IMPVALL.H_H-E12140.AT2: complete, kept"), std::string::npos);
 
   // The check of a pair from records, ASCE/SEI 7-16 for matched motions.
-  const Outcome checked = kit("suite check '" + suite + "' --rule asce7-16 --matched", scratch);
+  const Outcome checked = kit("suite check '" + suite + "' --rule asce7-16 --matched --period-range 0.05 3", scratch);
   EXPECT_EQ(checked.status, 1) << checked.err;
   EXPECT_NE(checked.out.find("FAIL     at least 11 sets [ASCE/SEI 7-16 16.2.2]"), std::string::npos) << checked.out;
   EXPECT_NE(checked.out.find("mean maximum-direction (RotD100) spectrum >= 1.1 x target from 0.05 to 3 s, matched "
@@ -145,8 +145,8 @@ TEST(RecordSuite, MembersAreOrdinaryMembersThatCheckScaleAndPageTake) {
             std::string::npos)
       << checked.out;
   const std::string records = read_file(scratch / "suite" / "check" / "records.csv");
-  EXPECT_NE(records.find(",scale factor,files,record\n"), std::string::npos) << records.substr(0, 200);
-  EXPECT_NE(records.find(",members/member-0000/h2,\"RSN175_IMPVALL.H_H-E12230.AT2 (Imperial Valley-06, El Centro "
+  EXPECT_NE(records.find(",scale factor,files,warnings,warning text,record\n"), std::string::npos) << records.substr(0, 200);
+  EXPECT_NE(records.find(",members/member-0000/h2,0,,\"RSN175_IMPVALL.H_H-E12230.AT2 (Imperial Valley-06, El Centro "
                          "Array #12, 230), matched\"\n"),
             std::string::npos)
       << records;
@@ -156,7 +156,7 @@ TEST(RecordSuite, MembersAreOrdinaryMembersThatCheckScaleAndPageTake) {
 
   ASSERT_EQ(kit("suite scale '" + suite + "' --factor 1.25", scratch).status, 0);
   EXPECT_TRUE(fs::exists(member_folder(suite, 0) / "h1" / "scaled" / "member-0000-h1.AT2"));
-  const Outcome scaled = kit("suite check '" + suite + "' --rule asce7-16 --matched", scratch);
+  const Outcome scaled = kit("suite check '" + suite + "' --rule asce7-16 --matched --period-range 0.05 3", scratch);
   EXPECT_NE(scaled.out.find("Every motion scaled by 1.25"), std::string::npos) << scaled.out;
   const Outcome page = kit("page '" + suite + "' -o '" + (scratch / "suite.html").string() + "'", scratch);
   ASSERT_EQ(page.status, 0) << page.err;
@@ -170,7 +170,7 @@ TEST(RecordSuite, MembersAreOrdinaryMembersThatCheckScaleAndPageTake) {
                                    (scratch / "x").string() + "' --formats json",
                                scratch);
   ASSERT_EQ(exported.status, 0) << exported.err;
-  EXPECT_TRUE(fs::exists(scratch / "x" / "RSN8883_14383980_13849090-matched.json"));
+  EXPECT_TRUE(fs::exists(scratch / "x" / "member-0001-h1.json"));
 }
 
 TEST(RecordSuite, IsNotRunFromSeedsAndRefusesSetsItCannotMake) {

@@ -232,6 +232,7 @@ TEST(SuiteRules, TheCodesNumbersAndTheirClauses) {
   };
   const RuleNumbers& ec8 = *find_rule("ec8");
   const RuleNumbers& asce = *find_rule("asce7-16");
+  const RuleNumbers& asce22 = *find_rule("asce7-22");
   const RuleNumbers& tbec = *find_rule("tbec-2018");
   const RuleNumbers& independence = *find_rule("independence");
   const RuleNumbers& single = *find_rule("single");
@@ -249,6 +250,11 @@ TEST(SuiteRules, TheCodesNumbersAndTheirClauses) {
       {"asce7-16", "scaled ratio", asce.set_lower_ratio, 0.9, asce.set_lower_clause, "ASCE/SEI 7-16 16.2.3.2"},
       {"asce7-16", "matched ratio", asce.set_lower_ratio_matched, 1.1, asce.set_lower_matched_clause,
        "ASCE/SEI 7-16 16.2.3.3"},
+      {"asce7-22", "sets", double(asce22.min_members), 11, asce22.min_members_clause, "ASCE/SEI 7-22 16.2.2"},
+      {"asce7-22", "scaled ratio", asce22.set_lower_ratio, 0.9, asce22.set_lower_clause, "ASCE/SEI 7-22 16.2.3.2"},
+      {"asce7-22", "matched ratio", asce22.set_lower_ratio_matched, 1.1, asce22.set_lower_matched_clause,
+       "ASCE/SEI 7-22 16.2.3.3"},
+      {"asce7-22", "damping", asce22.damping, 0.05, asce22.damping_clause, "ASCE/SEI 7-22 chapter 16"},
       {"tbec-2018", "sets", double(tbec.min_members), 11, tbec.min_members_clause, "TBEC-2018 2.5"},
       {"tbec-2018", "SRSS ratio", tbec.set_lower_ratio, 1.3, tbec.set_lower_clause, "TBEC-2018 2.5"},
       {"tbec-2018", "single-component ratio", tbec.mean_lower_ratio, 1.0, tbec.mean_lower_clause, "TBEC-2018 2.5"},
@@ -267,7 +273,27 @@ TEST(SuiteRules, TheCodesNumbersAndTheirClauses) {
     EXPECT_EQ(n.clause.rfind(n.expected_clause, 0), 0u) << n.clause;
   }
   EXPECT_EQ(asce.set_spectrum, SetSpectrum::rotd100);
+  EXPECT_EQ(asce22.set_spectrum, SetSpectrum::rotd100);
   EXPECT_EQ(tbec.set_spectrum, SetSpectrum::srss);
+  // ASCE/SEI 7-22's clauses are not confirmed against its text, and say so.
+  for (std::string_view clause : {asce22.min_members_clause, asce22.band_clause, asce22.set_lower_clause,
+                                  asce22.set_lower_matched_clause, asce22.damping_clause, asce22.note_clause}) {
+    EXPECT_NE(clause.find("not confirmed"), std::string_view::npos) << clause;
+  }
+  // The structure's period range only the engineer knows; the rules whose
+  // code's numbers could not be confirmed take them all from the engineer.
+  EXPECT_TRUE(asce.band_required);
+  EXPECT_TRUE(asce22.band_required);
+  EXPECT_EQ(tbec.period_option, "--Tp");
+  EXPECT_EQ(ec8.period_option, "--T1");
+  for (const char* name : {"nz-ts1170.5", "gb50011"}) {
+    const RuleNumbers& given = *find_rule(name);
+    EXPECT_TRUE(given.numbers_given) << name;
+    EXPECT_EQ(given.min_members, 0) << name;
+    EXPECT_EQ(given.mean_lower_ratio, 0) << name;
+    EXPECT_NE(given.note.find("could not be confirmed"), std::string_view::npos) << name;
+    EXPECT_TRUE(has_band(given)) << name;
+  }
 }
 
 struct SetCase {
@@ -281,7 +307,9 @@ struct SetCase {
   bool passes;
 };
 
-TEST(SuiteRules, Asce716AtItsBoundaries) {
+// ASCE/SEI 7-16 and 7-22 judge pairs alike: the same boundaries, each
+// with its own clauses.
+TEST(SuiteRules, Asce716And722AtTheirBoundaries) {
   // Band 0.2 .. 1.0 s: periods 2 .. 10 (index 1 .. 9).
   const SetCase cases[] = {
       {"10 sets are too few", 10, 1.0, 1.2, 1.4, -1, 0, true, "at least 11", false},
@@ -293,27 +321,103 @@ TEST(SuiteRules, Asce716AtItsBoundaries) {
       {"a low RotD100 outside the band does not count", 11, 1.0, 1.2, 1.4, 14, 0.5, true, "mean maximum-direction", true},
       {"the components alone are not judged", 11, 0.5, 1.2, 1.4, -1, 0, true, "mean maximum-direction", true},
   };
-  for (const SetCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    SuiteSpectra spectra = pairs(c.sets, c.component, c.rotd100, c.srss);
-    if (c.low_period >= 0) {
-      for (ComponentSet& set : spectra.sets) set.rotd100[static_cast<std::size_t>(c.low_period)] = c.low * 10.0;
+  for (const char* name : {"asce7-16", "asce7-22"}) {
+    SCOPED_TRACE(name);
+    const RuleNumbers& numbers = *find_rule(name);
+    for (const SetCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      SuiteSpectra spectra = pairs(c.sets, c.component, c.rotd100, c.srss);
+      if (c.low_period >= 0) {
+        for (ComponentSet& set : spectra.sets) set.rotd100[static_cast<std::size_t>(c.low_period)] = c.low * 10.0;
+      }
+      RuleSettings settings = rule(name);
+      settings.matched = c.matched;
+      const auto verdicts = evaluate_rule(settings, spectra);
+      EXPECT_EQ(verdict_for(verdicts, c.criterion).passed, c.passes);
+      EXPECT_EQ(fails(verdicts), !c.passes);
+      if (std::string(c.criterion) == "mean maximum-direction") {
+        EXPECT_EQ(verdict_for(verdicts, c.criterion).clause,
+                  c.matched ? numbers.set_lower_matched_clause : numbers.set_lower_clause);
+        EXPECT_EQ(verdict_for(verdicts, c.criterion).criterion.find(c.matched ? ">= 1.1 x target" : ">= 0.9 x target"),
+                  std::string("mean maximum-direction (RotD100) spectrum ").size());
+      }
     }
-    RuleSettings settings = rule("asce7-16");
-    settings.matched = c.matched;
-    const auto verdicts = evaluate_rule(settings, spectra);
-    EXPECT_EQ(verdict_for(verdicts, c.criterion).passed, c.passes);
-    EXPECT_EQ(fails(verdicts), !c.passes);
-    if (std::string(c.criterion) == "mean maximum-direction") {
-      EXPECT_EQ(verdict_for(verdicts, c.criterion).clause,
-                c.matched ? "ASCE/SEI 7-16 16.2.3.3" : "ASCE/SEI 7-16 16.2.3.2");
-    }
+    // A suite of single motions has no maximum-direction spectrum to judge.
+    const auto singles = evaluate_rule(rule(name), flat_suite(std::vector<std::vector<double>>(11, constant(2.0))));
+    const auto& missing = verdict_for(singles, "mean maximum-direction");
+    EXPECT_FALSE(missing.passed);
+    EXPECT_NE(missing.worst.find("one component per member"), std::string::npos) << missing.worst;
   }
-  // A suite of single motions has no maximum-direction spectrum to judge.
-  const auto singles = evaluate_rule(rule("asce7-16"), flat_suite(std::vector<std::vector<double>>(11, constant(2.0))));
-  const auto& missing = verdict_for(singles, "mean maximum-direction");
-  EXPECT_FALSE(missing.passed);
-  EXPECT_NE(missing.worst.find("one component per member"), std::string::npos) << missing.worst;
+  // 7-22's verdict names what differs from 7-16, as a note that never fails.
+  const auto verdicts = evaluate_rule(rule("asce7-22"), pairs(11, 1.0, 1.2, 1.4));
+  const auto& note = verdict_for(verdicts, "differences from asce7-16");
+  EXPECT_TRUE(note.passed);
+  EXPECT_TRUE(note.warning_only);
+  EXPECT_NE(note.worst.find("multi-period spectrum"), std::string::npos) << note.worst;
+  for (const auto& v : evaluate_rule(rule("asce7-16"), pairs(11, 1.0, 1.2, 1.4))) {
+    EXPECT_EQ(v.criterion.find("differences"), std::string::npos);
+  }
+}
+
+// The rules whose numbers are the engineer's: judged by the numbers given,
+// at their boundaries, with the note that says whose they are.
+TEST(SuiteRules, RulesOfTheEngineersNumbersAtTheirBoundaries) {
+  for (const char* name : {"nz-ts1170.5", "gb50011"}) {
+    SCOPED_TRACE(name);
+    RuleSettings settings = rule(name);
+    settings.numbers.min_members = 7;
+    settings.numbers.mean_lower_ratio = 0.8;
+    std::vector<double> low = constant(1.0), at = constant(1.0);
+    low[5] = 0.7999;
+    at[5] = 0.8;
+    struct Case {
+      std::size_t members;
+      std::vector<double> member;
+      const char* criterion;
+      bool passes;
+    } cases[] = {{6, at, "at least 7 members", false},
+                 {7, at, "at least 7 members", true},
+                 {7, low, "mean spectrum >= 0.8 x target from 0.2 to 1 s", false},
+                 {7, at, "mean spectrum >= 0.8 x target from 0.2 to 1 s", true}};
+    for (const Case& c : cases) {
+      const auto verdicts = evaluate_rule(settings, flat_suite(std::vector<std::vector<double>>(c.members, c.member)));
+      EXPECT_EQ(verdict_for(verdicts, c.criterion).passed, c.passes) << c.criterion << ", " << c.members;
+      EXPECT_EQ(fails(verdicts), !c.passes);
+      const auto& note = verdict_for(verdicts, "the rule's numbers are the engineer's");
+      EXPECT_TRUE(note.passed && note.warning_only);
+    }
+    // Pairs: each component on its own.
+    SuiteSpectra sets = pairs(7, 0.85, 1.2, 1.4);
+    for (ComponentSet& set : sets.sets) set.components[1][3] = 7.9;
+    const auto verdicts = evaluate_rule(settings, sets);
+    EXPECT_TRUE(verdict_for(verdicts, "H1: mean spectrum").passed);
+    EXPECT_FALSE(verdict_for(verdicts, "H2: mean spectrum").passed);
+  }
+}
+
+// A deck written for another code's spectrum is named, never failed.
+TEST(SuiteRules, ADeckOfAnotherCodesSpectrumIsWarnedAbout) {
+  struct Case {
+    const char* deck_code;
+    bool warned;
+  } cases[] = {{"asce7-16", true}, {"ec8", true}, {"asce7-22", false}, {"table", false}, {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deck_code);
+    SuiteSpectra spectra = pairs(11, 1.0, 1.2, 1.4);
+    spectra.target_code = c.deck_code;
+    const auto verdicts = evaluate_rule(rule("asce7-22"), spectra);
+    EXPECT_FALSE(fails(verdicts));
+    bool warned = false;
+    for (const auto& v : verdicts) {
+      if (v.criterion != "the target is the asce7-22 spectrum the rule is written for") continue;
+      warned = true;
+      EXPECT_FALSE(v.passed);
+      EXPECT_TRUE(v.warning_only);
+      EXPECT_EQ(v.worst, "the deck's design basis is " + std::string(c.deck_code) + "'s spectrum (synthoseis-kit target " +
+                             c.deck_code + "), not asce7-22's");
+    }
+    EXPECT_EQ(warned, c.warned);
+  }
 }
 
 TEST(SuiteRules, Tbec2018AtItsBoundaries) {
@@ -499,6 +603,7 @@ std::vector<ScaleCase> scale_cases() {
     SuiteSpectra s = pairs(11, 1.0, 1.2, 1.4);
     for (ComponentSet& set : s.sets) set.rotd100[6] = 10.37;
     cases.push_back({"asce7-16: the mean maximum-direction spectrum short", "asce7-16", s});
+    cases.push_back({"asce7-22: the mean maximum-direction spectrum short", "asce7-22", s});
   }
   cases.push_back({"tbec-2018: the mean SRSS spectrum short everywhere", "tbec-2018", pairs(11, 1.0, 1.2, 1.21)});
   {
@@ -522,10 +627,11 @@ TEST(SuiteRules, TheLeastScaleFactorMakesTheAmplitudeCriteriaPassAndNoLessDoes) 
     EXPECT_FALSE(fails(evaluate_rule(settings, scaled_suite(c.spectra, advice.applied))));
     EXPECT_TRUE(fails(evaluate_rule(settings, scaled_suite(c.spectra, 0.9999 * advice.factor))));
     EXPECT_TRUE(fails(evaluate_rule(settings, scaled_suite(c.spectra, std::nextafter(advice.factor, 0.0)))));
-    // The factor to apply: not below the least, six significant digits at
-    // most, printed as it is.
+    // The factor to apply: not below the least, eight significant digits
+    // at most, printed as it is, and a millionth less fails.
     EXPECT_GE(advice.applied, advice.factor * (1.0 + 1e-9));
-    EXPECT_LT(advice.applied, advice.factor * (1.0 + 1.1e-5));
+    EXPECT_LT(advice.applied, advice.factor * (1.0 + 1.1e-7));
+    EXPECT_TRUE(fails(evaluate_rule(settings, scaled_suite(c.spectra, advice.applied * (1 - 1e-6)))));
     EXPECT_EQ(std::strtod(advice.applied_text.c_str(), nullptr), advice.applied);
     EXPECT_NE(advice.text.find("scale every motion by " + advice.applied_text), std::string::npos) << advice.text;
     EXPECT_FALSE(advice.setting.empty());
@@ -536,7 +642,7 @@ TEST(SuiteRules, TheScaleFactorOfTheEurocode8ExampleIsSetByTheZeroPeriodValue) {
   const ScaleCase c = scale_cases()[0];
   const ScaleAdvice advice = least_scale_factor(rule("ec8"), c.spectra);
   EXPECT_NEAR(advice.factor, 2.8204 / (19.74243 / 7.0), 1e-14);
-  EXPECT_EQ(advice.applied_text, "1.00002");
+  EXPECT_EQ(advice.applied_text, "1.0000188");
   EXPECT_EQ(advice.setting, "mean zero-period acceleration >= 1 x ag*S");
   EXPECT_FALSE(advice.breaks_upper);
 }
@@ -583,7 +689,8 @@ TEST(SuiteRules, TheScaleFactorWhenScalingChangesNothingOrCannotHelp) {
   EXPECT_TRUE(passing.possible);
   EXPECT_FALSE(passing.needed);
   EXPECT_NEAR(passing.factor, 0.75, 1e-15);
-  EXPECT_EQ(passing.text.rfind("the amplitude criteria pass unscaled (least factor 0.75", 0), 0u) << passing.text;
+  EXPECT_EQ(passing.text.rfind("the amplitude criteria pass; the least factor that passes is 0.75000001 (rounded up", 0), 0u)
+      << passing.text;
 }
 
 TEST(SuiteRules, SpectraOffTheGridAreNotJudged) {

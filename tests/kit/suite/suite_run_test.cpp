@@ -153,16 +153,26 @@ ino_t inode(const fs::path& path) {
 TEST_F(SuiteRun, EveryMemberKeepsItsDeckReportStandardErrorStatusAndExports) {
   const fs::path deck = write_deck(SuiteDeck{});
   const Outcome outcome = suite_run(deck, "--members 3 --base-seed 500 --jobs 2");
-  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
-  EXPECT_EQ(outcome.err, "");  // standard error is not a terminal: no progress
-  EXPECT_NE(outcome.out.find("3 done, 0 stopped, 0 failed, 0 not run"), std::string::npos) << outcome.out;
+  ASSERT_EQ(outcome.status, kSuiteDeckRunStatus) << outcome.out << outcome.err;
+  // Standard error is not a terminal: no progress; the members' warnings
+  // counted.
+  EXPECT_EQ(outcome.err, "synthoseis-kit suite run: warning: 3 of 3 motions have warnings (member-0000, member-0001, "
+                         "member-0002): see the summary\n");
+  EXPECT_NE(outcome.out.find("member-0001  seed 501  1 warning: 1 x WARNING (INTERPOLATE_LOG_LOG): EXTRAPOLATION ATTEMPTED."),
+            std::string::npos)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("3 done (3 with warnings), 0 stopped, 0 failed, 0 not run"), std::string::npos) << outcome.out;
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const fs::path member = member_folder(suite(), i);
     EXPECT_EQ(prepare_deck(read_file(member / "member.deck")).deck.RANDOM_SEED, 500 + i);
     const Outcome direct = run_synthoseis(member / "member.deck", scratch_ / "direct.txt", scratch_);
     EXPECT_EQ(read_file(member / "report.txt"), read_file(scratch_ / "direct.txt"));
-    EXPECT_EQ(read_file(member / "stderr.txt"), direct.err);
+    // The program's standard error first, then the companion's warnings.
+    const std::string errors = read_file(member / "stderr.txt");
+    EXPECT_EQ(errors.substr(0, direct.err.size()), direct.err);
+    EXPECT_EQ(errors.substr(direct.err.size()),
+              "synthoseis-kit run: warning: 1 x WARNING (INTERPOLATE_LOG_LOG): EXTRAPOLATION ATTEMPTED.\n");
     EXPECT_NE(read_file(member / "status.json").find("\"outcome\": \"done\""), std::string::npos);
     char stem[32];
     std::snprintf(stem, sizeof stem, "member-%04d", i);
@@ -211,7 +221,7 @@ TEST_F(SuiteRun, ResumingRunsOnlyTheMemberWhoseReportWasDamaged) {
       {"report cut by one byte", [](const fs::path& report) { fs::resize_file(report, fs::file_size(report) - 1); }},
   };
   const fs::path deck = write_deck(SuiteDeck{});
-  ASSERT_EQ(suite_run(deck, "--members 3 --jobs 1").status, 0);
+  ASSERT_EQ(suite_run(deck, "--members 3 --jobs 1").status, kSuiteDeckRunStatus);
   const std::string intact = read_file(member_folder(suite(), 1) / "report.txt");
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
@@ -219,20 +229,20 @@ TEST_F(SuiteRun, ResumingRunsOnlyTheMemberWhoseReportWasDamaged) {
     const ino_t last = inode(member_folder(suite(), 2) / "report.txt");
     damage.apply(member_folder(suite(), 1) / "report.txt");
     const Outcome outcome = suite_run(deck, "--members 3 --jobs 2");
-    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
-    EXPECT_NE(outcome.out.find("1 members run now, 2 already complete"), std::string::npos) << outcome.out;
+    ASSERT_EQ(outcome.status, kSuiteDeckRunStatus) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("1 run now, 2 already complete"), std::string::npos) << outcome.out;
     EXPECT_EQ(inode(member_folder(suite(), 0) / "report.txt"), first);
     EXPECT_EQ(inode(member_folder(suite(), 2) / "report.txt"), last);
     EXPECT_EQ(read_file(member_folder(suite(), 1) / "report.txt"), intact);
   }
   // Finished work is not run again.
   const Outcome again = suite_run(deck, "--members 3");
-  EXPECT_NE(again.out.find("0 members run now, 3 already complete"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("0 run now, 3 already complete"), std::string::npos) << again.out;
 }
 
 TEST_F(SuiteRun, AFolderOfAnotherDeckOrBaseSeedIsRefused) {
   const fs::path deck = write_deck(SuiteDeck{});
-  ASSERT_EQ(suite_run(deck, "--members 1 --base-seed 7").status, 0);
+  ASSERT_EQ(suite_run(deck, "--members 1 --base-seed 7").status, kSuiteDeckRunStatus);
   EXPECT_EQ(suite_run(deck, "--members 1 --base-seed 8").status, 2);
   SuiteDeck other;
   other.duration = "1.5";
@@ -255,7 +265,7 @@ TEST_F(SuiteRun, AMemberThatStopsIsNamedWithTheProgramsMessage) {
   // A stopped member is complete: a second run does not repeat it.
   const Outcome again = suite_run(write_deck(deck), "--members 2 --base-seed 40");
   EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.out.find("0 members run now, 2 already complete"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("0 run now, 2 already complete"), std::string::npos) << again.out;
 }
 
 TEST_F(SuiteRun, ADeckThatStopsBeforeAnyMotionIsRefusedAsAWhole) {
@@ -306,8 +316,8 @@ TEST_F(SuiteRun, AnInterruptedSuiteLeavesNoMemberThatLooksCompleteButIsNot) {
   EXPECT_GE(complete, 1);
   EXPECT_LT(complete, 4);
   const Outcome resumed = suite_run(deck_path, "--members 4 --jobs 2");
-  ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
-  EXPECT_NE(resumed.out.find(std::to_string(4 - complete) + " members run now"), std::string::npos) << resumed.out;
+  ASSERT_EQ(resumed.status, kSuiteDeckRunStatus) << resumed.out << resumed.err;
+  EXPECT_NE(resumed.out.find(std::to_string(4 - complete) + " run now"), std::string::npos) << resumed.out;
   for (const auto& entry : fs::directory_iterator(suite() / "members")) {
     EXPECT_EQ(entry.path().filename().string().rfind("member-", 0), 0u) << entry.path();
   }
@@ -335,7 +345,7 @@ TEST_F(SuiteRun, MembersThatKeptTheSameBestSeedAreFlagged) {
 
 TEST_F(SuiteRun, OneMemberAtATimeIsIdempotent) {
   const fs::path deck = write_deck(SuiteDeck{});
-  ASSERT_EQ(suite_run(deck, "--members 3 --base-seed 900 --jobs 1").status, 0);
+  ASSERT_EQ(suite_run(deck, "--members 3 --base-seed 900 --jobs 1").status, kSuiteDeckRunStatus);
   const std::string all_at_once = read_file(member_folder(suite(), 2) / "report.txt");
   fs::remove_all(member_folder(suite(), 2));
 
@@ -405,7 +415,7 @@ TEST_F(SuiteRun, AMemberKilledMidRunIsFailedNamedAndRunAgain) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::string summary = read_file(scratch_ / "killed.out");
   EXPECT_NE(summary.find("member-0001  seed 71  failed: ended by signal 9"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("2 done, 0 stopped, 1 failed, 0 not run"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("2 done (2 with warnings), 0 stopped, 1 failed, 0 not run"), std::string::npos) << summary;
   EXPECT_FALSE(SuiteFolder(suite()).complete_member(1).has_value());
   const Outcome check = kit("suite check '" + suite().string() + "' --rule mean", scratch_);
   EXPECT_EQ(check.status, 2);
@@ -416,14 +426,14 @@ TEST_F(SuiteRun, AMemberKilledMidRunIsFailedNamedAndRunAgain) {
   fs::resize_file(cut, fs::file_size(cut) - 100);
 
   const Outcome resumed = suite_run(deck_path, "--members 3 --jobs 1 --base-seed 70");
-  ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
-  EXPECT_NE(resumed.out.find("2 members run now, 1 already complete"), std::string::npos) << resumed.out;
+  ASSERT_EQ(resumed.status, kSuiteDeckRunStatus) << resumed.out << resumed.err;
+  EXPECT_NE(resumed.out.find("2 run now, 1 already complete"), std::string::npos) << resumed.out;
 
   // The same suite, undisturbed, elsewhere: every report the same bytes.
   const Outcome undisturbed = kit("suite run '" + deck_path.string() + "' --members 3 --jobs 2 --base-seed 70 --out '" +
                                       (scratch_ / "undisturbed").string() + "'",
                                   scratch_);
-  ASSERT_EQ(undisturbed.status, 0) << undisturbed.out << undisturbed.err;
+  ASSERT_EQ(undisturbed.status, kSuiteDeckRunStatus) << undisturbed.out << undisturbed.err;
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(read_file(member_folder(suite(), i) / "report.txt"),
               read_file(member_folder(scratch_ / "undisturbed", i) / "report.txt"))

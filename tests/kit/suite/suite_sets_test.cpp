@@ -48,7 +48,9 @@ class SuiteSets : public ::testing::Test {
 
 TEST_F(SuiteSets, EveryMotionIsARunOfItsOwnWithItsOwnSeed) {
   const Outcome outcome = run_sets("--members 2 --base-seed 100 --jobs 2");
-  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  // The members warn (a Housner intensity beyond the deck's periods, the
+  // vertical's PGA adjustment): status 1, every motion done.
+  ASSERT_EQ(outcome.status, kSuiteDeckRunStatus) << outcome.out << outcome.err;
   EXPECT_NE(outcome.out.find("2 sets of 3 components, 6 motions (seeds 100 .. 105): 6 done"), std::string::npos)
       << outcome.out;
   const char* components[] = {"h1", "h2", "v"};
@@ -66,7 +68,7 @@ TEST_F(SuiteSets, EveryMotionIsARunOfItsOwnWithItsOwnSeed) {
   // Resumed per component: a damaged vertical alone is run again.
   fs::resize_file(member_folder(suite(), 1) / "v" / "report.txt", 100);
   const Outcome resumed = run_sets("--members 2 --base-seed 100");
-  EXPECT_NE(resumed.out.find("1 members run now, 5 already complete"), std::string::npos) << resumed.out;
+  EXPECT_NE(resumed.out.find("1 run now, 5 already complete"), std::string::npos) << resumed.out;
   // `suite member` counts the motions: index 4 is set 1's H2.
   fs::remove_all(member_folder(suite(), 1) / "h2");
   const Outcome member = kit("suite member '" + suite().string() + "' --index 4", scratch_);
@@ -146,7 +148,7 @@ TEST(SuiteRecords, TheTableAgreesWithTheMembersReportsToTheirPrintedDigits) {
                     (scratch / "s").string() + "'",
                 scratch)
                 .status,
-            0);
+            kSuiteDeckRunStatus);
   const Outcome check = kit("suite check '" + (scratch / "s").string() + "' --rule mean --ratio 0.2", scratch);
   ASSERT_LE(check.status, 1) << check.err;
   const auto rows = csv_fields(read_file(scratch / "s" / "check" / "records.csv"));
@@ -191,17 +193,17 @@ TEST(SuitePage, AGrowingOrShrinkingSuiteNeverShowsAStaleVerdict) {
   write_file(scratch / "site.deck", SuiteDeck{}.text());
   const std::string deck = "'" + (scratch / "site.deck").string() + "'", suite = "'" + (scratch / "s").string() + "'";
   const std::string page = "page " + suite + " -o '" + (scratch / "page.html").string() + "'";
-  ASSERT_EQ(kit("suite run " + deck + " --members 3 --out " + suite, scratch).status, 0);
+  ASSERT_EQ(kit("suite run " + deck + " --members 3 --out " + suite, scratch).status, kSuiteDeckRunStatus);
   ASSERT_LE(kit("suite check " + suite + " --rule mean --ratio 0.2 --min-members 4", scratch).status, 1);
   ASSERT_EQ(kit(page, scratch).status, 0);
   EXPECT_EQ(member_count_on_page(read_file(scratch / "page.html")), 3);
-  EXPECT_NE(read_file(scratch / "page.html").find("Verdict: FAIL"), std::string::npos);
+  EXPECT_NE(read_file(scratch / "page.html").find("mean: FAIL"), std::string::npos);
 
-  ASSERT_EQ(kit("suite run " + deck + " --members 4 --out " + suite, scratch).status, 0);
+  ASSERT_EQ(kit("suite run " + deck + " --members 4 --out " + suite, scratch).status, kSuiteDeckRunStatus);
   ASSERT_EQ(kit(page, scratch).status, 0);
   const std::string grown = read_file(scratch / "page.html");
   EXPECT_EQ(member_count_on_page(grown), 4);
-  EXPECT_NE(grown.find("Verdict: PASS"), std::string::npos);
+  EXPECT_NE(grown.find("mean: PASS"), std::string::npos);
 
   const Outcome shrunk_run = kit("suite run " + deck + " --members 2 --out " + suite, scratch);
   EXPECT_NE(shrunk_run.out.find("member-0002, member-0003 are no longer a member of the suite"), std::string::npos)
@@ -238,7 +240,10 @@ TEST(SuiteScale, ADesignCodeSuitePassesEurocode8ScaledByTheFactorTheCheckNames) 
   const Outcome scaled = kit("suite scale " + suite + " --factor " + factor, scratch);
   ASSERT_EQ(scaled.status, 0) << scaled.err;
   EXPECT_TRUE(fs::exists(member_folder(scratch / "s", 0) / "scaled" / "member-0000.AT2"));
-  EXPECT_NE(read_file(member_folder(scratch / "s", 0) / "scaled" / "member-0000.csv").find("scaled by " + factor),
+  EXPECT_NE(read_file(member_folder(scratch / "s", 0) / "scaled" / "member-0000.AT2").find("scaled by " + factor),
+            std::string::npos);
+  EXPECT_NE(read_file(member_folder(scratch / "s", 0) / "scaled" / "member-0000.provenance.json")
+                .find("\"scale_factor\": " + factor),
             std::string::npos);
   const Outcome after = kit("suite check " + suite + " --rule ec8 --T1 0.8", scratch);
   EXPECT_EQ(after.status, 0) << after.out;

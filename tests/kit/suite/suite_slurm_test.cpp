@@ -209,7 +209,7 @@ TEST(SuiteSlurmCluster, ArrayAndCheckOnASingleNodeClusterMatchALocalSuite) {
                                 "' --members 2 --components 2 --base-seed 300 --out '" +
                                 (scratch / "local-suite").string() + "'",
                             scratch);
-  ASSERT_EQ(local.status, 0) << local.out << local.err;
+  ASSERT_EQ(local.status, kSuiteDeckRunStatus) << local.out << local.err;
   for (int set = 0; set < 2; ++set) {
     for (const char* component : {"h1", "h2"}) {
       const std::string on_cluster = read_file(member_folder(scratch / "cluster suite", set) / component / "report.txt");

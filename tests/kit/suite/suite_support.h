@@ -15,6 +15,11 @@ struct SuiteDeck : SmallDeck {
   }
 };
 
+// What `suite run` of the suites' deck ends with: its members warn that the
+// Housner intensity (0.1 to 2.5 s) reaches beyond the deck's 2 s
+// (INTERPOLATE_LOG_LOG), and a suite with warnings ends with status 1.
+inline constexpr int kSuiteDeckRunStatus = 1;
+
 inline fs::path member_folder(const fs::path& suite, int index) {
   char name[32];
   std::snprintf(name, sizeof name, "member-%04d", index);

@@ -1,3 +1,3 @@
 # OpenSees time series of the final motion; synthoseis-kit @VERSION@; deck input.deck SHA-256 c4a30fb73abded5261554623311575461bb1feafccf83aaf7440854012729329; in-process run, full precision
 # SITE A, 5% DAMPED DESIGN SPECTRUM: 201 samples of ground acceleration in g; -factor turns them into m/s2
-timeSeries Path 1 -dt 0.02 -filePath input.acc.txt -factor 9.81
+timeSeries Path 1 -dt 0.02 -filePath [file normalize [file join [file dirname [info script]] "input.acc.txt"]] -factor 9.81

@@ -1,6 +1,6 @@
 // When the workers did little of the last calls, the calls go alone for a
 // while and then sharing is tried again.
-#include "spectrum/fast/spect_sharing.h"
+#include "base/sharing_record.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST_P(SharingWindow, AWholeWindowDecidesAndOnlyAtItsEnd) {
   const Clock::time_point start{milliseconds(1000)};
   for (int call = 0; call < SharingRecord::kWindow; ++call) {
     ASSERT_TRUE(record.sharing_pays(start)) << "judged before the window was full, call " << call;
-    record.add_call(1000.0, 1000.0 * c.worker_share, start);
+    record.add_job(1000.0, 1000.0 * c.worker_share, start);
   }
   EXPECT_EQ(record.sharing_pays(start), !c.alone_after);
   // Alone only for a while: sharing is tried again afterwards.
@@ -48,14 +48,14 @@ TEST(SharingRecordWeights, LargeCallsCountByTheirCost) {
   const Clock::time_point now{milliseconds(1000)};
   for (int call = 0; call < SharingRecord::kWindow; ++call) {
     const bool large = call % 2 == 0;
-    record.add_call(large ? 1.0e6 : 1.0e3, large ? 0.0 : 1.0e3, now);
+    record.add_job(large ? 1.0e6 : 1.0e3, large ? 0.0 : 1.0e3, now);
   }
   EXPECT_FALSE(record.sharing_pays(now));
 
   // A new window starts from nothing: one that goes well brings sharing
   // back at once after the time alone.
   const Clock::time_point later = now + SharingRecord::kAlone;
-  for (int call = 0; call < SharingRecord::kWindow; ++call) record.add_call(1.0e6, 5.0e5, later);
+  for (int call = 0; call < SharingRecord::kWindow; ++call) record.add_job(1.0e6, 5.0e5, later);
   EXPECT_TRUE(record.sharing_pays(later));
 }
 
