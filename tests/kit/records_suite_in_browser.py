@@ -86,6 +86,10 @@ def main():
     records_csv = (work / "suite" / "check" / "records.csv").read_text()
     if records_csv.count("as recorded") != 22 or "KNG007_NS_X.txt, as recorded" not in records_csv:
         failures.append("the table of records does not name the records: " + records_csv[:300])
+    # A record as recorded keeps its own peak: no warning that it misses the
+    # deck's PGA_TARGET.
+    if "PGA_TARGET" in records_csv:
+        failures.append("a record as recorded is warned of PGA_TARGET: " + records_csv[:300])
     browser = subprocess.run([sys.executable, str(HERE / "page_in_browser.py"), kit, str(work / "suite"), "-",
                               str(work / "page")], capture_output=True, text=True)
     print(browser.stdout.strip())
