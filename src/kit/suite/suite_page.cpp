@@ -395,7 +395,7 @@ std::string suite_page(const std::vector<std::string>& check_jsons) {
                      "<meta name=\"generator\" content=\"synthoseis-kit\"><title>" +
                      html_text(title) + " - suite - SYNTHOSEIS</title><style>" + kStyleSheet + kSuiteStyle +
                      // The records' names wrap in their column.
-                     (first.contains("record_kind") ? ".records td.source{text-align:left;white-space:normal;min-width:13em}"
+                     (first.contains("record_kind") ? ".records{font-size:.75em}.records td.source{text-align:left;white-space:normal;min-width:9em;max-width:14em;overflow-wrap:anywhere}"
                                                     : "") +
                      "</style></head><body>\n";
   html += "<h1>" + html_text(title) + ": suite of " +
