@@ -69,7 +69,7 @@ std::string match_summary(const FinishedRun& run) {
   for (const MeasureChange& change : change_table(run)) {
     out += "  " + padded(change.name + " " + unit_label(unit, change.unit), 32) + padded(shown(change.seed), 14) +
            padded(shown(change.matched), 14) +
-           (change.seed != 0 ? formatted("%+.1f", change.percent) + " %" : std::string("-")) + "\n";
+           change_text(change) + "\n";
   }
   return out;
 }

@@ -262,7 +262,7 @@ std::string change_section(const FinishedRun& run, const std::string& unit) {
                      "<th>Change</th><th>Unit</th></tr>\n";
   for (const MeasureChange& change : change_table(run)) {
     html += "<tr><th>" + escaped(change.name) + "</th><td>" + shown(change.seed) + "</td><td>" + shown(change.matched) +
-            "</td><td>" + (change.seed != 0 ? formatted("%+.1f", change.percent) + " %" : std::string("-")) +
+            "</td><td>" + change_text(change) +
             "</td><td>" + escaped(unit_label(unit, change.unit)) + "</td></tr>\n";
   }
   return html + "</table>\n<p>The seed is the record baseline-corrected and scaled to the target; end velocity "

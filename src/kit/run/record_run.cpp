@@ -292,8 +292,8 @@ std::vector<MeasureChange> change_table(const FinishedRun& run) {
   std::vector<MeasureChange> changes;
   if (!run.record) return changes;
   const RecordSeed& seed = *run.record;
-  const auto add = [&](std::string name, MeasureUnit unit, double before, double after) {
-    MeasureChange change{std::move(name), unit, before, after, 0};
+  const auto add = [&](std::string name, MeasureUnit unit, double before, double after, bool relative = true) {
+    MeasureChange change{std::move(name), unit, before, after, 0, relative};
     if (before != 0) change.percent = (after - before) / std::fabs(before) * 100.0;
     changes.push_back(change);
   };
@@ -302,9 +302,13 @@ std::vector<MeasureChange> change_table(const FinishedRun& run) {
     add(key, measure->unit, seed.measures.*measure->value, run.measures.*measure->value);
   }
   const auto last = [](const std::vector<double>& series) { return series.empty() ? 0.0 : std::fabs(series.back()); };
-  add("end velocity", MeasureUnit::velocity, last(seed.velocity), last(run.velocity));
-  add("end displacement", MeasureUnit::length, last(seed.displacement), last(run.displacement));
+  add("end velocity", MeasureUnit::velocity, last(seed.velocity), last(run.velocity), false);
+  add("end displacement", MeasureUnit::length, last(seed.displacement), last(run.displacement), false);
   return changes;
+}
+
+std::string change_text(const MeasureChange& change) {
+  return change.relative && change.seed != 0 ? formatted("%+.1f", change.percent) + " %" : std::string("-");
 }
 
 }  // namespace synthoseis::kit

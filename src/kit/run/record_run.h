@@ -62,7 +62,13 @@ struct MeasureChange {
   MeasureUnit unit;
   double seed = 0, matched = 0;
   double percent = 0;  // (matched - seed) / |seed| x 100; 0 when the seed's is 0
+  // The end velocity and displacement of both are at rest to rounding: a
+  // ratio of two roundings says nothing, and is not given.
+  bool relative = true;
 };
 std::vector<MeasureChange> change_table(const FinishedRun& run);
+
+// The change as the tables show it: "+4.9 %", or "-" where no ratio is given.
+std::string change_text(const MeasureChange& change);
 
 }  // namespace synthoseis::kit

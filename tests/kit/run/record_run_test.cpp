@@ -250,6 +250,9 @@ TEST(RecordRun, Rsn175MatchedToTheExampleDeckAndToAEurocode8Target) {
     EXPECT_EQ(changes.front().matched, run.measures.pga);
     EXPECT_EQ(changes.front().seed, seed.measures.pga);
     EXPECT_EQ(changes.back().name, "end displacement");
+    // Both ends at rest to rounding: no ratio of two roundings is shown.
+    EXPECT_EQ(sk::change_text(changes.back()), "-");
+    EXPECT_EQ(sk::change_text(changes.front()), sk::formatted("%+.1f", changes.front().percent) + " %");
   }
 }
 
