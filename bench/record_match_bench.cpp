@@ -28,9 +28,13 @@ namespace sk = synthoseis::kit;
 
 const fs::path kChiChi = fs::path(SYNTHOSEIS_SOURCE_DIR) / "tests" / "data" / "records" / "RSN1546_CHICHI_TCU122-N.AT2";
 
+// The record, or none when it cannot be read: every benchmark below then
+// says so rather than time an empty record.
 sk::records::Record chi_chi() {
   std::string refusal;
-  return sk::records::read_record_file(kChiChi, {}, refusal);
+  sk::records::Record record = sk::records::read_record_file(kChiChi, {}, refusal);
+  if (!refusal.empty() || record.samples_per_component() != 18000) record = {};
+  return record;
 }
 
 // The example deck at the record's step and length: 18,000 samples at
@@ -44,6 +48,7 @@ std::string same_size_deck() {
 }
 
 void BM_ChiChiRead(benchmark::State& state) {
+  if (chi_chi().components.empty()) state.SkipWithError("the Chi-Chi record cannot be read");
   for (auto _ : state) {
     const sk::records::Record record = chi_chi();
     benchmark::DoNotOptimize(record.components.data());
