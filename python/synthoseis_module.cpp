@@ -34,6 +34,7 @@
 #include "kit/run/finished_run.h"
 #include "kit/run/from_report.h"
 #include "kit/run/in_process.h"
+#include "kit/run/input_files.h"
 #include "kit/run/interruption.h"
 #include "kit/run/library_calls.h"
 #include "kit/run/motion_measures.h"
@@ -452,9 +453,7 @@ std::shared_ptr<Record> read_record(py::object path, std::optional<double> dt, s
   const py::object name = py::module_::import("os").attr("fsdecode")(path);
   const std::string file = py::cast<std::string>(name);
   const std::string bytes = file_bytes(name);
-  if (bytes.size() > kit::records::kLargestRecordFile) {
-    throw py::value_error(file + ": larger than the 64 MiB of the largest record file read");
-  }
+  if (bytes.size() > kit::kLargestInput) throw py::value_error(kit::too_large_text(file, bytes.size()));
   std::string refusal;
   auto made = std::make_shared<Record>();
   made->record = interruptible([&] { return kit::records::read_record(bytes, file, options, refusal); });

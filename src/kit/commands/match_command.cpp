@@ -24,15 +24,6 @@ namespace {
 
 std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
 
-// A deck of the command: its text and the program's preparation of it.
-std::string read_deck(const std::string& path, std::string& text, PreparedDeck& prepared) {
-  std::string reason;
-  if (!read_input_file(path, text, reason)) return reason;
-  prepared = prepare_deck(text);
-  if (prepared.status != PreparedDeck::Status::ready) return path + ": the deck does not run: " + prepared.message;
-  return "";
-}
-
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
@@ -80,22 +71,14 @@ int run_match(const MatchCommand& command, std::ostream& out, std::ostream& err)
     err << prefix << reason << "\n";
     return kExitUnusable;
   };
-  std::string deck_text, vertical_text;
-  PreparedDeck deck, vertical;
-  std::string reason = read_deck(command.deck_path, deck_text, deck);
+  RecordTargets targets;
+  std::string reason =
+      read_record_targets(command.deck_path, command.vertical_deck_path, command.reading, command.resample, targets);
   if (!reason.empty()) return refuse(reason);
-  if (!command.vertical_deck_path.empty()) {
-    reason = read_deck(command.vertical_deck_path, vertical_text, vertical);
-    if (!reason.empty()) return refuse(reason);
-  }
-  records::ReadOptions options;
-  reason = records::read_options(command.reading, options);
-  if (!reason.empty()) return refuse("--" + reason);
-  if (command.resample && !(*command.resample > 0 && std::isfinite(*command.resample))) {
-    return refuse("--resample must be a positive time step in seconds");
-  }
-  std::vector<const PreparedDeck*> decks = {&deck, &deck};
-  if (!command.vertical_deck_path.empty()) decks.push_back(&vertical);
+  const std::string& deck_text = targets.deck_text;
+  const std::string& vertical_text = targets.vertical_text;
+  const records::ReadOptions& options = targets.options;
+  const std::vector<const PreparedDeck*> decks = targets.decks();
   RecordSet set;
   std::vector<RecordFile> record_files;
   for (const std::string& path : command.records) record_files.push_back({path, ""});

@@ -1,6 +1,7 @@
 #include "kit/files/record_motion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "kit/files/quoting.h"
@@ -8,6 +9,7 @@
 #include "kit/files/records/resample.h"
 #include "kit/files/records/units.h"
 #include "kit/files/units.h"
+#include "kit/run/input_files.h"
 #include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {
@@ -120,6 +122,42 @@ std::string record_set(const std::vector<RecordFile>& files, const records::Read
     motion.origin.samples = longest;
     motion.origin.notes.push_back(note);
     set.notes.push_back(note);
+  }
+  return "";
+}
+
+namespace {
+
+// A deck of the command: its text and the program's preparation of it.
+std::string read_deck(const std::string& path, std::string& text, PreparedDeck& prepared) {
+  std::string reason;
+  if (!read_input_file(path, text, reason)) return reason;
+  prepared = prepare_deck(text);
+  if (prepared.status != PreparedDeck::Status::ready) return path + ": the deck does not run: " + prepared.message;
+  return "";
+}
+
+}  // namespace
+
+std::vector<const PreparedDeck*> RecordTargets::decks() const {
+  std::vector<const PreparedDeck*> decks = {&deck, &deck};
+  if (!vertical_text.empty()) decks.push_back(&vertical);
+  return decks;
+}
+
+std::string read_record_targets(const std::string& deck_path, const std::string& vertical_deck_path,
+                                const records::OptionTexts& reading, std::optional<double> resample,
+                                RecordTargets& targets) {
+  std::string reason = read_deck(deck_path, targets.deck_text, targets.deck);
+  if (!reason.empty()) return reason;
+  if (!vertical_deck_path.empty()) {
+    reason = read_deck(vertical_deck_path, targets.vertical_text, targets.vertical);
+    if (!reason.empty()) return reason;
+  }
+  reason = records::read_options(reading, targets.options);
+  if (!reason.empty()) return "--" + reason;
+  if (resample && !(*resample > 0 && std::isfinite(*resample))) {
+    return "--resample must be a positive time step in seconds";
   }
   return "";
 }

@@ -44,4 +44,19 @@ struct RecordSet {
 std::string record_set(const std::vector<RecordFile>& files, const records::ReadOptions& options,
                        std::optional<double> resample, const std::vector<const PreparedDeck*>& decks, RecordSet& set);
 
+// The targets and reading of a command on records (match, suite
+// from-records): the target deck and, when given, the vertical
+// components', each ready to run; the reader's options from their texts;
+// the resampling step checked.
+struct RecordTargets {
+  std::string deck_text, vertical_text;
+  PreparedDeck deck, vertical;
+  records::ReadOptions options;
+  // The deck of each component: H1, H2, then V's when there is one.
+  std::vector<const PreparedDeck*> decks() const;
+};
+std::string read_record_targets(const std::string& deck_path, const std::string& vertical_deck_path,
+                                const records::OptionTexts& reading, std::optional<double> resample,
+                                RecordTargets& targets);
+
 }  // namespace synthoseis::kit

@@ -20,4 +20,7 @@ inline constexpr std::uintmax_t kLargestInput = 256ull << 20;
 // file, when it is a folder, cannot be read or is larger than kLargestInput.
 bool read_input_file(const std::filesystem::path& path, std::string& content, std::string& reason);
 
+// The refusal of a file of `bytes` bytes, more than kLargestInput.
+std::string too_large_text(const std::string& name, std::uintmax_t bytes);
+
 }  // namespace synthoseis::kit

@@ -26,18 +26,6 @@ namespace synthoseis::kit {
 
 namespace {
 
-std::vector<std::string> lines_keeping_ends(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(start, stop - start));
-    start = stop;
-  }
-  return lines;
-}
-
 // The lines of one item group replaced by one line, which keeps the line
 // end of the group's last line.
 void replace_group(std::vector<std::string>& lines, const DeckLineSpan& span, const std::string& values) {

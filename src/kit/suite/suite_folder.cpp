@@ -29,18 +29,6 @@ using nlohmann::json;
 
 namespace {
 
-std::vector<std::string> split_keeping_ends(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(start, stop - start));
-    start = stop;
-  }
-  return lines;
-}
-
 // Temporary member folders: ".member-0003.partial.HOST.PID".
 std::string partial_prefix(const std::string& member) { return "." + member + ".partial."; }
 
@@ -145,7 +133,7 @@ std::string member_deck_text(const std::string& deck_text, std::int32_t seed) {
   if (span.last_line < 1) throw std::runtime_error("the deck cannot be read up to its counts line");
   const DeckValues& d = layout.as_read;
 
-  std::vector<std::string> lines = split_keeping_ends(deck_text);
+  std::vector<std::string> lines = lines_keeping_ends(deck_text);
   const auto first = static_cast<std::size_t>(span.first_line - 1);
   const auto last = static_cast<std::size_t>(span.last_line - 1);
   // Usually the seed is the first token of the line, a plain integer:

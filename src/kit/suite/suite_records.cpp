@@ -201,44 +201,24 @@ std::string sets_from_table(const fs::path& table, std::vector<RecordSetFiles>& 
   return "";
 }
 
-namespace {
-
-std::string read_deck(const std::string& path, std::string& text, PreparedDeck& prepared) {
-  std::string reason;
-  if (!read_input_file(path, text, reason)) return reason;
-  prepared = prepare_deck(text);
-  if (prepared.status != PreparedDeck::Status::ready) return path + ": the deck does not run: " + prepared.message;
-  return "";
-}
-
-}  // namespace
-
 int run_records_suite(const RecordSuiteRequest& request, const fs::path& root, std::ostream& out, std::ostream& err) {
   const std::string prefix = "synthoseis-kit suite from-records: ";
   auto refuse = [&](const std::string& reason) {
     err << prefix << reason << "\n";
     return kExitUnusable;
   };
-  std::string deck_text, vertical_text;
-  PreparedDeck deck, vertical;
-  std::string reason = read_deck(request.deck_path, deck_text, deck);
+  RecordTargets targets;
+  std::string reason =
+      read_record_targets(request.deck_path, request.vertical_deck_path, request.reading, request.resample, targets);
   if (!reason.empty()) return refuse(reason);
-  if (!request.vertical_deck_path.empty()) {
-    reason = read_deck(request.vertical_deck_path, vertical_text, vertical);
-    if (!reason.empty()) return refuse(reason);
-  }
-  records::ReadOptions options;
-  reason = records::read_options(request.reading, options);
-  if (!reason.empty()) return refuse("--" + reason);
-  if (request.resample && !(*request.resample > 0 && std::isfinite(*request.resample))) {
-    return refuse("--resample must be a positive time step in seconds");
-  }
+  const std::string& deck_text = targets.deck_text;
+  const std::string& vertical_text = targets.vertical_text;
+  const records::ReadOptions& options = targets.options;
   std::vector<RecordSetFiles> files;
   reason = request.sets_table.empty() ? sets_by_naming(request.inputs, files) : sets_from_table(request.sets_table, files);
   if (!reason.empty()) return refuse(reason);
 
-  std::vector<const PreparedDeck*> decks = {&deck, &deck};
-  if (!request.vertical_deck_path.empty()) decks.push_back(&vertical);
+  const std::vector<const PreparedDeck*> decks = targets.decks();
   std::vector<RecordSet> sets(files.size());
   for (std::size_t s = 0; s < files.size(); ++s) {
     reason = record_set(files[s].files, options, request.resample, decks, sets[s]);

@@ -94,7 +94,7 @@ const std::string kE12140 = record("RSN175_IMPVALL.H_H-E12140.AT2");
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordRefusal,
     ::testing::Values(
-        RefusalCase{"missing_file", "measures SCRATCH/none.AT2", "none.AT2: cannot read it: No such file"},
+        RefusalCase{"missing_file", "measures SCRATCH/none.AT2", "none.AT2: No such file"},
         RefusalCase{"cut_short", "spectra SCRATCH/cut.AT2", "cut.AT2:"},
         RefusalCase{"unknown_unit", "measures SCRATCH/one.txt --dt 0.01 --unit furlong",
                     "--unit \"furlong\" is not a unit of acceleration"},

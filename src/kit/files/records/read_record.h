@@ -60,18 +60,15 @@ struct OptionTexts {
 // option's name ("unit \"x\" is not a unit of acceleration ...").
 std::string read_options(const OptionTexts& given, ReadOptions& options);
 
-// The largest record file read: 64 MiB. A record of 1,000,000 samples, ten
-// times a run's capacity, is 16 MB as an AT2 and 30 MB as two columns.
-inline constexpr std::uintmax_t kLargestRecordFile = 64ull << 20;
-
 // The record in `bytes`, read from the file named `file` (used in the
 // provenance and in every refusal; its extension helps tell the format).
 // On a refusal, `refusal` holds its one line and the record is empty.
 Record read_record(std::string_view bytes, const std::string& file, const ReadOptions& options,
                    std::string& refusal);
 
-// The same for a file on disk, which must be a regular file (or a pipe)
-// of at most kLargestRecordFile bytes.
+// The same for a file on disk, read as the companion reads every input
+// (kit/run/input_files.h: a regular file or a pipe, of at most
+// kLargestInput bytes, refused in the same words).
 Record read_record_file(const std::filesystem::path& path, const ReadOptions& options, std::string& refusal);
 
 // Why a run cannot take the record ("" when it can): the program holds at
