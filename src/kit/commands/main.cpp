@@ -121,7 +121,7 @@ int companion(int argc, char** argv) {
       return;
     }
     if (names_records(inputs, record)) {
-      status = run_record_spectra(inputs, record, per_decade, count, listed, damping, output, std::cout, std::cerr);
+      status = run_record_spectra(inputs, record, per_decade, count, listed, damping, output, force, std::cout, std::cerr);
       return;
     }
     if (inputs.size() > 2) {
@@ -140,11 +140,12 @@ int companion(int argc, char** argv) {
                                 "Exit status: 0 written, 1 the file could not be written or a routine warned, 2 refused.");
   measures->add_option("RECORD", inputs, "record files")->required()->expected(1, -1);
   measures->add_option("--damping", damping, "damping ratio of the Housner intensity's spectrum (default 0.05)")->delimiter(',');
-  measures->add_option("-o,--output", output, "CSV file (default: standard output)");
+  measures->add_option("-o,--output", output, "CSV file (default: standard output); its provenance beside it");
+  measures->add_flag("--force", force, "replace a file of the same name that synthoseis-kit did not write");
   CLI::Option* measures_dt = add_record_options(measures);
   measures->callback([&] {
     if (measures_dt->count() > 0) record.dt = record_dt;
-    status = run_measures(inputs, record, damping, output, std::cout, std::cerr);
+    status = run_measures(inputs, record, damping, output, force, std::cout, std::cerr);
   });
 
   MatchCommand match_command;

@@ -3,15 +3,21 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "base/capacities.h"
+#include "base/version.h"
 #include "kit/commands/command_line.h"
+#include "kit/files/export.h"
 #include "kit/files/output_files.h"
+#include "kit/files/own_files.h"
+#include "kit/files/quoting.h"
 #include "kit/files/record_tables.h"
 #include "kit/files/records/units.h"
 #include "kit/run/exit_status.h"
 #include "kit/run/input_files.h"
 #include "kit/run/library_calls.h"
+#include "kit/run/sha256.h"
 #include "kit/run/text_fields.h"
 
 namespace synthoseis::kit {
@@ -40,15 +46,47 @@ std::string damping_refusal(const std::vector<double>& damping) {
   return "";
 }
 
-int write_or_print(const std::string& command, const std::string& text, const std::string& output, std::ostream& out,
-                   std::ostream& err) {
+// The CSV on standard output, or in its file with, beside it, where its
+// numbers come from (the records read, as their files say), as every CSV
+// the companion writes; never over a file the companion did not write,
+// unless `force`.
+int write_or_print(const std::string& command, const std::string& text, const std::string& holds,
+                   const std::vector<records::Record>& records, const std::string& output, bool force,
+                   std::ostream& out, std::ostream& err) {
   if (output.empty()) {
     out << text;
     return kExitDone;
   }
-  const std::string failure = write_all_or_nothing({{output, text}});
+  const std::string prefix = "synthoseis-kit " + command + ": ";
+  std::vector<OutputFile> files = {{output, text}};
+  nlohmann::ordered_json record;
+  record["format"] = kProvenanceFormat;
+  record["made_by"] = "synthoseis-kit " + std::string(program_version());
+  record["source"] = "recorded motions";
+  nlohmann::ordered_json read = nlohmann::ordered_json::array();
+  for (const records::Record& one : records) {
+    const records::Provenance& p = one.provenance;
+    read.push_back({{"file", utf8_text(p.file)},
+                    {"format", p.format},
+                    {"name", utf8_text(p.name)},
+                    {"event", utf8_text(p.event)},
+                    {"station", utf8_text(p.station)},
+                    {"component", utf8_text(p.component)},
+                    {"samples", one.samples_per_component()},
+                    {"time_step", one.time_step}});
+  }
+  record["records"] = std::move(read);
+  record["files"] = nlohmann::ordered_json::array(
+      {{{"file", utf8_text(fs::path(output).filename().string())}, {"holds", holds}, {"sha256", sha256_hex(text)}}});
+  files.push_back({fs::path(output).parent_path() / (fs::path(output).stem().string() + kProvenanceSuffix),
+                   record.dump(1) + "\n"});
+  if (const std::string refusal = replacement_refusal(files, force); !refusal.empty()) {
+    err << prefix << refusal << "\n";
+    return kExitUnusable;
+  }
+  const std::string failure = write_all_or_nothing(files);
   if (!failure.empty()) {
-    err << "synthoseis-kit " << command << ": " << failure << "\n";
+    err << prefix << failure << "\n";
     return kExitWarnings;
   }
   return kExitDone;
@@ -121,7 +159,7 @@ std::string period_list(const std::string& text, std::vector<double>& periods, i
 
 int run_record_spectra(const std::vector<std::string>& files, const RecordOptions& given, int per_decade, int count,
                        const std::vector<double>& periods, const std::vector<double>& damping,
-                       const std::string& output, std::ostream& out, std::ostream& err) {
+                       const std::string& output, bool force, std::ostream& out, std::ostream& err) {
   const std::string prefix = "synthoseis-kit spectra: ";
   const std::vector<double> ratios = damping.empty() ? std::vector<double>{0.05} : damping;
   if (const std::string reason = damping_refusal(ratios); !reason.empty()) {
@@ -146,12 +184,13 @@ int run_record_spectra(const std::vector<std::string>& files, const RecordOption
   }
   for (const std::string& note : spectra.notes) err << prefix << "note: " << note << "\n";
   for (const std::string& warning : spectra.warnings) err << prefix << "warning: " << warning << "\n";
-  const int status = write_or_print("spectra", record_spectra_csv(components, spectra), output, out, err);
+  const int status = write_or_print("spectra", record_spectra_csv(components, spectra),
+                                    "CSV: response spectra of the records", records, output, force, out, err);
   return status == kExitDone && !spectra.warnings.empty() ? kExitWarnings : status;
 }
 
 int run_measures(const std::vector<std::string>& files, const RecordOptions& given, const std::vector<double>& damping,
-                 const std::string& output, std::ostream& out, std::ostream& err) {
+                 const std::string& output, bool force, std::ostream& out, std::ostream& err) {
   const std::string prefix = "synthoseis-kit measures: ";
   if (damping.size() > 1) {
     err << prefix << "--damping takes one ratio here, the Housner intensity's\n";
@@ -179,7 +218,8 @@ int run_measures(const std::vector<std::string>& files, const RecordOptions& giv
     }
     measures.push_back(std::move(measured));
   }
-  const int status = write_or_print("measures", record_measures_csv(components, measures), output, out, err);
+  const int status = write_or_print("measures", record_measures_csv(components, measures),
+                                    "CSV: measures of the records", records, output, force, out, err);
   return status == kExitDone && warned ? kExitWarnings : status;
 }
 

@@ -34,10 +34,10 @@ std::string period_list(const std::string& text, std::vector<double>& periods, i
 // per decade, over 0.01-10 s), as CSV on out or into `output`.
 int run_record_spectra(const std::vector<std::string>& files, const RecordOptions& given, int per_decade, int count,
                        const std::vector<double>& periods, const std::vector<double>& damping,
-                       const std::string& output, std::ostream& out, std::ostream& err);
+                       const std::string& output, bool force, std::ostream& out, std::ostream& err);
 
 // `measures RECORD...`: one row of measures per component.
 int run_measures(const std::vector<std::string>& files, const RecordOptions& given, const std::vector<double>& damping,
-                 const std::string& output, std::ostream& out, std::ostream& err);
+                 const std::string& output, bool force, std::ostream& out, std::ostream& err);
 
 }  // namespace synthoseis::kit

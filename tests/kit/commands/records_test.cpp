@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "kit/kit_runs.h"
@@ -62,6 +63,23 @@ TEST(RecordCommands, SpectraAndMeasuresOfRecordsAndOfARunAreToldApart) {
   ASSERT_EQ(measure_rows.size(), 3u);
   EXPECT_TRUE(measure_rows[1].starts_with("RSN1546_CHICHI_TCU122-N.AT2,N,18000,0.005,g,m,")) << measure_rows[1];
   EXPECT_TRUE(measure_rows[2].starts_with("A-CAT180.AT2.smc,,1646,0.02,cm/s2,cm,")) << measure_rows[2];
+  // Beside it, the records it was measured from and its SHA-256; made
+  // again, it is the companion's own file and is replaced.
+  const nlohmann::json provenance = nlohmann::json::parse(read_file(scratch / "measures.provenance.json"));
+  EXPECT_EQ(provenance["records"][0]["file"], kRecords + "RSN1546_CHICHI_TCU122-N.AT2");
+  EXPECT_EQ(provenance["records"][1]["samples"], 1646);
+  EXPECT_EQ(provenance["files"][0]["file"], "measures.csv");
+  const std::string again = "measures " + record("A-CAT180.AT2.smc") + " -o '" + (scratch / "measures.csv").string() + "'";
+  EXPECT_EQ(kit(again, scratch).status, 0);
+  // A file of the user's is not written over unasked.
+  write_file(scratch / "mine.csv", "period,my own numbers\n");
+  const std::string mine = "spectra " + record("A-CAT180.AT2.smc") + " --periods 0.5 -o '" + (scratch / "mine.csv").string() + "'";
+  const Outcome refused = kit(mine, scratch);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+  EXPECT_EQ(read_file(scratch / "mine.csv"), "period,my own numbers\n");
+  EXPECT_EQ(kit(mine + " --force", scratch).status, 0);
+  EXPECT_TRUE(read_file(scratch / "mine.csv").starts_with("period [s],frequency [Hz],PSA A-CAT180.AT2.smc 5% "));
 }
 
 struct RefusalCase {
