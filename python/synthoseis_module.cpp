@@ -584,7 +584,9 @@ py::object record_dict(const kit::FinishedRun& run) {
   d["seed_measures"] = measure_dict(r.measures, false);
   py::list changes;
   for (const kit::MeasureChange& change : kit::change_table(run)) {
-    changes.append(py::make_tuple(change.name, change.seed, change.matched, change.percent));
+    // No percentage of the end values, both at rest to rounding.
+    changes.append(py::make_tuple(change.name, change.seed, change.matched,
+                                  change.relative ? py::object(py::float_(change.percent)) : py::object(py::none())));
   }
   d["changes"] = changes;
   return d;
@@ -754,7 +756,8 @@ read-only views (copy them to change them).)doc")
       .def_property_readonly("record", [](const Run& r) { return record_dict(r.run); },
                              "For a recorded motion (synthoseis.match): where it came from, how it became the deck's "
                              "unit, the seed's scale factor, T_RMS and measures, and what matching changed, as "
-                             "(measure, seed, matched, percent) in `changes`; None for a run of a deck.")
+                             "(measure, seed, matched, percent) in `changes` (percent None for the end velocity and "
+                             "displacement); None for a run of a deck.")
       .def_property_readonly("seed_acceleration",
                              [](py::object self) {
                                const Run& r = self.cast<Run&>();

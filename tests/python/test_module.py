@@ -498,6 +498,7 @@ class Records(unittest.TestCase):
         self.assertEqual((run.record["unit"], run.record["unit_factor"], run.record["matched"]), ("cm/s2", 0.01, True))
         self.assertEqual([change[0] for change in run.record["changes"]],
                          ["PGA", "PGV", "PGD", "Arias", "CAV", "D5-75", "D5-95", "end velocity", "end displacement"])
+        self.assertEqual([change[3] is None for change in run.record["changes"]], [False] * 7 + [True] * 2)
         self.assertLessEqual(run.measures["PGA"], 3.0)
         self.assertIsNone(synthoseis.run(small_deck()).record)
         with self.assertRaisesRegex(ValueError, "coarser than the target's shortest period"):
