@@ -34,14 +34,15 @@ bool record_extension(const std::string& path) {
          extension == ".json";
 }
 
-// The damping ratios of a command, each between 0 and 1, at most as many
+// The damping ratios of a command, each from 0 (undamped) to 1 (critically
+// damped) as a deck and `spectra` of a run take them, at most as many
 // as the program's spectra hold; "" or the reason.
 std::string damping_refusal(const std::vector<double>& damping) {
   if (damping.size() > static_cast<std::size_t>(MAX_DAMP_VALS)) {
     return "at most " + std::to_string(MAX_DAMP_VALS) + " damping ratios";
   }
   for (double ratio : damping) {
-    if (!(ratio > 0 && ratio < 1)) return "a damping ratio must lie between 0 and 1 (" + exact_number_text(ratio) + ")";
+    if (!(ratio >= 0 && ratio <= 1)) return "a damping ratio must lie from 0 to 1 (" + exact_number_text(ratio) + ")";
   }
   return "";
 }

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"a_count_of_one", "spectra " + kE12140 + " --periods 1",
                     "a count of periods must be between 11 and 1000000 (give a period with its decimal point"},
         RefusalCase{"not_a_period", "spectra " + kE12140 + " --periods 0.1,x", "\"x\" is not a positive period"},
-        RefusalCase{"damping_of_one", "spectra " + kE12140 + " --damping 0.05,1", "a damping ratio must lie between 0 and 1"},
+        RefusalCase{"damping_above_one", "spectra " + kE12140 + " --damping 0.05,1.5", "a damping ratio must lie from 0 to 1"},
         RefusalCase{"two_housner_dampings", "measures " + kE12140 + " --damping 0.05,0.02", "--damping takes one ratio"},
         RefusalCase{"six_components", "spectra " + record("accel_ts.bbp") + " " + record("accel_ts.bbp") + " --unit cm/s2",
                     "6 components: give at most three"},
