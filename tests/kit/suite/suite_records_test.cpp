@@ -165,6 +165,15 @@ TEST(RecordSuite, MembersAreOrdinaryMembersThatCheckScaleAndPageTake) {
   EXPECT_NE(html.find("<td class=\"source\">RSN8883_14383980_13849090.AT2 (14383980, Anaheim - Lakeview &amp; "
                       "Riverdale, 90), matched</td>"),
             std::string::npos);
+  // The suite exported whole: a record has no seed, and the OpenSees file
+  // names it.
+  const Outcome whole = kit("suite export '" + suite + "' --to '" + (scratch / "whole").string() + "'", scratch);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_NE(read_file(scratch / "whole" / "manifest.csv").find("\n0,H1,,members/member-0000/h1,1.25,set-00-H1.AT2,"),
+            std::string::npos)
+      << read_file(scratch / "whole" / "manifest.csv").substr(0, 300);
+  EXPECT_NE(read_file(scratch / "whole" / "set-00.tcl").find("set-00-H2.acc.txt, record RSN175_IMPVALL.H_H-E12230.AT2, matched"),
+            std::string::npos);
   // A member's folder is a run folder: export takes it.
   const Outcome exported = kit("export '" + (member_folder(suite, 1) / "h1").string() + "' --to '" +
                                    (scratch / "x").string() + "' --formats json",
