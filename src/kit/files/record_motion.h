@@ -24,9 +24,9 @@ std::string recorded_motion(const records::Record& record, const PreparedDeck& d
 // or absent: as the options say).
 struct RecordFile {
   std::string path;
-  std::string component;
-  std::string unit;
-  std::optional<double> dt;
+  std::string component{};
+  std::string unit{};
+  std::optional<double> dt{};
 };
 
 // One set of recorded components (H1, H2 and V, or one alone) as runs take
