@@ -84,7 +84,7 @@ int run_run(const RunCommand& command, std::ostream& out, std::ostream& err) {
   for (const std::string& warning : warnings) err << prefix << "warning: " << warning << "\n";
   // The run's warnings, each kind once with how often, and a final PGA
   // away from PGA_TARGET: after the program's own standard error, which
-  // stays as the program writes it, as does the exit status.
+  // stays as the program writes it.
   const RunNotices notices = run_notices(run);
   constexpr std::size_t kKindsShown = 5;
   for (std::size_t i = 0; i < notices.lines.size() && i < kKindsShown; ++i) {
@@ -100,7 +100,10 @@ int run_run(const RunCommand& command, std::ostream& out, std::ostream& err) {
     return kExitWarnings;
   }
   for (const OutputFile& file : files) out << file.path.string() << "\n";
-  return run.exit_status;
+  // Unreadable input keeps the program's status; a run that ended with
+  // warnings, the run's or the files', is status 1 as every command's.
+  if (run.exit_status != kExitDone) return run.exit_status;
+  return warnings.empty() && notices.lines.empty() ? kExitDone : kExitWarnings;
 }
 
 int obtain_run(const std::string& command, const std::vector<std::string>& words, FinishedRun& run,

@@ -15,6 +15,7 @@
 #include "base/version.h"
 #include "kit/files/output_files.h"
 #include "kit/files/run_notices.h"
+#include "kit/run/exit_status.h"
 #include "kit/run/input_files.h"
 #include "kit/run/library_calls.h"
 #include "kit/run/run_json.h"
@@ -420,9 +421,12 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
   } else {
     status.exit_status = WEXITSTATUS(wait_status);
     const bool same_status = status.exit_status == run.exit_status;
+    // A complete run with warnings ends `run` with status 1 once its files
+    // are written; a write that failed leaves no run.json to read.
+    const bool warned = run.exit_status == kExitDone && status.exit_status == kExitWarnings;
     switch (run.end) {
       case RunEnd::complete:
-        if (!same_status || !is_finished_report(run.report)) {
+        if (!(same_status || warned) || !is_finished_report(run.report)) {
           status.message = "the report is cut short (no closing line) or the run's status differs";
         } else {
           status.outcome = MemberStatus::Outcome::done;
@@ -447,7 +451,7 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
         break;
     }
     // The files of the run, beside the report, must have been written too.
-    if (status.outcome == MemberStatus::Outcome::done && status.exit_status != 0) {
+    if (status.outcome == MemberStatus::Outcome::done && status.exit_status != kExitDone && !warned) {
       status.outcome = MemberStatus::Outcome::failed;
       status.message = "exit status " + std::to_string(status.exit_status) + ": " + first_line(errors);
     }
