@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -23,12 +27,18 @@
 #include "base/version.h"
 #include "kit/files/export.h"
 #include "kit/files/output_files.h"
+#include "kit/files/record_motion.h"
+#include "kit/files/record_tables.h"
+#include "kit/files/records/read_record.h"
 #include "kit/files/spectra.h"
 #include "kit/run/finished_run.h"
 #include "kit/run/from_report.h"
 #include "kit/run/in_process.h"
+#include "kit/run/input_files.h"
+#include "kit/run/interruption.h"
 #include "kit/run/library_calls.h"
 #include "kit/run/motion_measures.h"
+#include "kit/run/record_run.h"
 #include "kit/run/text_fields.h"
 #include "kit/target/target_deck.h"
 
@@ -50,6 +60,61 @@ class DeckReadFailure : public std::runtime_error {
 [[noreturn]] void raise_os_error(const std::string& reason) {
   PyErr_SetString(PyExc_OSError, reason.c_str());
   throw py::error_already_set();
+}
+
+// Runs `work` on a thread of its own while the interpreter is free, and
+// answers Ctrl-C: the calling thread wakes every tenth of a second to let
+// Python's signal handlers run, and on KeyboardInterrupt asks the work to
+// stop (it ends at its next check: a flush point of a run's report, a
+// group of a spectrum's periods), waits for it and raises. The work runs in
+// the floating-point environment of a fresh process, and must not touch
+// Python objects.
+template <typename Work>
+auto interruptible(Work&& work) -> decltype(work()) {
+  using Result = decltype(work());
+  kit::Interruption interruption;
+  std::optional<Result> result;
+  std::exception_ptr failure;
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  bool interrupted = false;
+  {
+    py::gil_scoped_release free_interpreter;
+    std::thread worker([&] {
+      {
+        const kit::InterruptionScope scope(interruption);
+        const synthoseis::FreshFloatingPoint environment;
+        try {
+          result.emplace(work());
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+      const std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+      finished.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!done) {
+      if (finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; })) break;
+      lock.unlock();
+      {
+        py::gil_scoped_acquire interpreter;
+        if (!interrupted && PyErr_CheckSignals() != 0) {
+          interrupted = true;
+          interruption.request();
+        }
+      }
+      lock.lock();
+    }
+    lock.unlock();
+    worker.join();
+  }
+  // The exception the signal handler raised (KeyboardInterrupt) is pending.
+  if (interrupted) throw py::error_already_set();
+  if (failure) std::rethrow_exception(failure);
+  return std::move(*result);
 }
 
 // A text as Python sees it: UTF-8, with any byte that is not UTF-8 kept as
@@ -162,12 +227,12 @@ void require_primary_damping(double ratio) {
 }
 
 // A record as one-dimensional contiguous doubles, every one finite.
-std::span<const double> record(const DoubleArray& acc) {
-  if (acc.ndim() != 1) throw py::value_error("acc must be one-dimensional");
+std::span<const double> record(const DoubleArray& acc, const std::string& name = "acc") {
+  if (acc.ndim() != 1) throw py::value_error(name + " must be one-dimensional");
   const std::span<const double> values(acc.data(), static_cast<std::size_t>(acc.size()));
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (!std::isfinite(values[i])) {
-      throw py::value_error("acc[" + std::to_string(i) + "] is not a finite number (" +
+      throw py::value_error(name + "[" + std::to_string(i) + "] is not a finite number (" +
                             kit::exact_number_text(values[i]) + ")");
     }
   }
@@ -247,12 +312,8 @@ std::shared_ptr<Run> run_deck(py::object deck, std::optional<std::string> name) 
   std::string file_name;
   std::string text = text_argument(deck, "deck", &file_name);
   const std::string deck_name = name ? *name : (file_name.empty() ? std::string("deck") : file_name);
-  std::shared_ptr<Run> made;
-  {
-    py::gil_scoped_release free_interpreter;
-    const synthoseis::FreshFloatingPoint environment;
-    made = make_run(kit::run_in_process(deck_name, std::move(text)));
-  }
+  std::shared_ptr<Run> made =
+      interruptible([&] { return make_run(kit::run_in_process(deck_name, std::move(text))); });
   const kit::FinishedRun& run = made->run;
   if (run.end == kit::RunEnd::unreadable) throw DeckReadFailure(kit::first_line(run.standard_error));
   if (run.end == kit::RunEnd::failed) throw std::runtime_error(kit::first_line(run.standard_error));
@@ -266,15 +327,12 @@ std::shared_ptr<Run> read_report(py::object deck, py::object report, std::option
   std::string deck_text = text_argument(deck, "deck", &deck_file);
   std::string report_text = text_argument(report, "report", &report_file);
   std::string refusal;
-  std::shared_ptr<Run> made;
-  {
-    py::gil_scoped_release free_interpreter;
-    const synthoseis::FreshFloatingPoint environment;
-    made = make_run(kit::run_from_report(deck_name ? *deck_name : (deck_file.empty() ? "deck" : deck_file),
+  std::shared_ptr<Run> made = interruptible([&] {
+    return make_run(kit::run_from_report(deck_name ? *deck_name : (deck_file.empty() ? "deck" : deck_file),
                                          std::move(deck_text),
                                          report_name ? *report_name : (report_file.empty() ? "report" : report_file),
                                          std::move(report_text), refusal));
-  }
+  });
   if (!refusal.empty()) throw py::value_error(refusal);
   warn(made->run.warnings, 2);
   return made;
@@ -302,7 +360,7 @@ std::vector<std::string> export_run(const Run& value, py::object folder_argument
   std::string refusal = kit::motion_refusal(run);
   if (refusal.empty()) refusal = kit::export_unit(run.deck.deck).refusal;
   if (!refusal.empty()) throw py::value_error(refusal);
-  const std::string stem = kit::safe_stem(name ? *name : fs::path(run.deck_name).stem().string());
+  const std::string stem = name ? kit::safe_stem(*name) : kit::run_stem(run);
 
   std::vector<std::string> warnings, paths;
   std::string failure;
@@ -341,12 +399,9 @@ std::shared_ptr<Spectrum> response_spectrum(const DoubleArray& acc, double dt, p
   made->damping = doubles(damping_argument, "damping");
   require_positive_periods(made->periods);
   require_damping_ratios(made->damping);
-  kit::SpectrumResult result;
-  {
-    py::gil_scoped_release free_interpreter;
-    const synthoseis::FreshFloatingPoint environment;
-    result = kit::response_spectrum(values, dt, made->periods, made->damping);
-  }
+  if (made->periods.empty()) throw py::value_error("at least one period is needed");
+  const kit::SpectrumResult result =
+      interruptible([&] { return kit::response_spectrum(values, dt, made->periods, made->damping); });
   if (!result.stop_message.empty()) throw py::value_error(result.stop_message);
   warn(result.warnings);
   // Row after row: NumPy's damping x period.
@@ -371,15 +426,170 @@ py::dict intensity_measures(const DoubleArray& acc, double dt, double gravity, p
   const std::vector<double> periods =
       periods_argument.is_none() ? kit::default_measure_periods() : doubles(periods_argument, "periods");
   require_positive_periods(periods);
-  kit::MotionMeasures measured;
-  {
-    py::gil_scoped_release free_interpreter;
-    const synthoseis::FreshFloatingPoint environment;
-    measured = kit::motion_measures(values, dt, gravity, periods, damping);
-  }
+  const kit::MotionMeasures measured =
+      interruptible([&] { return kit::motion_measures(values, dt, gravity, periods, damping); });
   if (!measured.refusal.empty()) throw py::value_error(measured.refusal);
   warn(measured.warnings);
   return measure_dict(measured.measures, false);
+}
+
+// A recorded motion read by the companion's readers: its components'
+// samples exactly as the file's decimal values give them, in its own unit.
+struct Record {
+  kit::records::Record record;
+  std::vector<double> samples;  // component after component
+};
+
+std::shared_ptr<Record> read_record(py::object path, std::optional<double> dt, std::optional<std::string> unit,
+                                    std::optional<std::string> component, std::optional<std::string> format) {
+  kit::records::OptionTexts given;
+  given.dt = dt;
+  if (unit) given.unit = *unit;
+  if (component) given.component = *component;
+  if (format) given.format = *format;
+  kit::records::ReadOptions options;
+  const std::string reason = kit::records::read_options(given, options);
+  if (!reason.empty()) throw py::value_error(reason);
+  const py::object name = py::module_::import("os").attr("fsdecode")(path);
+  const std::string file = py::cast<std::string>(name);
+  const std::string bytes = file_bytes(name);
+  if (bytes.size() > kit::kLargestInput) throw py::value_error(kit::too_large_text(file, bytes.size()));
+  std::string refusal;
+  auto made = std::make_shared<Record>();
+  made->record = interruptible([&] { return kit::records::read_record(bytes, file, options, refusal); });
+  if (!refusal.empty()) throw py::value_error(refusal);
+  for (const kit::records::Component& one : made->record.components) {
+    made->samples.insert(made->samples.end(), one.samples.begin(), one.samples.end());
+  }
+  return made;
+}
+
+py::dict provenance_dict(const kit::records::Provenance& p) {
+  py::dict d;
+  d["file"] = p.file;
+  d["format"] = p.format;
+  d["name"] = python_text(p.name);
+  d["event"] = python_text(p.event);
+  d["date"] = python_text(p.date);
+  d["station"] = python_text(p.station);
+  d["component"] = python_text(p.component);
+  py::list header;
+  for (const std::string& line : p.header) header.append(python_text(line));
+  d["header"] = header;
+  d["unit_text"] = python_text(p.unit_text);
+  d["unit_from"] = p.unit_from;
+  d["time_step_from"] = p.time_step_from;
+  d["notes"] = p.notes;
+  return d;
+}
+
+// The pair spectra of two horizontals, laid out for NumPy: damping x period.
+struct PairSpectra {
+  std::vector<double> periods, damping;
+  std::vector<double> first, second, geometric_mean, srss, rotd50, rotd100;
+};
+
+std::shared_ptr<PairSpectra> pair_spectra(const DoubleArray& acc1, const DoubleArray& acc2, double dt,
+                                          py::object periods_argument, py::object damping_argument) {
+  std::span<const double> one = record(acc1, "acc1"), two = record(acc2, "acc2");
+  require_positive(dt, "dt");
+  auto made = std::make_shared<PairSpectra>();
+  made->periods = doubles(periods_argument, "periods");
+  made->damping = doubles(damping_argument, "damping");
+  require_positive_periods(made->periods);
+  require_damping_ratios(made->damping);
+  if (made->periods.empty()) throw py::value_error("at least one period is needed");
+  if (one.empty() || two.empty()) throw py::value_error("acc1 and acc2 must hold samples");
+  std::vector<double> first(one.begin(), one.end()), second(two.begin(), two.end());
+  const std::string note = kit::same_length("acc1", first, "acc2", second, dt);
+  if (!note.empty() && PyErr_WarnEx(PyExc_UserWarning, note.c_str(), 1) != 0) throw py::error_already_set();
+  const std::vector<kit::PairSpectraResult> rows = interruptible([&] {
+    std::vector<kit::PairSpectraResult> computed;
+    for (double ratio : made->damping) computed.push_back(kit::pair_spectra_of(first, second, dt, made->periods, ratio));
+    return computed;
+  });
+  for (const kit::PairSpectraResult& row : rows) {
+    if (!row.problem.empty()) throw py::value_error(row.problem);
+    made->first.insert(made->first.end(), row.first.begin(), row.first.end());
+    made->second.insert(made->second.end(), row.second.begin(), row.second.end());
+    made->geometric_mean.insert(made->geometric_mean.end(), row.geometric_mean.begin(), row.geometric_mean.end());
+    made->srss.insert(made->srss.end(), row.srss.begin(), row.srss.end());
+    made->rotd50.insert(made->rotd50.end(), row.rotd50.begin(), row.rotd50.end());
+    made->rotd100.insert(made->rotd100.end(), row.rotd100.begin(), row.rotd100.end());
+  }
+  return made;
+}
+
+std::shared_ptr<Run> match(py::object record_argument, py::object target, std::optional<std::string> component,
+                           std::optional<std::string> name) {
+  kit::records::Record record;
+  if (py::isinstance<Record>(record_argument)) {
+    record = record_argument.cast<const Record&>().record;
+  } else {
+    record = read_record(record_argument, std::nullopt, std::nullopt, std::nullopt, std::nullopt)->record;
+  }
+  if (component) {
+    kit::records::Record kept = record;
+    kept.components.clear();
+    for (std::size_t i = 0; i < record.components.size(); ++i) {
+      if (record.components[i].name == *component || std::to_string(i + 1) == *component) {
+        kept.components.push_back(record.components[i]);
+        kept.provenance.component = record.components[i].name;
+      }
+    }
+    if (kept.components.empty()) throw py::value_error("the record has no component \"" + *component + "\"");
+    record = std::move(kept);
+  }
+  std::string file_name;
+  std::string deck_text = text_argument(target, "target", &file_name);
+  const std::string deck_name = name ? *name : (file_name.empty() ? std::string("deck") : file_name);
+  std::string refusal;
+  std::shared_ptr<Run> made = interruptible([&]() -> std::shared_ptr<Run> {
+    const kit::PreparedDeck deck = kit::prepare_deck(deck_text);
+    kit::RecordedMotion motion;
+    refusal = deck.status == kit::PreparedDeck::Status::ready ? kit::recorded_motion(record, deck, motion)
+                                                              : "the deck does not run: " + deck.message;
+    if (!refusal.empty()) return nullptr;
+    kit::FinishedRun run;
+    refusal = kit::run_of_record(deck_name, deck_text, motion, kit::RecordUse::match, run);
+    if (!refusal.empty()) return nullptr;
+    return make_run(std::move(run));
+  });
+  if (!refusal.empty()) throw py::value_error(refusal);
+  warn(made->run.warnings, 2);
+  return made;
+}
+
+py::object record_dict(const kit::FinishedRun& run) {
+  if (!run.record) return py::none();
+  const kit::RecordSeed& r = *run.record;
+  const kit::RecordOrigin& o = r.origin;
+  py::dict d;
+  d["file"] = o.file;
+  d["format"] = o.format;
+  d["name"] = python_text(o.name);
+  d["event"] = python_text(o.event);
+  d["date"] = python_text(o.date);
+  d["station"] = python_text(o.station);
+  d["component"] = python_text(o.component);
+  d["unit"] = o.unit;
+  d["unit_factor"] = o.unit_factor;
+  d["conversion"] = o.conversion;
+  d["notes"] = o.notes;
+  d["matched"] = r.matched;
+  d["target_deck"] = r.target_deck_name;
+  d["target_deck_sha256"] = r.target_deck_sha256;
+  d["scale_factor"] = r.scale_factor;
+  d["t_rms"] = r.t_rms;
+  d["seed_measures"] = measure_dict(r.measures, false);
+  py::list changes;
+  for (const kit::MeasureChange& change : kit::change_table(run)) {
+    // No percentage of the end values, both at rest to rounding.
+    changes.append(py::make_tuple(change.name, change.seed, change.matched,
+                                  change.relative ? py::object(py::float_(change.percent)) : py::object(py::none())));
+  }
+  d["changes"] = changes;
+  return d;
 }
 
 // A keyword's value as the companion's command line would give it: flags
@@ -449,7 +659,10 @@ spectrum, computed by the program's own routines.
     target(code, **options)       a deck from a design-code spectrum
     read_report(deck, report)     the Run of a report made elsewhere
     export(run, folder, formats)  the files `synthoseis-kit export` writes
+    read_record(path)             a recorded motion from its file (AT2, SMC, .bbp, columns, CSV)
     response_spectrum(acc, dt, periods, damping)
+    pair_spectra(acc1, acc2, dt, periods, damping)   GM, SRSS, RotD50, RotD100
+    match(record, target)         a record matched to a deck's target; returns a Run
     intensity_measures(acc, dt, gravity)
 
 Lengths are in the deck's unit, times and periods in seconds.)doc";
@@ -540,6 +753,19 @@ read-only views (copy them to change them).)doc")
       .def_property_readonly("measures",
                              [](const Run& r) { return r.run.has_motion ? measure_dict(r.run.measures, true) : py::dict(); },
                              measures_doc.c_str())
+      .def_property_readonly("record", [](const Run& r) { return record_dict(r.run); },
+                             "For a recorded motion (synthoseis.match): where it came from, how it became the deck's "
+                             "unit, the seed's scale factor, T_RMS and measures, and what matching changed, as "
+                             "(measure, seed, matched, percent) in `changes` (percent None for the end velocity and "
+                             "displacement); None for a run of a deck.")
+      .def_property_readonly("seed_acceleration",
+                             [](py::object self) {
+                               const Run& r = self.cast<Run&>();
+                               static const std::vector<double> none;
+                               return view(r.run.record ? r.run.record->acceleration : none, self);
+                             },
+                             "A matched record's seed [unit/s2]: the record baseline-corrected and scaled to the "
+                             "target (empty for a run of a deck).")
       .def_property_readonly("deck_name", [](const Run& r) { return r.run.deck_name; })
       .def_property_readonly("deck_text", [](const Run& r) { return python_text(r.run.deck_text); })
       .def_property_readonly("deck_sha256", [](const Run& r) { return r.run.deck_sha256; },
@@ -617,17 +843,113 @@ names from name (default the deck's file name without its suffix). The
 files appear all or none. Returns their paths. A run without a motion
 raises ValueError; a failed write, OSError; what the companion warns
 about, a UserWarning.)doc");
+  m.def("match", &match, py::arg("record"), py::arg("target"), py::arg("component") = py::none(),
+        py::arg("name") = py::none(),
+        R"doc(Matches a recorded motion to a deck's target, as `synthoseis-kit match`
+does: the record (a Record, or a path read with read_record's defaults;
+`component` keeps one of a file of several), in the deck's unit, is
+baseline-corrected and scaled to the target in the least-squares sense,
+brought to the deck's PGA_TARGET by ADJUST_PGA and improved by the
+program's corrective wavelets (Phase 2). target: a deck (text, bytes, a
+path or a Target). Returns a Run like synthoseis.run's, with run.record
+and run.seed_acceleration; a record the deck cannot take (too long, too
+coarse a step for the target's shortest period, a unit that cannot
+become the deck's) raises ValueError with the reason. Ctrl-C stops it.)doc");
   m.def("response_spectrum", &response_spectrum, py::arg("acc"), py::arg("dt"), py::arg("periods"),
         py::arg("damping") = 0.05,
         R"doc(Response spectra of any acceleration record by the program's SPECT
 (oscillators integrated exactly for piecewise-linear ground motion, each
 followed by about two periods of free vibration). acc: samples at dt
-seconds; periods [s]: more than ten; damping: one ratio or several,
-each between 0 and 1. Returns a Spectrum whose arrays are damping x
-period.)doc");
+seconds; periods [s]: any number, each positive (one below 0.001 s is
+integrated as 0.001 s, whose oscillator follows the ground as any shorter
+one does: its pseudo-acceleration is given, and the pseudo-velocity at
+the period asked for); damping: one ratio or several, each between 0 and
+1. Returns a Spectrum whose arrays are damping x period. Ctrl-C stops a
+long computation.)doc");
+  py::class_<Record, std::shared_ptr<Record>>(m, "Record", R"doc(A recorded ground motion as read from its file: the samples exactly as
+the file's decimal values give them, in the record's own unit.)doc")
+      .def_property_readonly("acceleration",
+                             [](py::object self) {
+                               const Record& r = self.cast<Record&>();
+                               const auto n = static_cast<py::ssize_t>(r.record.samples_per_component());
+                               const auto c = static_cast<py::ssize_t>(r.record.components.size());
+                               if (c == 1) return view(r.samples, self);
+                               return view(r.samples, self, {c, n});
+                             },
+                             "The accelerations [unit], sample i at start_time + i * time_step; components x samples "
+                             "for a file of several.")
+      .def_property_readonly("components",
+                             [](const Record& r) {
+                               std::vector<py::str> names;
+                               for (const auto& one : r.record.components) names.push_back(python_text(one.name));
+                               return py::tuple(py::cast(names));
+                             },
+                             "The components' names, in the file's order.")
+      .def_property_readonly("time_step", [](const Record& r) { return r.record.time_step; },
+                             "The time step [s] as the file states it (or as given).")
+      .def_property_readonly("start_time", [](const Record& r) { return r.record.start_time; },
+                             "The time of the first sample [s], where the file has a time column.")
+      .def_property_readonly("unit", [](const Record& r) { return std::string(kit::records::unit_name(r.record.unit)); },
+                             "The unit of acceleration: g, m/s2, cm/s2, mm/s2, ft/s2 or in/s2.")
+      .def_property_readonly("samples", [](const Record& r) { return r.record.samples_per_component(); })
+      .def_property_readonly("provenance", [](const Record& r) { return provenance_dict(r.record.provenance); },
+                             "What the file says of the record: file, format, name, event, date, station, component, "
+                             "header (its lines), unit_text, unit_from, time_step_from and notes.")
+      .def("__len__", [](const Record& r) { return r.record.samples_per_component(); })
+      .def("__repr__", [](const Record& r) {
+        const auto& p = r.record.provenance;
+        return "<synthoseis.Record " + fs::path(p.file).filename().string() + ": " + p.format + ", " +
+               std::to_string(r.record.components.size()) + " component(s) of " +
+               std::to_string(r.record.samples_per_component()) + " samples at " +
+               kit::exact_text(r.record.time_step) + " s, " + kit::records::unit_name(r.record.unit) + ">";
+      });
+  m.def("read_record", &read_record, py::arg("path"), py::arg("dt") = py::none(), py::arg("unit") = py::none(),
+        py::arg("component") = py::none(), py::arg("format") = py::none(),
+        R"doc(Reads a recorded motion: PEER AT2 (NGA-West2 and the older layout), USGS
+SMC, SCEC .bbp, plain one or two columns, CSV with a header row, or the
+companion's own AT2, CSV and JSON exports. dt [s] and unit ("g", "cm/s2",
+...) for a file that does not state them (what it states must agree);
+component (a name or a number from 1) keeps one component of a file of
+several; format ("at2", "smc", "bbp", "plain", "csv", "json") when the
+name and content cannot tell it. Nothing is guessed: a file that does not
+say what is needed, or is malformed, raises ValueError naming the file and
+line. Returns a Record.)doc");
+
+  py::class_<PairSpectra, std::shared_ptr<PairSpectra>>(m, "PairSpectra",
+                                                        "Spectra of two horizontal components, damping x period.")
+      .def_property_readonly("periods", [](py::object self) { return view(self.cast<PairSpectra&>().periods, self); })
+      .def_property_readonly("damping", [](py::object self) { return view(self.cast<PairSpectra&>().damping, self); })
+#define PAIR_ROW(name, doc)                                                                                  \
+  .def_property_readonly(                                                                                    \
+      #name,                                                                                                 \
+      [](py::object self) {                                                                                  \
+        const PairSpectra& s = self.cast<PairSpectra&>();                                                    \
+        return view(s.name, self,                                                                            \
+                    {static_cast<py::ssize_t>(s.damping.size()), static_cast<py::ssize_t>(s.periods.size())}); \
+      },                                                                                                     \
+      doc)
+      PAIR_ROW(first, "Pseudo-acceleration of acc1 [unit].")
+      PAIR_ROW(second, "Pseudo-acceleration of acc2 [unit].")
+      PAIR_ROW(geometric_mean, "Geometric mean of the two: sqrt(first * second).")
+      PAIR_ROW(srss, "Square root of the sum of their squares.")
+      PAIR_ROW(rotd50, "RotD50: the median over the angles 0-179 degrees of the peak rotated response.")
+      PAIR_ROW(rotd100, "RotD100: the peak of the response in the direction of greatest response.")
+#undef PAIR_ROW
+      .def("__repr__", [](const PairSpectra& s) {
+        return "<synthoseis.PairSpectra: " + std::to_string(s.damping.size()) + " damping x " +
+               std::to_string(s.periods.size()) + " periods>";
+      });
+  m.def("pair_spectra", &pair_spectra, py::arg("acc1"), py::arg("acc2"), py::arg("dt"), py::arg("periods"),
+        py::arg("damping") = 0.05,
+        R"doc(The spectra of two horizontal components recorded together, by the
+oscillators of response_spectrum: each one's, their geometric mean and
+SRSS, RotD50 and RotD100 (pseudo-accelerations in the records' unit).
+acc1, acc2: samples at dt seconds (a shorter one is taken as the ground
+at rest after its end, with a UserWarning); periods [s]; damping: one
+ratio or several. Returns a PairSpectra whose arrays are damping x period.)doc");
   m.def("intensity_measures", &intensity_measures, py::arg("acc"), py::arg("dt"), py::arg("gravity"),
         py::arg("periods") = py::none(), py::arg("damping") = 0.05,
-        R"doc(The program's measures of any acceleration record (at most 100001
+        R"doc(The program's measures of any acceleration record (2 to 100001
 samples), as a dict with the keys of Run.measures but those of a run
 alone (PGA before scaling and its time): integration from
 rest, Arias intensity and CAV, significant durations, and the Housner

@@ -175,7 +175,7 @@ UnitLabels unit_labels(const DeckValues& deck) {
 
 // The final motion's spectrum at every damping ratio, its Housner
 // intensity and its fit to the target.
-void evaluate_final_motion(RunState& run) {
+void evaluate_final_motion_values(RunState& run) {
   const DeckValues& deck = run.deck;
   Phase1Storage& arrays = run.arrays;
   WRITE_SPECT_WARNING(SPECT(MAX_DAMP_VALS, arrays.SV_SPECT, arrays.TIME_MAX_SPECT, arrays.PFA_MAX,
@@ -188,7 +188,12 @@ void evaluate_final_motion(RunState& run) {
                               run.warnings);
   run.RESULT_FINAL = MATCH_METRICS(MAX_DAMP_VALS, deck.N_PERIODS_SPECT, run.SV_TARGET_SPECT,
                                    arrays.SV_SPECT);
+}
 
+// The same, and the section of the overall best motion.
+void evaluate_final_motion(RunState& run) {
+  const DeckValues& deck = run.deck;
+  evaluate_final_motion_values(run);
   OverallBestSection section;
   section.MOTION_BEST = run.phase1.MOTION_BEST;
   section.ITER_BEST_PHASE1 = run.phase1.ITER_BEST_PHASE1;
@@ -275,6 +280,21 @@ void SYNTHESIZE_AND_REPORT(RunState& run) {
     evaluate_final_motion(run);
     report_final_motion(run);
   }
+  write_closing_line();
+}
+
+void ADJUST_GIVEN_MOTION_AND_REPORT(RunState& run, const GivenMotion& motion) {
+  if (motion.adjust) derive_initial_psdf_and_grid(run);
+  motion.seed(run);
+  if (motion.adjust) {
+    run_phase2(run);
+  } else {
+    run.RESULT_AFTER_PHASE1 = run.phase1.RESULT_BEST_PHASE1;
+    run.EQUIV_AFTER_PHASE1 = run.phase1.EQUIV_BEST_PHASE1;
+  }
+  evaluate_final_motion_values(run);
+  motion.summary(run);
+  report_final_motion(run);
   write_closing_line();
 }
 

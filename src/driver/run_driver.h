@@ -44,6 +44,23 @@ void PREPARE_RUN(std::istream& deck_input, RunState& run, const std::function<vo
 // to the closing line.
 void SYNTHESIZE_AND_REPORT(RunState& run);
 
+// A run whose first motion is given rather than synthesised (a recorded
+// motion matched to the deck's target), after PREPARE_RUN. As
+// SYNTHESIZE_AND_REPORT, with the sections of Phase 1 and of the overall
+// best motion the caller's: when `adjust`, the initial PSDF and the
+// synthesis grid, whose RMS period T_RMS is ADJUST_PGA's window; then
+// `seed`, which puts the motion in ACC_BEST_PHASE1, sets the Phase 1
+// result it stands for (MOTION_BEST, its fit, its peak before scaling) and
+// writes its section; Phase 2 on it when `adjust`; the final motion's
+// spectra and fit; `summary` in place of the overall best motion's
+// section; the final motion's results and the closing line.
+struct GivenMotion {
+  std::function<void(RunState&)> seed;
+  bool adjust = true;
+  std::function<void(const RunState&)> summary;
+};
+void ADJUST_GIVEN_MOTION_AND_REPORT(RunState& run, const GivenMotion& motion);
+
 // Runs the whole program and returns the process exit status.
 int RUN_PROGRAM();
 

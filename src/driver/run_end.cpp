@@ -50,7 +50,7 @@ void write_standard_error(std::string_view text) {
 
 RunEnding finish_normal_end() {
   FLUSH_REPORT();
-  return {kExitNormal, ""};
+  return {kExitNormal, "", ""};
 }
 
 RunEnding finish_stop(const RunStop& stop) {
@@ -74,12 +74,12 @@ RunEnding finish_read_failure(const DeckReadError& failure) {
   std::string reason;
   const bool written = flush_before_ending(reason);
   std::string diagnostics = failure.diagnostic() + "\n";
-  if (written) return {kExitUnreadableInput, diagnostics};
-  return {kExitRunFailure, diagnostics + report_failure_line(reason)};
+  if (written) return {kExitUnreadableInput, diagnostics, ""};
+  return {kExitRunFailure, diagnostics + report_failure_line(reason), ""};
 }
 
 RunEnding finish_report_failure(const ReportWriteError& failure) {
-  return {kExitRunFailure, report_failure_line(failure.what())};
+  return {kExitRunFailure, report_failure_line(failure.what()), ""};
 }
 
 RunEnding finish_unexpected_failure(std::string_view reason) {
@@ -87,7 +87,7 @@ RunEnding finish_unexpected_failure(std::string_view reason) {
   const bool written = flush_before_ending(write_failure);
   std::string diagnostics = "ERROR: the run could not be completed: " + std::string(reason) + "\n";
   if (!written) diagnostics += report_failure_line(write_failure);
-  return {kExitRunFailure, diagnostics};
+  return {kExitRunFailure, diagnostics, ""};
 }
 
 }  // namespace synthoseis

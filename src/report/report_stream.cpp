@@ -62,8 +62,13 @@ bool wait_until_writable(int fd) {
 
 }  // namespace
 
+void ReportStream::set_flush_hook(std::function<void()> at_flush) { at_flush_ = std::move(at_flush); }
+
 void ReportStream::flush() {
-  if (fd_ < 0) return;
+  if (fd_ < 0) {
+    if (at_flush_) at_flush_();
+    return;
+  }
   if (failed_) {
     buffer_.clear();
     return;

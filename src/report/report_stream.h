@@ -4,6 +4,7 @@
 // memory (tests, and work done apart whose lines must keep their order).
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,6 +52,12 @@ class ReportStream {
   // rather than compute a report nobody receives.
   void flush();
 
+  // For a memory stream: `at_flush` is called at every flush point, where a
+  // run has finished a section, a motion or a sweep. The companion watches
+  // a long run there (a request to stop it); what the hook raises leaves
+  // the flush as a failed write would, and ends the run.
+  void set_flush_hook(std::function<void()> at_flush);
+
   // A memory stream's finished lines, moved out: the stream is left empty.
   // For a program that runs report-writing stages for their results alone
   // and keeps only the lines it wants.
@@ -63,6 +70,7 @@ class ReportStream {
   explicit ReportStream(int fd);
 
   int fd_ = -1;  // -1: memory stream
+  std::function<void()> at_flush_;
   std::string buffer_;
   std::string open_line_;
   int open_position_ = 0;

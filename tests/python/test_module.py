@@ -21,9 +21,11 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import warnings
@@ -269,8 +271,8 @@ class Refusals(unittest.TestCase):
         acc = np.sin(np.arange(500) * 0.1)
         periods = np.geomspace(0.05, 2.0, 20)
         cases = [
-            ("ten periods", lambda: synthoseis.response_spectrum(acc, 0.01, periods[:10]),
-             r"ERROR \(SPECT\): NUM_PERIODS_SPECT MUST BE > 10"),
+            ("no period", lambda: synthoseis.response_spectrum(acc, 0.01, []), "at least one period"),
+            ("a record of one sample", lambda: synthoseis.intensity_measures([2.5], 0.01, 9.81), "one sample"),
             ("zero time step", lambda: synthoseis.response_spectrum(acc, 0.0, periods), "dt"),
             ("damping above 1", lambda: synthoseis.response_spectrum(acc, 0.01, periods, 1.5), "damping"),
             ("negative damping", lambda: synthoseis.response_spectrum(acc, 0.01, periods, -0.01), "damping"),
@@ -396,6 +398,128 @@ class RecordMeasures(unittest.TestCase):
         finally:
             libm.fesetenv(saved)
         self.assertEqual(bits(got), bits(expected))
+
+
+RECORDS = SOURCE / "tests" / "data" / "records"
+
+
+def csv_columns(text):
+    rows = list(csv.reader(io.StringIO(text)))
+    return {name: [float(row[k]) for row in rows[1:]] for k, name in enumerate(rows[0])}
+
+
+class Records(unittest.TestCase):
+    """Recorded motions from Python: read as the companion reads them, and
+    measured with the program's oscillators."""
+
+    def test_read_record_gives_the_files_samples_step_unit_and_provenance(self):
+        record = synthoseis.read_record(RECORDS / "RSN175_IMPVALL.H_H-E12140.AT2")
+        self.assertEqual((record.unit, record.time_step, len(record), record.components), ("g", 0.005, 7814, ("140",)))
+        self.assertEqual(record.acceleration.shape, (7814,))
+        # The file's first and last values, as its text writes them.
+        self.assertEqual(record.acceleration[0], float(".3654112E-03"))
+        self.assertEqual(record.provenance["station"], "El Centro Array #12")
+        self.assertEqual(record.provenance["time_step_from"], "DT= on line 4")
+        bbp = synthoseis.read_record(str(RECORDS / "accel_ts.bbp"), unit="cm/s2")
+        self.assertEqual(bbp.acceleration.shape, (3, 4096))
+        self.assertEqual(bbp.components, ("NS", "EW", "UD"))
+        ew = synthoseis.read_record(RECORDS / "accel_ts.bbp", unit="cm/s2", component="EW")
+        self.assertEqual(bits(ew.acceleration), bits(bbp.acceleration[1]))
+        cases = [
+            ("no unit", lambda: synthoseis.read_record(RECORDS / "accel_ts.bbp"), r"accel_ts\.bbp:5: .* velocity"),
+            ("no step", lambda: synthoseis.read_record(self.one_column()), "does not state its time step: give dt"),
+            ("bad unit", lambda: synthoseis.read_record(self.one_column(), dt=0.01, unit="furlong"), "unit"),
+            ("zero step", lambda: synthoseis.read_record(self.one_column(), dt=0.0, unit="g"), "dt must be"),
+        ]
+        for name, call, message in cases:
+            with self.subTest(name), self.assertRaisesRegex(ValueError, message):
+                call()
+        with self.assertRaises(FileNotFoundError):
+            synthoseis.read_record(RECORDS / "none.AT2")
+
+    def one_column(self):
+        path = pathlib.Path(tempfile.mkdtemp(prefix="synthoseis-python-")) / "column.txt"
+        path.write_text("0.1\n-0.2\n0.05\n")
+        self.addCleanup(shutil.rmtree, path.parent)
+        return path
+
+    def test_pair_spectra_are_the_commands_and_pad_a_shorter_partner(self):
+        h1 = synthoseis.read_record(RECORDS / "RSN8883_14383980_13849090.AT2")
+        h2 = synthoseis.read_record(RECORDS / "RSN8883_14383980_13849360.AT2")
+        periods = [0.01, 0.1, 0.5, 1.0, 3.0, 20.0]
+        pair = synthoseis.pair_spectra(h1.acceleration, h2.acceleration, h1.time_step, periods, [0.05, 0.02])
+        self.assertEqual(pair.rotd50.shape, (2, 6))
+        done = run_program([KIT, "spectra", str(RECORDS / "RSN8883_14383980_13849090.AT2"),
+                            str(RECORDS / "RSN8883_14383980_13849360.AT2"), "--periods", ",".join(map(str, periods)),
+                            "--damping", "0.05,0.02"])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        columns = csv_columns(done.stdout.decode())
+        for row, z in enumerate(["5%", "2%"]):
+            for name, values in [("RotD50", pair.rotd50), ("RotD100", pair.rotd100), ("GM", pair.geometric_mean),
+                                 ("SRSS", pair.srss)]:
+                self.assertEqual(bits(values[row]), bits(columns[f"{name} {z} [g]"]), f"{name} {z}")
+        fixture = list(csv.reader(io.StringIO((RECORDS / "RSN8883_spectra.csv").read_text())))
+        self.assertEqual(float(fixture[1][3]), pair.rotd50[0][0])
+        short = synthoseis.read_record(RECORDS / "RSN175_IMPVALL.H_H-E12230.AT2")
+        long = synthoseis.read_record(RECORDS / "RSN175_IMPVALL.H_H-E12140.AT2")
+        with self.assertWarnsRegex(UserWarning, "acc2 ends 4 samples"):
+            synthoseis.pair_spectra(long.acceleration, short.acceleration, 0.005, 1.0)
+
+    def test_response_spectrum_takes_any_number_of_periods_and_is_right_below_a_thousandth(self):
+        record = synthoseis.read_record(RECORDS / "RSN175_IMPVALL.H_H-E12140.AT2")
+        periods = np.geomspace(0.02, 4.0, 11)
+        eleven = synthoseis.response_spectrum(record.acceleration, 0.005, periods)
+        for chosen in ([3], [0, 5, 10]):
+            few = synthoseis.response_spectrum(record.acceleration, 0.005, periods[chosen])
+            self.assertEqual(bits(few.sv), bits(eleven.sv[:, chosen]))
+        # The peak is 0.1449 g: a stiff oscillator follows it, at 1e-4 s too.
+        pga = np.abs(record.acceleration).max()
+        tiny = synthoseis.response_spectrum(record.acceleration, 0.005, [1e-4, 5e-4, 0.001])
+        self.assertLess(abs(tiny.psa[0][0] / pga - 1), 1e-3)
+        self.assertAlmostEqual(tiny.psa[0][0], tiny.psa[0][2], delta=1e-14)
+        self.assertAlmostEqual(tiny.sv[0][0], tiny.psa[0][0] * 1e-4 / (2 * math.pi), delta=1e-18)
+
+    def test_match_is_the_commands_and_says_what_it_changed(self):
+        deck = small_deck().replace("0\n0 0.1\n", "0\n1 0.5\n").replace("periods\n0.05 2.0", "periods\n0.05 3.0")
+        deck = deck.replace("2.0 2.0\n", "3.0 2.0\n")
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="synthoseis-python-"))
+        self.addCleanup(shutil.rmtree, folder)
+        (folder / "site.deck").write_text(deck)
+        record = synthoseis.read_record(RECORDS / "A-CAT090.AT2.smc")
+        run = synthoseis.match(record, folder / "site.deck")
+        done = run_program([KIT, "match", str(RECORDS / "A-CAT090.AT2.smc"), "--target", str(folder / "site.deck"),
+                            "--out", str(folder / "out"), "--formats", "json"])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(run.report, (folder / "out" / "report.txt").read_text())
+        kit_run = exact_json((folder / "out" / "run.json").read_text())
+        self.assertEqual(bits(run.acceleration), bits(kit_run["acceleration"]))
+        self.assertEqual(bits(run.seed_acceleration), bits(kit_run["seed_acceleration"]))
+        self.assertEqual(run.source, "recorded motion")
+        self.assertEqual((run.record["unit"], run.record["unit_factor"], run.record["matched"]), ("cm/s2", 0.01, True))
+        self.assertEqual([change[0] for change in run.record["changes"]],
+                         ["PGA", "PGV", "PGD", "Arias", "CAV", "D5-75", "D5-95", "end velocity", "end displacement"])
+        self.assertEqual([change[3] is None for change in run.record["changes"]], [False] * 7 + [True] * 2)
+        self.assertLessEqual(run.measures["PGA"], 3.0)
+        self.assertIsNone(synthoseis.run(small_deck()).record)
+        with self.assertRaisesRegex(ValueError, "coarser than the target's shortest period"):
+            synthoseis.match(RECORDS / "KNG007_EW_Y.txt", small_deck().replace("0.05 2.0", "0.02 2.0")
+                             .replace("0.05 8.0", "0.02 8.0"))
+        with self.assertRaisesRegex(ValueError, "no component"):
+            synthoseis.match(record, deck, component="EW")
+
+    def test_ctrl_c_interrupts_a_long_call(self):
+        record = synthoseis.read_record(RECORDS / "RSN175_IMPVALL.H_H-E12140.AT2").acceleration
+        long_record = np.tile(record, 12)
+        periods = np.geomspace(0.01, 10.0, 40000)  # tens of seconds of pair spectra
+        timer = threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT))
+        started = time.monotonic()
+        timer.start()
+        with self.assertRaises(KeyboardInterrupt):
+            synthoseis.pair_spectra(long_record, long_record[::-1].copy(), 0.005, periods)
+        timer.join()
+        self.assertLess(time.monotonic() - started, 5.0)
+        # The module works on after it.
+        self.assertEqual(synthoseis.response_spectrum(record, 0.005, 1.0).psa.shape, (1, 1))
 
 
 class Threads(unittest.TestCase):

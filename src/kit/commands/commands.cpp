@@ -80,27 +80,13 @@ int run_run(const RunCommand& command, std::ostream& out, std::ostream& err) {
   // The program's own words first, exactly as it writes them.
   err << run.standard_error;
 
-  std::vector<OutputFile> files = {{command.folder / kReportFileName, run.report}};
   std::vector<std::string> warnings;
-  if (motion_refusal(run).empty()) {
-    const ExportUnit unit = export_unit(run.deck.deck);
-    if (!unit.refusal.empty()) {
-      warnings.push_back(unit.refusal + "; no motion files were written");
-    } else {
-      const std::string stem = stem_of(command.name, command.deck_path);
-      for (OutputFile& file : export_files(run, command.folder, stem, command.formats, warnings)) {
-        files.push_back(std::move(file));
-      }
-      if (command.page) files.push_back({command.folder / (stem + ".html"), report_page(run)});
-    }
-  }
-  std::vector<std::string> names;
-  for (const OutputFile& file : files) names.push_back(file.path.filename().string());
-  files.push_back({command.folder / kRunFileName, run_json(run, names)});
+  std::vector<OutputFile> files = run_folder_files(run, command.folder, stem_of(command.name, command.deck_path),
+                                                   command.formats, command.page, warnings);
   for (const std::string& warning : warnings) err << prefix << "warning: " << warning << "\n";
   // The run's warnings, each kind once with how often, and a final PGA
   // away from PGA_TARGET: after the program's own standard error, which
-  // stays as the program writes it, as does the exit status.
+  // stays as the program writes it.
   const RunNotices notices = run_notices(run);
   constexpr std::size_t kKindsShown = 5;
   for (std::size_t i = 0; i < notices.lines.size() && i < kKindsShown; ++i) {
@@ -116,7 +102,10 @@ int run_run(const RunCommand& command, std::ostream& out, std::ostream& err) {
     return kExitWarnings;
   }
   for (const OutputFile& file : files) out << file.path.string() << "\n";
-  return run.exit_status;
+  // Unreadable input keeps the program's status; a run that ended with
+  // warnings, the run's or the files', is status 1 as every command's.
+  if (run.exit_status != kExitDone) return run.exit_status;
+  return warnings.empty() && notices.lines.empty() ? kExitDone : kExitWarnings;
 }
 
 int obtain_run(const std::string& command, const std::vector<std::string>& words, FinishedRun& run,
@@ -212,7 +201,7 @@ int run_export(const ExportCommand& command, std::ostream& out, std::ostream& er
   }
   FinishedRun run;
   if (const int status = obtain_motion("export", command.inputs, run, err); status != kExitDone) return status;
-  std::string stem = stem_of(command.name, run.deck_name);
+  std::string stem = command.name.empty() ? run_stem(run) : safe_stem(command.name);
   // A member of a suite: its own name (no two members share a file name),
   // its component, and the motion as the suite judges it.
   if (command.inputs.size() == 1) {
@@ -244,7 +233,7 @@ int run_export(const ExportCommand& command, std::ostream& out, std::ostream& er
   return warnings.empty() ? kExitDone : kExitWarnings;
 }
 
-int run_spectra(const std::vector<std::string>& inputs, int per_decade, int count,
+int run_spectra(const std::vector<std::string>& inputs, int per_decade, int count, const std::vector<double>& periods,
                 const std::vector<double>& damping, const std::string& output, bool force, std::ostream& out,
                 std::ostream& err) {
   FinishedRun run;
@@ -268,8 +257,8 @@ int run_spectra(const std::vector<std::string>& inputs, int per_decade, int coun
     err << "synthoseis-kit spectra: " << refusal << "\n";
     return kExitUnusable;
   }
-  const auto periods = fine_periods(run.deck.deck, per_decade, count);
-  const FineSpectra spectra = fine_spectra(run, periods, ratios);
+  const std::vector<double> grid = periods.empty() ? fine_periods(run.deck.deck, per_decade, count) : periods;
+  const FineSpectra spectra = fine_spectra(run, grid, ratios);
   const std::string csv = spectra_csv(run, spectra);
   if (output.empty()) {
     out << csv;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/files/run_folder.h"
 #include "kit/run/finished_run.h"
 
 namespace synthoseis::kit {
@@ -49,8 +50,9 @@ struct ExportCommand {
 };
 int run_export(const ExportCommand& command, std::ostream& out, std::ostream& err);
 
-// count > 0 asks for exactly that many periods instead of per_decade.
-int run_spectra(const std::vector<std::string>& inputs, int per_decade, int count,
+// count > 0 asks for exactly that many periods instead of per_decade;
+// `periods`, when not empty, are the periods.
+int run_spectra(const std::vector<std::string>& inputs, int per_decade, int count, const std::vector<double>& periods,
                 const std::vector<double>& damping, const std::string& output, bool force, std::ostream& out,
                 std::ostream& err);
 

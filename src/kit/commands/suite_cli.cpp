@@ -15,6 +15,7 @@
 #include "kit/suite/check_options.h"
 #include "kit/suite/suite_check.h"
 #include "kit/suite/suite_page.h"
+#include "kit/suite/suite_records.h"
 #include "kit/suite/suite_run.h"
 #include "kit/suite/suite_slurm.h"
 
@@ -191,6 +192,60 @@ void add_suite_commands(CLI::App& app, int& status) {
   member->callback([args, &status] {
     if (!read_whole_options("suite member", {&args->index}, status)) return;
     status = run_one_member(args->folder, args->index.value, std::cout, std::cerr);
+  });
+
+  struct FromRecordsArguments {
+    RecordSuiteRequest request;
+    std::string folder;
+    bool match = false, scale = false;
+    double dt = 0, resample = 0;
+    CLI::Option* dt_option = nullptr;
+    CLI::Option* resample_option = nullptr;
+    WholeOption jobs{"--jobs", 1, 4096};
+  };
+  auto records = std::make_shared<FromRecordsArguments>();
+  auto* from_records =
+      suite->add_subcommand("from-records", "A suite of recorded motions: each matched to the deck's target, or as recorded")
+          ->footer("Examples:\n  synthoseis-kit suite from-records records/ --target site.deck --out site-records --match\n"
+                   "  synthoseis-kit suite from-records --sets sets.csv --target site.deck --out site-records --scale\n"
+                   "Sets of components by the files' names (PEER's RSN175_..., or NAME_H1, NAME_H2, NAME_V; any\n"
+                   "other file is a set of its own), or by a table with the header row set,component,file (and\n"
+                   "optionally record component). --match: each component matched as `match` does; --scale: the\n"
+                   "records as recorded, for suite check's least scale factor and suite scale. The members are\n"
+                   "run folders as a suite's are: suite check, suite scale, page and export take them.\n"
+                   "Exit status: 0 done, 1 done with warnings, 2 refused (a record, a set or a member).");
+  from_records->add_option("INPUT", records->request.inputs, "record files and folders of them")->expected(0, -1);
+  from_records->add_option("--sets", records->request.sets_table, "table of the sets: set,component,file");
+  from_records->add_option("--target", records->request.deck_path, "deck of the target")->required();
+  from_records->add_option("--vertical-target", records->request.vertical_deck_path, "deck of the vertical components' target");
+  from_records->add_option("--out", records->folder, "suite folder (created when missing)")->required();
+  from_records->add_flag("--match", records->match, "match each record to the target");
+  from_records->add_flag("--scale", records->scale, "take the records as recorded (to be scaled)");
+  records->dt_option = from_records->add_option("--dt", records->dt, "time step [s] of records that do not state their own");
+  from_records->add_option("--unit", records->request.reading.unit, "acceleration unit of records that do not state one");
+  from_records->add_option("--format", records->request.reading.format, "the records' format, when names and contents cannot tell");
+  from_records->add_option("--component", records->request.reading.component, "the one component of files of several");
+  records->resample_option = from_records->add_option("--resample", records->resample, "resample the records to this time step [s]");
+  records->jobs.add_to(from_records, "members made at a time, 1 .. 4096 (default 1)");
+  from_records->callback([records, &status] {
+    if (!read_whole_options("suite from-records", {&records->jobs}, status)) return;
+    if (records->match == records->scale) {
+      std::cerr << "synthoseis-kit suite from-records: give one of --match and --scale\n";
+      status = kExitUnusable;
+      return;
+    }
+    if (records->request.inputs.empty() == records->request.sets_table.empty()) {
+      std::cerr << "synthoseis-kit suite from-records: give the records (files or folders) or a table of sets (--sets), "
+                   "one of them\n";
+      status = kExitUnusable;
+      return;
+    }
+    RecordSuiteRequest request = records->request;
+    request.match = records->match;
+    if (records->dt_option->count() > 0) request.reading.dt = records->dt;
+    if (records->resample_option->count() > 0) request.resample = records->resample;
+    request.jobs = records->jobs.given() ? static_cast<int>(records->jobs.value) : 1;
+    status = run_records_suite(request, records->folder, std::cout, std::cerr);
   });
 
   auto check_rule = std::make_shared<RuleOptions>();

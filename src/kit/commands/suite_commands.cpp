@@ -188,15 +188,22 @@ int run_suite_export(const fs::path& root, const fs::path& to, const std::vector
       const std::string label = suite.components == 1 ? std::string() : component_label(c);
       const std::string stem = label.empty() ? set_stem : set_stem + "-" + label;
       const std::string source = "members/" + folder.member_name(index);
+      // A recorded motion has no seed: the manifest leaves it empty and the
+      // OpenSees file names the record.
+      const std::string seed = run.record ? std::string() : std::to_string(run.seed_given);
+      const std::string whence =
+          run.record ? "record " + fs::path(run.record->origin.file).filename().string() +
+                           (run.record->matched ? ", matched" : ", as recorded")
+                     : "seed " + seed;
       for (OutputFile& file : export_files(run, to, stem, formats, warnings, false)) {
-        manifest_row(set, label, std::to_string(run.seed_given), source, file);
+        manifest_row(set, label, seed, source, file);
         files.push_back(std::move(file));
       }
       if (opensees) {
         series.push_back({label.empty() ? motion_component(run) : label, stem + ".acc.txt", run.time_step(),
                           run.gravity()});
-        heading += "# " + (label.empty() ? std::string("the motion") : label) + ": " + stem + ".acc.txt, seed " +
-                   std::to_string(run.seed_given) + ", " + tcl_comment_text(source) + "\n";
+        heading += "# " + (label.empty() ? std::string("the motion") : label) + ": " + stem + ".acc.txt, " +
+                   tcl_comment_text(whence) + ", " + tcl_comment_text(source) + "\n";
         if (c == 0) {
           heading.insert(0, "# " + tcl_comment_text(trimmed(run.deck.deck.TITLE)) + ": ground acceleration in g, " +
                                 std::to_string(run.samples()) + " samples at " + exact_text(run.time_step()) +

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "base/constants.h"
@@ -50,10 +51,28 @@ std::string at2_file(const FinishedRun& run, bool& fits) {
   // Line 2 is "event, date, station, component": an artificial motion has
   // no recording date, so that field says so rather than carry a fake one.
   // Line 1 is free text: the title and where the numbers came from.
-  std::string out = title + " (" + run.made_by + ", deck SHA-256 " + run.deck_sha256 + ", " +
-                    (run.source == RunSource::in_process ? "full precision" : "from the report's printed digits") +
-                    (run.scale_factor != 1 ? ", scaled by " + exact_text(run.scale_factor) : std::string()) + ")\n";
-  out += event + ", artificial (no date), SYNTHOSEIS, " + motion_component(run) + "\n";
+  const std::string made = " (" + run.made_by + ", deck SHA-256 " + run.deck_sha256 + ", " +
+                           (run.full_precision() ? "full precision" : "from the report's printed digits") +
+                           (run.scale_factor != 1 ? ", scaled by " + exact_text(run.scale_factor) : std::string()) + ")";
+  std::string out;
+  if (run.record) {
+    // A recorded motion keeps the record's own line 2, which AT2 readers
+    // take its event, date, station and component from; line 1 says what
+    // was done to it. The reader of the record refused line breaks and
+    // controls in those fields, and counts a station's commas as its own.
+    const RecordOrigin& o = run.record->origin;
+    const std::string name = o.name.empty() ? std::filesystem::path(o.file).filename().string() : o.name;
+    out = name + (run.record->matched ? ", matched to " : ", as recorded, against ") + title + made + "\n";
+    std::string event_name = o.event.empty() ? std::filesystem::path(o.file).stem().string() : o.event;
+    for (char& c : event_name) {
+      if (c == ',') c = ' ';
+    }
+    // A field the record did not state stays empty.
+    out += event_name + ", " + o.date + ", " + o.station + ", " + o.component + "\n";
+  } else {
+    out = title + made + "\n";
+    out += event + ", artificial (no date), SYNTHOSEIS, " + motion_component(run) + "\n";
+  }
   out += "ACCELERATION TIME SERIES IN UNITS OF G\n";
   out += at2_count_line(run.samples(), run.time_step(), fits) + "\n";
   out.reserve(out.size() + run.samples() * 16);
@@ -109,13 +128,24 @@ std::string csv_file(const FinishedRun& run, const std::string& unit) {
   return out;
 }
 
+// What the record's file said of a recorded motion, and what was done to it.
+nlohmann::ordered_json record_origin_json(const FinishedRun& run) {
+  const RecordOrigin& o = run.record->origin;
+  return {{"file", utf8_text(o.file)},           {"format", o.format},
+          {"name", utf8_text(o.name)},           {"event", utf8_text(o.event)},
+          {"date", utf8_text(o.date)},           {"station", utf8_text(o.station)},
+          {"component", utf8_text(o.component)}, {"unit", o.unit},
+          {"conversion", o.conversion},          {"matched", run.record->matched},
+          {"seed_scale_factor", run.record->scale_factor}};
+}
+
 std::string json_file(const FinishedRun& run, const std::string& unit) {
   nlohmann::ordered_json event;
   event["title"] = utf8_text(trimmed(run.deck.deck.TITLE));
   event["made_by"] = utf8_text(run.made_by);
   event["deck"] = {{"file", utf8_text(run.deck_name)}, {"sha256", run.deck_sha256}};
   event["source"] = source_name(run.source);
-  event["precision"] = run.source == RunSource::in_process ? "full" : "the report's printed digits";
+  event["precision"] = run.full_precision() ? "full" : "the report's printed digits";
   event["time_step"] = run.time_step();
   event["samples"] = run.samples();
   event["units"] = {{"time", "s"},
@@ -124,6 +154,7 @@ std::string json_file(const FinishedRun& run, const std::string& unit) {
                     {"displacement", unit}};
   event["gravity"] = run.gravity();
   event["scale_factor"] = run.scale_factor;
+  if (run.record) event["record"] = record_origin_json(run);
   event["component"] = motion_component(run);
   // The three series are written straight into the text, each value in the
   // shortest form that reads back exactly: a JSON tree of 300,000 numbers
@@ -147,6 +178,14 @@ std::string json_file(const FinishedRun& run, const std::string& unit) {
 }
 
 }  // namespace
+
+std::string run_stem(const FinishedRun& run) {
+  if (run.record) {
+    return safe_stem(std::filesystem::path(run.record->origin.file).stem().string() +
+                     (run.record->matched ? "-matched" : ""));
+  }
+  return safe_stem(std::filesystem::path(run.deck_name).stem().string());
+}
 
 const std::vector<std::string>& export_suffixes() {
   static const std::vector<std::string> suffixes = {".AT2",         ".acc.txt",     ".tcl",  ".time-acc.txt",
@@ -196,8 +235,9 @@ std::string provenance_record(const FinishedRun& run, const std::vector<OutputFi
   record["deck"] = {{"file", utf8_text(run.deck_name)}, {"sha256", run.deck_sha256}};
   record["source"] = source_name(run.source);
   if (run.source == RunSource::report) record["report_file"] = utf8_text(run.report_name);
-  record["precision"] = run.source == RunSource::in_process ? "full" : "the report's printed digits";
+  record["precision"] = run.full_precision() ? "full" : "the report's printed digits";
   record["component"] = motion_component(run);
+  if (run.record) record["record"] = record_origin_json(run);
   record["scale_factor"] = run.scale_factor;
   record["time_step"] = run.time_step();
   record["samples"] = run.samples();

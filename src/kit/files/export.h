@@ -73,4 +73,8 @@ double exported_value(double value);
 // A file-name stem without blanks or shell characters.
 std::string safe_stem(const std::string& name);
 
+// The stem of a run's files when none is given: the deck's file name, or
+// for a recorded motion the record's, "-matched" after it when matched.
+std::string run_stem(const FinishedRun& run);
+
 }  // namespace synthoseis::kit

@@ -1,5 +1,5 @@
 // Files the companion may replace: the ones it wrote. `page`, `export`,
-// `suite export`, `spectra -o` and `target -o` never write over a file
+// `suite export`, `spectra -o`, `measures -o` and `target -o` never write over a file
 // that is not one of them (a deck given to `page -o` by a slip, a user's
 // own CSV) unless told to with --force.
 #pragma once

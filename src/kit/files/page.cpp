@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "base/capacities.h"
 #include "base/constants.h"
@@ -12,6 +13,7 @@
 #include "kit/files/run_notices.h"
 #include "kit/files/spectra.h"
 #include "kit/run/text_fields.h"
+#include "kit/run/record_run.h"
 #include "kit/target/target_deck.h"
 
 namespace synthoseis::kit {
@@ -30,6 +32,14 @@ std::string spectra_figure(const FinishedRun& run, const std::string& unit_acc) 
     target.push_back(pseudo_acceleration(run.target_sv()[j], periods[j]));
     y_hi = std::max(y_hi, target.back());
   }
+  // A recorded motion's seed at the primary damping, behind the match.
+  std::vector<double> seed;
+  if (run.record && run.record->matched) {
+    for (std::size_t j = 0; j < periods.size(); ++j) {
+      seed.push_back(pseudo_acceleration(run.record->spectra.front().sv[j], periods[j]));
+      y_hi = std::max(y_hi, seed.back());
+    }
+  }
   std::vector<std::vector<double>> computed;
   for (const DampedSpectrum& spectrum : run.spectra) {
     std::vector<double> psa;
@@ -47,6 +57,12 @@ std::string spectra_figure(const FinishedRun& run, const std::string& unit_acc) 
   std::vector<std::string> names = {"Target"}, samples;
   const double lx = kLeft + kPlotWidth - 200, ly = 40;
   samples.push_back(sample_line(lx, ly, "#000", 2.6, "", nullptr));
+  if (!seed.empty()) {
+    svg += polyline(f, periods, seed, "#888", 1.4, "2,3");
+    names.push_back("Seed (the record scaled)");
+    samples.push_back(sample_line(lx, ly + 18.0, "#888", 1.4, "2,3", nullptr));
+  }
+  const double first_computed = seed.empty() ? 1.0 : 2.0;
   // Markers at about 20 places along each curve, staggered between curves.
   const std::size_t step = std::max<std::size_t>(1, periods.size() / 10);
   for (std::size_t d = 0; d < computed.size(); ++d) {
@@ -56,12 +72,15 @@ std::string spectra_figure(const FinishedRun& run, const std::string& unit_acc) 
       svg += marker(style.marker, f.x.at(periods[k]), f.y.at(computed[d][k]), kColours[d % 5]);
     }
     svg += "\n";
-    names.push_back("Computed, damping " + formatted("%g", run.spectra[d].damping * 100) + "%");
-    samples.push_back(sample_line(lx, ly + 18.0 * (d + 1), kColours[d % 5], style.width, style.dash, style.marker));
+    names.push_back((run.record ? run.record->matched ? "Matched, damping " : "Record, damping " : "Computed, damping ") +
+                    formatted("%g", run.spectra[d].damping * 100) + "%");
+    samples.push_back(sample_line(lx, ly + 18.0 * (static_cast<double>(d) + first_computed), kColours[d % 5],
+                                  style.width, style.dash, style.marker));
   }
   svg += legend(lx, ly, names, samples);
   return svg + "</svg><figcaption>Response spectra at the run's " + std::to_string(periods.size()) +
-         " spectrum periods: target (primary damping) and computed for every damping ratio, "
+         " spectrum periods: target (primary damping)" + (seed.empty() ? "" : ", the seed (primary damping)") +
+         " and computed for every damping ratio, "
          "pseudo-acceleration against period on a logarithmic axis.</figcaption></figure>\n";
 }
 
@@ -109,6 +128,11 @@ std::string histories_figure(const FinishedRun& run, const std::string& unit_dis
   const Series series[] = {{"Acceleration", &run.acceleration, unit_acc},
                            {"Velocity", &run.velocity, unit_vel},
                            {"Displacement", &run.displacement, unit_disp}};
+  // A matched record's seed, drawn behind the match in grey.
+  const bool with_seed = run.record && run.record->matched;
+  const std::vector<double>* seeds[] = {with_seed ? &run.record->acceleration : nullptr,
+                                        with_seed ? &run.record->velocity : nullptr,
+                                        with_seed ? &run.record->displacement : nullptr};
   const double t_end = n > 1 ? static_cast<double>(n - 1) * dt : dt;
   for (int s = 0; s < 3; ++s) {
     const std::vector<double>& values = *series[s].values;
@@ -116,11 +140,22 @@ std::string histories_figure(const FinishedRun& run, const std::string& unit_dis
     for (std::size_t i = 1; i < n; ++i) {
       if (std::fabs(values[i]) > std::fabs(values[peak])) peak = i;
     }
-    const double extent = n > 0 ? std::fabs(values[peak]) : 1.0;
+    double extent = n > 0 ? std::fabs(values[peak]) : 1.0;
+    if (seeds[s] != nullptr) {
+      for (double v : *seeds[s]) extent = std::max(extent, std::fabs(v));
+    }
     double lo = -extent, hi = extent;
     round_range(lo, hi);
     const Frame f = make_frame(kLeft, 14 + s * (panel + gap), kPlotWidth, panel, 0.0, t_end, false, lo, hi, false);
     draw_axes(svg, f, "Time [s]", std::string(series[s].name) + " " + series[s].unit, s == 2);
+    if (seeds[s] != nullptr) {
+      std::vector<double> xs, ys;
+      for (std::size_t i : min_max_columns(*seeds[s], static_cast<std::size_t>(kPlotWidth))) {
+        xs.push_back(static_cast<double>(i) * dt);
+        ys.push_back((*seeds[s])[i]);
+      }
+      svg += polyline(f, xs, ys, "#aaa", 1.0, "");
+    }
     std::vector<double> xs, ys;
     for (std::size_t i : min_max_columns(values, static_cast<std::size_t>(kPlotWidth))) {
       xs.push_back(static_cast<double>(i) * dt);
@@ -138,8 +173,9 @@ std::string histories_figure(const FinishedRun& run, const std::string& unit_dis
              " s</text>\n";
     }
   }
-  return svg + "</svg><figcaption>Final motion; each pixel column keeps its smallest and largest sample, so every "
-               "peak is drawn; the largest absolute value of each history is marked.</figcaption></figure>\n";
+  return svg + "</svg><figcaption>Final motion" + (with_seed ? " (blue) over the seed, the record scaled (grey)" : "") +
+         "; each pixel column keeps its smallest and largest sample, so every "
+         "peak is drawn; the largest absolute value of each history is marked.</figcaption></figure>\n";
 }
 
 std::string husid_figure(const FinishedRun& run) {
@@ -193,6 +229,46 @@ std::vector<Row> match_rows(const MatchFigures& f) {
           {"Equivalent difference", shown(f.equivalent), "%"}};
 }
 
+// What the page says of a recorded motion: where it came from, how it
+// became the deck's unit and what was done to it.
+std::string record_paragraph(const FinishedRun& run, const std::string& unit_acc) {
+  const RecordSeed& r = *run.record;
+  const RecordOrigin& o = r.origin;
+  std::string described;
+  for (const std::string* field : {&o.event, &o.date, &o.station, &o.component}) {
+    if (!field->empty()) described += (described.empty() ? "" : ", ") + *field;
+  }
+  std::string html = "<p>Recorded motion " + html_text(std::filesystem::path(o.file).filename().string()) + " (" +
+                     html_text(o.format) + (described.empty() ? "" : ": " + html_text(described)) + "), " +
+                     std::to_string(run.samples()) + " samples at " + exact_text(run.time_step()) + " s, recorded in " +
+                     html_text(o.unit) + " (" + html_text(o.conversion) + ").</p>\n";
+  if (r.matched) {
+    html += "<p>Matched to the target: the record, baseline-corrected and scaled by " + shown(r.scale_factor) +
+            " (least squares), is the seed; brought to the target PGA " + shown(run.deck.deck.PGA_TARGET) + " " +
+            unit_acc + " (window period T<sub>RMS</sub> " + shown(r.t_rms) +
+            " s), it was improved by the program's corrective wavelets. Final PGA " + shown(run.measures.pga) + " " +
+            unit_acc + "; the record's own PGA " + shown(run.measures.pga_before_scaling) + " " + unit_acc + ".</p>\n";
+  } else {
+    html += "<p>The record as recorded, against the target; target PGA " + shown(run.deck.deck.PGA_TARGET) + " " +
+            unit_acc + ", the record's PGA " + shown(run.measures.pga) + " " + unit_acc + ".</p>\n";
+  }
+  for (const std::string& note : o.notes) html += "<p>" + html_text(note) + ".</p>\n";
+  return html;
+}
+
+// What matching changed: the seed's measures beside the match's.
+std::string change_section(const FinishedRun& run, const std::string& unit) {
+  std::string html = "<h2>What matching changed</h2>\n<table><tr><th>Measure</th><th>Seed</th><th>Matched</th>"
+                     "<th>Change</th><th>Unit</th></tr>\n";
+  for (const MeasureChange& change : change_table(run)) {
+    html += "<tr><th>" + html_text(change.name) + "</th><td>" + shown(change.seed) + "</td><td>" + shown(change.matched) +
+            "</td><td>" + change_text(change) +
+            "</td><td>" + html_text(unit_label(unit, change.unit)) + "</td></tr>\n";
+  }
+  return html + "</table>\n<p>The seed is the record baseline-corrected and scaled to the target; end velocity "
+                "and displacement are their values at the record's last sample.</p>\n";
+}
+
 }  // namespace
 
 std::vector<std::size_t> min_max_columns(std::span<const double> values, std::size_t columns) {
@@ -224,9 +300,13 @@ std::string report_page(const FinishedRun& run) {
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + html_text(title) +
                      " - SYNTHOSEIS</title><style>" + kStyleSheet + "</style></head><body>\n";
   html += "<h1>" + html_text(title) + "</h1>\n";
-  html += "<p>Artificial accelerogram: " + std::to_string(run.samples()) + " samples at " + exact_text(run.time_step()) +
-          " s, " + std::to_string(run.spectra.size()) + " damping ratio(s); target PGA " + shown(deck.PGA_TARGET) + " " +
-          unit_acc + ", final PGA " + shown(m.pga) + " " + unit_acc + ".</p>\n";
+  if (run.record) {
+    html += record_paragraph(run, unit_acc);
+  } else {
+    html += "<p>Artificial accelerogram: " + std::to_string(run.samples()) + " samples at " +
+            exact_text(run.time_step()) + " s, " + std::to_string(run.spectra.size()) + " damping ratio(s); target PGA " +
+            shown(deck.PGA_TARGET) + " " + unit_acc + ", final PGA " + shown(m.pga) + " " + unit_acc + ".</p>\n";
+  }
   if (const auto basis = recorded_basis(run.deck_text)) {
     html += "<p>Design basis: " + html_text(basis->description) + "; " + html_text(basis->zero_period_symbol) + " = " +
             shown(basis->zero_period) + " " + unit_acc + ".</p>\n";
@@ -243,14 +323,20 @@ std::string report_page(const FinishedRun& run) {
     tables[measure.page_table].push_back(
         {std::string(measure.title), shown(m.*measure.value), unit_label(unit, measure.unit)});
   }
-  tables[0].push_back(
-      {"Motion kept: number, iteration", std::to_string(run.motion_best) + ", " + std::to_string(run.iteration_best), ""});
-  tables[0].push_back({"Seed given, seed kept", std::to_string(run.seed_given) + ", " + std::to_string(run.seed_best), ""});
+  if (!run.record) {
+    tables[0].push_back({"Motion kept: number, iteration",
+                         std::to_string(run.motion_best) + ", " + std::to_string(run.iteration_best), ""});
+    tables[0].push_back(
+        {"Seed given, seed kept", std::to_string(run.seed_given) + ", " + std::to_string(run.seed_best), ""});
+  }
   const std::vector<Row>& peaks = tables[0];
   const std::vector<Row>& intensity = tables[1];
   html += value_rows(peaks) + "</table><table>\n" + value_rows(intensity) + "</table></div>\n";
-  html += "<h3>Spectrum match</h3>\n<div class=\"columns\"><table><caption>After Phase 1 (frequency domain)</caption>\n" +
-          value_rows(match_rows(run.after_phase1)) + "</table>";
+  const char* first_caption = !run.record               ? "After Phase 1 (frequency domain)"
+                              : run.record->matched ? "The seed at the target PGA, before Phase 2"
+                                                    : "The record as recorded";
+  html += "<h3>Spectrum match</h3>\n<div class=\"columns\"><table><caption>" + std::string(first_caption) +
+          "</caption>\n" + value_rows(match_rows(run.after_phase1)) + "</table>";
   if (run.phase2_ran) {
     html += "<table><caption>After Phase 2 (corrective wavelets)</caption>\n" + value_rows(match_rows(run.final_match)) +
             "</table>";
@@ -265,11 +351,12 @@ std::string report_page(const FinishedRun& run) {
     for (const std::string& w : notices.lines) html += "<li>" + html_text(w) + "</li>\n";
     html += "</ul>\n";
   }
+  if (run.record && run.record->matched) html += change_section(run, unit);
   html += "<h2>Response spectra</h2>\n" + spectra_figure(run, unit_acc) + ratio_figure(run);
   html += "<h2>Time histories</h2>\n" + histories_figure(run, unit_disp, unit_vel, unit_acc);
   if (!run.husid.empty()) html += "<h2>Husid plot</h2>\n" + husid_figure(run);
   html += "<footer><p>" + html_text(run.made_by) + "; deck " + html_text(run.deck_name) + ", SHA-256 " + run.deck_sha256 +
-          "; " + (run.source == RunSource::in_process ? "in-process run, full precision"
+          "; " + (run.full_precision() ? std::string(source_name(run.source)) + ", full precision"
                                                      : "from report " + html_text(run.report_name) + ", its printed digits") +
           ".</p></footer>\n";
   html += "</body></html>\n";

@@ -22,7 +22,9 @@ std::string pga_cause(const FinishedRun& run, std::size_t adjust_warnings, const
     cause += std::string(cause.empty() ? "" : ", and ") + "the program's PGA adjustment did not converge (" +
              std::to_string(adjust_warnings) + " x WARNING (ADJUST_PGA))";
   }
-  if (cause.empty()) {
+  if (cause.empty() && run.record) {
+    cause = "the corrective wavelets moved the peak after the seed was brought to it";
+  } else if (cause.empty()) {
     cause = run.phase2_ran ? "Phase 2's corrective wavelets moved the peak after Phase 1 scaled the motion to it"
                            : "the motion Phase 1 kept does not reach it after its conditioning";
   }
@@ -62,7 +64,10 @@ RunNotices run_notices(const FinishedRun& run) {
 
   const DeckValues& deck = run.deck.deck;
   const double pga = run.measures.pga, target = deck.PGA_TARGET;
-  if (run.has_motion && target > 0 && std::isfinite(target) &&
+  // A record used as recorded keeps its own peak: the deck's PGA_TARGET
+  // is not asked of it.
+  const bool as_recorded = run.record && !run.record->matched;
+  if (run.has_motion && !as_recorded && target > 0 && std::isfinite(target) &&
       !(std::fabs(pga / target - 1.0) <= kPgaTolerance)) {
     const std::string acc = unit_label(export_unit(deck).length, "/s2");
     const std::string unit = acc.substr(1, acc.size() - 2);

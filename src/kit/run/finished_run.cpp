@@ -39,7 +39,12 @@ double d5_75(std::span<const double> husid_fraction, double dt) {
 }
 
 const char* source_name(RunSource source) {
-  return source == RunSource::in_process ? "in-process run" : "report";
+  switch (source) {
+    case RunSource::in_process: return "in-process run";
+    case RunSource::report: return "report";
+    case RunSource::record: return "recorded motion";
+  }
+  return "in-process run";
 }
 
 const char* end_name(RunEnd end) {
@@ -62,6 +67,16 @@ FinishedRun scaled_run(const FinishedRun& run, double factor) {
     for (double& value : spectrum.sv) value *= factor;
   }
   scaled.measures = scaled_measures(run.measures, factor);
+  if (scaled.record) {
+    RecordSeed& seed = *scaled.record;
+    for (std::vector<double>* series : {&seed.acceleration, &seed.velocity, &seed.displacement}) {
+      for (double& value : *series) value *= factor;
+    }
+    for (DampedSpectrum& spectrum : seed.spectra) {
+      for (double& value : spectrum.sv) value *= factor;
+    }
+    seed.measures = scaled_measures(seed.measures, factor);
+  }
   return scaled;
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,7 +26,7 @@
 
 namespace synthoseis::kit {
 
-enum class RunSource { in_process, report };
+enum class RunSource { in_process, report, record };
 const char* source_name(RunSource source);
 
 // How the run ended, with the program's own exit status and standard error
@@ -36,6 +37,37 @@ const char* end_name(RunEnd end);
 // The spectrum-match figures, in percent of the largest target value.
 struct MatchFigures {
   double mean_overall = 0, mean_top5 = 0, std_dev = 0, equivalent = 0;
+};
+
+// Where a recorded motion came from, as its file says it, and how it
+// became an acceleration in the deck's unit.
+struct RecordOrigin {
+  std::string file;    // the file name as given
+  std::string format;  // "PEER NGA-West2 AT2", ...
+  std::string name, event, date, station, component;  // "" where the file does not say
+  std::string unit;    // the record's own unit: "g", "cm/s2", ...
+  std::string unit_from, time_step_from;
+  std::vector<std::string> notes;
+  double unit_factor = 1;    // the deck's acceleration unit per record unit
+  std::string conversion;    // "1 g = 9.81 m/s2, the deck's GRAVITY"
+  std::size_t samples = 0;
+  double time_step = 0;      // seconds
+};
+
+// A run made from a recorded motion: the record, and the seed the run
+// began from, kept to show what matching changed.
+struct RecordSeed {
+  RecordOrigin origin;
+  bool matched = false;  // improved by Phase 2; otherwise the record itself is the motion
+  std::string target_deck_name, target_deck_sha256;  // the deck as it was given
+  double scale_factor = 1;  // least-squares factor of the seed to the target (1 unless matched)
+  double t_rms = 0;         // ADJUST_PGA's window period [s]
+  // The seed, in the deck's unit: the record baseline-corrected and scaled
+  // by scale_factor when matched, else the record; integrated from rest.
+  std::vector<double> acceleration, velocity, displacement;
+  std::vector<DampedSpectrum> spectra;  // at the run's spectrum periods, every damping ratio
+  RunMeasures measures;
+  MatchFigures match;  // its fit to the target
 };
 
 struct FinishedRun {
@@ -71,6 +103,8 @@ struct FinishedRun {
   std::int64_t seed_given = 0;  // RANDOM_SEED of the deck
   std::int64_t seed_best = 0;   // the seed of the motion Phase 1 kept
   std::vector<std::string> warnings;  // the run's WARNING lines, as the report words them
+  // A run made from a recorded motion: the record and its seed.
+  std::optional<RecordSeed> record;
   // The factor the motion was multiplied by after the run (`suite scale`);
   // the report stays as the program wrote it.
   double scale_factor = 1;
@@ -79,6 +113,8 @@ struct FinishedRun {
   std::string component;
 
   double time_step() const { return deck.deck.DT_SIGNAL; }
+  // Every source but a report holds the motion at full precision.
+  bool full_precision() const { return source != RunSource::report; }
   double gravity() const { return deck.deck.GRAV_ACCEL; }
   std::size_t samples() const { return acceleration.size(); }
   // The periods of `spectra` and the target pseudo-velocity on them.

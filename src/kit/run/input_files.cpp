@@ -38,8 +38,7 @@ bool read_open_file(Descriptor& file, const std::string& name, std::string& cont
   }
   const bool regular = S_ISREG(status.st_mode);
   if (regular && static_cast<std::uintmax_t>(status.st_size) > kLargestInput) {
-    reason = name + " is " + size_text(static_cast<std::uintmax_t>(status.st_size)) + ", more than the " +
-             size_text(kLargestInput) + " the companion reads";
+    reason = too_large_text(name, static_cast<std::uintmax_t>(status.st_size));
     return false;
   }
   content.clear();
@@ -63,6 +62,10 @@ bool read_open_file(Descriptor& file, const std::string& name, std::string& cont
 }
 
 }  // namespace
+
+std::string too_large_text(const std::string& name, std::uintmax_t bytes) {
+  return name + " is " + size_text(bytes) + ", more than the " + size_text(kLargestInput) + " the companion reads";
+}
 
 bool read_input_file(const std::filesystem::path& path, std::string& content, std::string& reason) {
   Descriptor file;

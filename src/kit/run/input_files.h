@@ -28,4 +28,7 @@ bool read_input_file(const std::filesystem::path& path, std::string& content, st
 bool read_input_file_at(int folder_fd, const std::string& name, const std::filesystem::path& shown,
                         std::string& content, std::string& reason);
 
+// The refusal of a file of `bytes` bytes, more than kLargestInput.
+std::string too_large_text(const std::string& name, std::uintmax_t bytes);
+
 }  // namespace synthoseis::kit

@@ -17,6 +17,13 @@ std::vector<double> default_measure_periods() { return log_spaced(0.01, 10.0, 30
 MotionMeasures motion_measures(std::span<const double> acc, double dt, double gravity,
                                std::span<const double> periods, double damping) {
   MotionMeasures result;
+  // The program measures a single sample as no motion at all (its peak 0):
+  // such a record is refused, not measured.
+  if (acc.size() < 2) {
+    result.refusal = acc.empty() ? "the record has no samples"
+                                 : "the record has one sample: it has no duration to measure over";
+    return result;
+  }
   if (acc.size() > static_cast<std::size_t>(MAX_ACC_PTS)) {
     result.refusal = "the record has " + std::to_string(acc.size()) + " samples; the program measures at most " +
                      std::to_string(MAX_ACC_PTS) + " (MAX_ACC_PTS)";

@@ -16,7 +16,7 @@ namespace synthoseis::kit {
 
 struct MotionMeasures {
   // The refusal of the record or of a routine ("" when measured): a record
-  // longer than the program's histories, more periods than its spectra, a
+  // of fewer than two samples or longer than the program's histories, more periods than its spectra, a
   // stop of SPECT (its message).
   std::string refusal;
   // pga_before_scaling and its time stay 0: the record is measured as it is.
@@ -30,8 +30,8 @@ struct MotionMeasures {
 // gives none: 0.01 s to 10 s at 100 per decade, which covers Housner's band.
 std::vector<double> default_measure_periods();
 
-// The measures of `acc` (sample i at i * dt) with the spectrum at `periods`
-// (more than ten, increasing) for the damping ratio `damping`.
+// The measures of `acc` (sample i at i * dt, at least two samples) with the
+// spectrum at `periods` (increasing) for the damping ratio `damping`.
 MotionMeasures motion_measures(std::span<const double> acc, double dt, double gravity,
                                std::span<const double> periods, double damping);
 

@@ -160,6 +160,78 @@ MatchFigures figures_from(const ordered_json& j) {
           as_number(j.at("equivalent"))};
 }
 
+ordered_json origin_json(const RecordOrigin& o) {
+  return {{"file", o.file},
+          {"format", o.format},
+          {"name", o.name},
+          {"event", o.event},
+          {"date", o.date},
+          {"station", o.station},
+          {"component", o.component},
+          {"unit", o.unit},
+          {"unit_from", o.unit_from},
+          {"time_step_from", o.time_step_from},
+          {"notes", o.notes},
+          {"unit_factor", number(o.unit_factor)},
+          {"conversion", o.conversion},
+          {"samples", o.samples},
+          {"time_step", number(o.time_step)}};
+}
+
+RecordOrigin origin_from(const ordered_json& j) {
+  RecordOrigin o;
+  o.file = j.at("file").get<std::string>();
+  o.format = j.at("format").get<std::string>();
+  o.name = j.at("name").get<std::string>();
+  o.event = j.at("event").get<std::string>();
+  o.date = j.at("date").get<std::string>();
+  o.station = j.at("station").get<std::string>();
+  o.component = j.at("component").get<std::string>();
+  o.unit = j.at("unit").get<std::string>();
+  o.unit_from = j.at("unit_from").get<std::string>();
+  o.time_step_from = j.at("time_step_from").get<std::string>();
+  o.notes = j.at("notes").get<std::vector<std::string>>();
+  o.unit_factor = as_number(j.at("unit_factor"));
+  o.conversion = j.at("conversion").get<std::string>();
+  o.samples = static_cast<std::size_t>(whole_number(j.at("samples"), 0, INT64_MAX, "the record's samples"));
+  o.time_step = as_number(j.at("time_step"));
+  return o;
+}
+
+// The record a run was made from, its arrays apart (written after the
+// run's own).
+ordered_json record_json(const RecordSeed& r) {
+  return {{"origin", origin_json(r.origin)},
+          {"matched", r.matched},
+          {"target_deck", {{"file", r.target_deck_name}, {"sha256", r.target_deck_sha256}}},
+          {"scale_factor", number(r.scale_factor)},
+          {"t_rms", number(r.t_rms)},
+          {"measures", measures_json(r.measures)},
+          {"match", figures_json(r.match)}};
+}
+
+void append_spectra(std::string& text, const char* name, const std::vector<DampedSpectrum>& spectra) {
+  text += ",\n \"";
+  text += name;
+  text += "\": [";
+  for (std::size_t d = 0; d < spectra.size(); ++d) {
+    text += d == 0 ? "\n  {\"damping\": " : ",\n  {\"damping\": ";
+    append_number(text, spectra[d].damping);
+    append_array(text, "sv", spectra[d].sv, "   ");
+    append_array(text, "time_max", spectra[d].time_max, "   ");
+    text += "}";
+  }
+  text += "]";
+}
+
+std::vector<DampedSpectrum> spectra_from(const ordered_json& j) {
+  std::vector<DampedSpectrum> spectra;
+  for (const auto& one : j) {
+    spectra.push_back({as_number(one.at("damping")), as_numbers(one.at("sv")), as_numbers(one.at("time_max"))});
+  }
+  return spectra;
+}
+
 }  // namespace
 
 std::string run_json(const FinishedRun& run, const std::vector<std::string>& files) {
@@ -194,6 +266,7 @@ std::string run_json(const FinishedRun& run, const std::vector<std::string>& fil
                 {"final", figures_json(run.final_match)},
                 {"phase2_ran", run.phase2_ran}};
   j["warnings"] = run.warnings;
+  if (run.record) j["record"] = record_json(*run.record);
   if (!run.component.empty()) j["component"] = run.component;
   j["files"] = files;
   // The arrays are written straight into the text, as the exports are.
@@ -202,19 +275,17 @@ std::string run_json(const FinishedRun& run, const std::vector<std::string>& fil
   text.pop_back();
   append_array(text, "periods", run.periods(), " ");
   append_array(text, "target_sv", run.target_sv(), " ");
-  text += ",\n \"spectra\": [";
-  for (std::size_t d = 0; d < run.spectra.size(); ++d) {
-    text += d == 0 ? "\n  {\"damping\": " : ",\n  {\"damping\": ";
-    append_number(text, run.spectra[d].damping);
-    append_array(text, "sv", run.spectra[d].sv, "   ");
-    append_array(text, "time_max", run.spectra[d].time_max, "   ");
-    text += "}";
-  }
-  text += "]";
+  append_spectra(text, "spectra", run.spectra);
   append_array(text, "acceleration", run.acceleration, " ");
   append_array(text, "velocity", run.velocity, " ");
   append_array(text, "displacement", run.displacement, " ");
   append_array(text, "husid", run.husid, " ");
+  if (run.record) {
+    append_spectra(text, "seed_spectra", run.record->spectra);
+    append_array(text, "seed_acceleration", run.record->acceleration, " ");
+    append_array(text, "seed_velocity", run.record->velocity, " ");
+    append_array(text, "seed_displacement", run.record->displacement, " ");
+  }
   const std::string seal = sha256_hex(text);
   text.append(kSealStart).append(seal).append(kSealEnd);
   return text;
@@ -242,7 +313,10 @@ std::string read_run_json(std::string_view json_text, std::string report_text, F
     }
     FinishedRun loaded;
     const std::string source = j.at("source").get<std::string>();
-    loaded.source = source == source_name(RunSource::report) ? RunSource::report : RunSource::in_process;
+    loaded.source = RunSource::in_process;
+    for (RunSource candidate : {RunSource::report, RunSource::record}) {
+      if (source == source_name(candidate)) loaded.source = candidate;
+    }
     loaded.made_by = j.at("made_by").get<std::string>();
     const ordered_json& deck = j.at("deck");
     loaded.deck_name = deck.at("file").get<std::string>();
@@ -271,10 +345,8 @@ std::string read_run_json(std::string_view json_text, std::string report_text, F
     loaded.final_match = figures_from(j.at("match").at("final"));
     loaded.phase2_ran = j.at("match").at("phase2_ran").get<bool>();
     loaded.warnings = j.at("warnings").get<std::vector<std::string>>();
+    loaded.spectra = spectra_from(j.at("spectra"));
     loaded.component = j.value("component", "");
-    for (const auto& one : j.at("spectra")) {
-      loaded.spectra.push_back({as_number(one.at("damping")), as_numbers(one.at("sv")), as_numbers(one.at("time_max"))});
-    }
     loaded.acceleration = as_numbers(j.at("acceleration"));
     loaded.velocity = as_numbers(j.at("velocity"));
     loaded.displacement = as_numbers(j.at("displacement"));
@@ -301,9 +373,33 @@ std::string read_run_json(std::string_view json_text, std::string report_text, F
     } else if (n != 0) {
       return "it holds samples, but no motion";
     }
-    for (const DampedSpectrum& one : loaded.spectra) {
-      if (one.sv.size() != loaded.periods().size() || one.time_max.size() != loaded.periods().size()) {
-        return "its spectra are not at the deck's spectrum periods";
+    if (j.contains("record")) {
+      const ordered_json& r = j.at("record");
+      RecordSeed seed;
+      seed.origin = origin_from(r.at("origin"));
+      seed.matched = r.at("matched").get<bool>();
+      seed.target_deck_name = r.at("target_deck").at("file").get<std::string>();
+      seed.target_deck_sha256 = r.at("target_deck").at("sha256").get<std::string>();
+      seed.scale_factor = as_number(r.at("scale_factor"));
+      seed.t_rms = as_number(r.at("t_rms"));
+      seed.measures = measures_from(r.at("measures"), kFormatVersion);
+      seed.match = figures_from(r.at("match"));
+      seed.spectra = spectra_from(j.at("seed_spectra"));
+      seed.acceleration = as_numbers(j.at("seed_acceleration"));
+      seed.velocity = as_numbers(j.at("seed_velocity"));
+      seed.displacement = as_numbers(j.at("seed_displacement"));
+      if (seed.acceleration.size() != n || seed.velocity.size() != n || seed.displacement.size() != n) {
+        return "its seed's series are not of the motion's length";
+      }
+      loaded.record = std::move(seed);
+    }
+    std::vector<const std::vector<DampedSpectrum>*> all_spectra = {&loaded.spectra};
+    if (loaded.record) all_spectra.push_back(&loaded.record->spectra);
+    for (const auto* spectra : all_spectra) {
+      for (const DampedSpectrum& one : *spectra) {
+        if (one.sv.size() != loaded.periods().size() || one.time_max.size() != loaded.periods().size()) {
+          return "its spectra are not at the deck's spectrum periods";
+        }
       }
     }
     run = std::move(loaded);

@@ -36,6 +36,20 @@ inline std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
+// The lines of a text, each with its line end (none on a last line without
+// one): joined, they give the text back.
+inline std::vector<std::string> lines_keeping_ends(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, stop - start));
+    start = stop;
+  }
+  return lines;
+}
+
 // The first line of a text, without its line end.
 inline std::string first_line(std::string_view text) {
   const auto lines = split_lines(text);

@@ -175,7 +175,11 @@ std::string records_csv(const SuiteCheck& check) {
   for (const Measure& measure : measure_table()) {
     if (measure.in_records) csv << ',' << measure.key << ' ' << unit_label(check.unit, measure.unit);
   }
-  csv << ",scale factor,files,warnings,warning text\n";
+  csv << ",scale factor,files,warnings,warning text";
+  // A suite of records names each record's source.
+  const bool recorded = !check.record_kind.empty();
+  if (recorded) csv << ",record";
+  csv << "\n";
   for (const RecordRow& row : check.records) {
     csv << csv_field(row.set) << ',' << csv_field(row.component) << ',' << row.seed_given << ',' << row.seed_kept;
     for (const Measure& measure : measure_table()) {
@@ -184,7 +188,9 @@ std::string records_csv(const SuiteCheck& check) {
     std::string text;
     for (const std::string& warning : row.warnings) text += (text.empty() ? "" : "; ") + warning;
     csv << ',' << exact_text(row.scale_factor) << ',' << csv_field(row.files) << ',' << row.warning_count << ','
-        << csv_field(text) << "\n";
+        << csv_field(text);
+    if (recorded) csv << ',' << csv_field(row.source);
+    csv << "\n";
   }
   return csv.str();
 }
@@ -247,6 +253,7 @@ std::string check_json(const SuiteCheck& check) {
   j["fingerprint"] = check.fingerprint;
   j["components"] = check.components;
   j["scale_factor"] = check.scale_factor;
+  if (!check.record_kind.empty()) j["record_kind"] = check.record_kind;
   j["t1"] = check.rule.t1;
   j["band"] = {check.rule.band_from, check.rule.band_to};
   j["has_band"] = has_band(n);
@@ -277,6 +284,7 @@ std::string check_json(const SuiteCheck& check) {
                              {"files", row.files},
                              {"warning_count", row.warning_count},
                              {"warnings", row.warnings}};
+    if (!row.source.empty()) record["source"] = utf8_text(row.source);
     for (const Measure& measure : measure_table()) {
       if (measure.in_records) record[std::string(measure.key)] = row.measures.*measure.value;
     }

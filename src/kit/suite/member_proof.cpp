@@ -93,7 +93,9 @@ MemberReading read_member_as(const fs::path& folder, const std::int64_t* expecte
     return reading;
   }
   const std::int64_t seed = expected_seed != nullptr ? *expected_seed : status->seed;
-  const std::string deck_sha256 = expected_deck != nullptr ? *expected_deck : status->deck_sha256;
+  // An empty expected deck: the member's own, as its status names it (a
+  // member of a suite of records runs on a deck of its record's own).
+  const std::string deck_sha256 = expected_deck != nullptr && !expected_deck->empty() ? *expected_deck : status->deck_sha256;
   if (status->seed != seed) {
     reading.problem = "its status is of seed " + std::to_string(status->seed) + ", not " + std::to_string(seed);
     return reading;

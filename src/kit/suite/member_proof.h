@@ -7,7 +7,10 @@
 //                 read and the SHA-256 of every file below, by name
 //   run.json      the run value (kit/run/run_json.h), sealed; its "files"
 //                 name the files written with it
-//   member.deck   the deck of the run: the suite's deck with the seed
+//   member.deck   the deck of the run: the suite's deck with the seed (a
+//                 member of a suite of records: with its record's step and
+//                 length, the status naming it, the check tying it to the
+//                 suite's deck through run.json's record of its target)
 //   report.txt    the report, and every export run.json names
 //   scaled/       when the suite has a scale factor: the scaled exports and
 //                 scale.json, the factor and the SHA-256 of each
@@ -51,7 +54,8 @@ struct MemberReading {
   std::string problem;      // unproven: why, in a few words
   std::string run_json, report;  // proven and kept (keep_run): the texts proven
 };
-// `seed` and `deck_sha256` are what the member's run must have been.
+// `seed` and `deck_sha256` are what the member's run must have been (an
+// empty `deck_sha256`: the deck its status names, proved against its files).
 MemberReading read_member(const std::filesystem::path& folder, std::int64_t seed, const std::string& deck_sha256,
                           bool keep_run);
 

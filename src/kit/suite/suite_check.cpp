@@ -153,6 +153,18 @@ std::vector<std::vector<double>> spectra_of(const std::vector<double>& acc, doub
   return out;
 }
 
+// A recorded motion as the table of records names it: its file, what the
+// file says of it, and what was done to it.
+std::string record_source(const RecordSeed& record) {
+  const RecordOrigin& o = record.origin;
+  std::string described;
+  for (const std::string* field : {&o.event, &o.station, &o.component}) {
+    if (!field->empty()) described += (described.empty() ? "" : ", ") + *field;
+  }
+  return fs::path(o.file).filename().string() + (described.empty() ? "" : " (" + described + ")") +
+         (record.matched ? ", matched" : ", as recorded");
+}
+
 // One motion of the suite as the check takes it, read and proved before
 // any spectrum is computed: the members are read while the check holds
 // nothing else, and only what it needs of each run is kept.
@@ -161,6 +173,8 @@ struct CheckedMotion {
   RunMeasures measures;
   std::int64_t seed_given = 0, seed_kept = 0;
   RunNotices notices;  // of the run as made, before any scaling
+  double time_step = 0;  // the deck's for artificial motions, the record's
+  std::string source;    // a recorded motion: as the table of records names it
 };
 
 // Names, briefly: the first few and how many more.
@@ -261,6 +275,10 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   check.request = request;
   reason = settings_reason(request, deck, check.rule);
   if (!reason.empty()) return reason;
+  // Recorded motions have no envelope of the deck's: its stationary part
+  // says nothing of them.
+  check.record_kind = suite.records;
+  if (!suite.records.empty()) check.rule.numbers.stationary_seconds = 0;
   check.former_members = folder.former_members(suite.members);
 
   // Every member read once and proved: its status, its files, its deck the
@@ -285,8 +303,19 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
     FinishedRun run;
     reason = run_of_reading(place, reading, run);
     if (!reason.empty()) return folder.member_name(i) + ": " + reason;
+    // A recorded motion runs on the suite's deck with its record's step
+    // and length: the run's record of its target names the suite's deck.
+    if (!suite.records.empty()) {
+      const std::string& suite_deck = folder.component_of(i) == 2 ? suite.vertical_deck_text : suite.deck_text;
+      if (!run.record || run.record->target_deck_sha256 != sha256_hex(suite_deck)) {
+        return folder.member_name(i) + ": its target deck is not the suite's (" +
+               (folder.component_of(i) == 2 ? "suite-vertical.deck" : "suite.deck") + ")";
+      }
+    }
     CheckedMotion& motion = motions[static_cast<std::size_t>(i)];
     motion.notices = run_notices(run);
+    motion.time_step = run.time_step();
+    if (run.record) motion.source = record_source(*run.record);
     if (suite.scale_factor != 1) run = scaled_run(run, suite.scale_factor);
     motion.acceleration = std::move(run.acceleration);
     motion.measures = run.measures;
@@ -346,14 +375,14 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   for (std::int64_t set = 0; set < suite.members; ++set) {
     ComponentSet components;
     std::vector<std::vector<double>> set_motions;
+    double step = deck.DT_SIGNAL;
     for (int c = 0; c < suite.components; ++c) {
       const std::int64_t index = set * suite.components + c;
       const std::string name = folder.member_name(index);
       CheckedMotion& run = motions[static_cast<std::size_t>(index)];
       const RunNotices& notices = run.notices;
       std::string problem;
-      auto spectra = spectra_of(run.acceleration, (c == 2 ? vertical : prepared).deck.DT_SIGNAL, check.periods,
-                                check.damping, problem);
+      auto spectra = spectra_of(run.acceleration, run.time_step, check.periods, check.damping, problem);
       if (!problem.empty()) return name + ": " + problem;
       RecordRow row;
       row.set = set_name(set);
@@ -363,6 +392,7 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
       row.measures = run.measures;
       row.scale_factor = suite.scale_factor;
       row.files = "members/" + name;
+      row.source = run.source;
       row.warning_count = notices.count;
       row.warnings = notices.lines;
       check.records.push_back(row);
@@ -378,10 +408,12 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
         components.pga.push_back(run.measures.pga);
         components.d5_75.push_back(run.measures.d5_75);
         set_motions.push_back(std::move(run.acceleration));
+        step = run.time_step;
       }
     }
     if (suite.components == 1) continue;
-    const double dt = deck.DT_SIGNAL;
+    // The set's own step: the deck's for artificial motions, the records'.
+    const double dt = step;
     const PairSpectraResult pair = pair_spectra_of(set_motions[0], set_motions[1], dt, check.periods, check.damping[0]);
     if (!pair.problem.empty()) return set_name(set) + ": " + pair.problem;
     components.rotd100 = pair.rotd100;

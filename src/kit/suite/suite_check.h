@@ -25,6 +25,9 @@ struct RecordRow {
   RunMeasures measures;
   double scale_factor = 1;
   std::string files;  // the member's folder, relative to the suite
+  // A recorded motion: its file, what the file says of it, and whether it
+  // was matched ("" for an artificial motion).
+  std::string source;
   // The run's warnings (kit/files/run_notices.h), of the motion as the
   // program wrote it: how many, and each kind once.
   std::size_t warning_count = 0;
@@ -46,6 +49,7 @@ struct SuiteCheck {
   std::string title;                 // the deck's title, centred as the program prints it
   std::int64_t base_seed = 0;
   int components = 1;
+  std::string record_kind;           // a suite of records: "matched" or "as recorded"
   double scale_factor = 1;
   std::string unit;                  // the deck's length unit
   std::vector<double> damping;       // the deck's damping ratios

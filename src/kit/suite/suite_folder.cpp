@@ -15,6 +15,7 @@
 #include "base/version.h"
 #include "kit/files/output_files.h"
 #include "kit/files/run_notices.h"
+#include "kit/run/exit_status.h"
 #include "kit/run/input_files.h"
 #include "kit/run/library_calls.h"
 #include "kit/run/run_json.h"
@@ -32,18 +33,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-std::vector<std::string> split_keeping_ends(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(start, stop - start));
-    start = stop;
-  }
-  return lines;
-}
 
 // The line of a member's standard error that says why it failed: the first
 // that is not one of the run's warnings (those come first, and the failure,
@@ -180,7 +169,7 @@ MemberDeck::MemberDeck(const std::string& deck_text) {
   if (span.last_line < 1) throw std::runtime_error("the deck cannot be read up to its counts line");
   const DeckValues& d = layout.as_read;
 
-  lines_ = split_keeping_ends(deck_text);
+  lines_ = lines_keeping_ends(deck_text);
   first_ = static_cast<std::size_t>(span.first_line - 1);
   last_ = static_cast<std::size_t>(span.last_line - 1);
   // Usually the seed is the first token of the line, a plain integer:
@@ -235,6 +224,13 @@ std::string description_from_json(const std::string& text, SuiteDescription& sui
     suite.components = j.contains("components") ? static_cast<int>(whole_number(j.at("components"), 1, 3, "components")) : 1;
     suite.scale_factor = j.contains("scale_factor") ? finite_number(j.at("scale_factor"), 0, 1e300, "scale_factor") : 1.0;
     if (!(suite.scale_factor > 0)) return "scale_factor must be a positive number";
+    // A suite of recorded motions: how its members were made and its sets.
+    suite.records = j.contains("records") ? j.at("records").get<std::string>() : std::string();
+    if (!suite.records.empty() && suite.records != "matched" && suite.records != "as recorded") {
+      return "records must be \"matched\" or \"as recorded\"";
+    }
+    suite.record_sets = j.contains("record_sets") ? j.at("record_sets").get<std::vector<std::string>>()
+                                                  : std::vector<std::string>();
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& failure) {
@@ -257,7 +253,8 @@ std::string SuiteFolder::load(SuiteDescription& suite) const {
   if (suite.components == 3 && !read_input_file(root_ / "suite-vertical.deck", suite.vertical_deck_text, reason)) {
     return reason;
   }
-  reason = seed_range_refusal(suite.base_seed, suite.runs());
+  // The members of a suite of records were made without seeds.
+  if (suite.records.empty()) reason = seed_range_refusal(suite.base_seed, suite.runs());
   if (!reason.empty()) return reason;
   components_ = suite.components;
   try {
@@ -282,7 +279,11 @@ const SuiteDescription& SuiteFolder::description() const {
 std::int64_t SuiteFolder::seed_of(std::int64_t index) const { return description().base_seed + index; }
 
 std::string SuiteFolder::deck_sha256_of(std::int64_t index) const {
-  description();
+  // The members of a suite of records each run on the suite's deck with
+  // their record's step and length: their status names that deck, proved
+  // against member.deck and run.json, and the check ties it to the
+  // suite's deck through the run's record of its target.
+  if (!description().records.empty()) return "";
   const MemberDeck& deck = component_of(index) == 2 ? *vertical_ : *horizontal_;
   return sha256_hex(deck.text(static_cast<std::int32_t>(seed_of(index))));
 }
@@ -297,6 +298,10 @@ json description_json(const SuiteDescription& suite) {
                       {"runs", suite.runs()},
                       {"made_by", "synthoseis-kit " + std::string(program_version())},
                       {"members_run_by", kit_program().string()}};
+  if (!suite.records.empty()) {
+    description["records"] = suite.records;
+    description["record_sets"] = suite.record_sets;
+  }
   return description;
 }
 
@@ -323,6 +328,12 @@ std::string SuiteFolder::create_or_extend(const SuiteDescription& suite, bool* s
     SuiteDescription existing;
     const std::string reason = load(existing);
     if (!reason.empty()) return reason;
+    if (existing.records != suite.records || existing.record_sets != suite.record_sets) {
+      return root_.string() + (existing.records.empty()
+                                   ? " holds a suite of artificial motions; choose another folder"
+                                   : " holds a suite of records (" + existing.records +
+                                         "), made by suite from-records; its members are not run from seeds");
+    }
     if (existing.components != suite.components) {
       return root_.string() + " holds a suite of " + std::to_string(existing.components) +
              " component(s) per set; choose another folder or --components " + std::to_string(existing.components);
@@ -347,6 +358,57 @@ std::string SuiteFolder::create_or_extend(const SuiteDescription& suite, bool* s
   }
   SuiteDescription now;
   return load(now);
+}
+
+std::string SuiteFolder::keep_member(std::int64_t index, const std::vector<std::pair<std::string, std::string>>& files,
+                                     const FinishedRun& run) const {
+  Started started;
+  started.index = index;
+  started.seed = seed_of(index);
+  const fs::path target = member_folder(index);
+  started.work = target.parent_path() /
+                 (partial_prefix(target.filename().string()) + host_name() + "." + std::to_string(process_id()));
+  std::error_code error;
+  fs::remove_all(started.work, error);
+  fs::create_directories(started.work, error);
+  if (error) return "cannot create " + started.work.string() + ": " + error.message();
+  MemberStatus status;
+  status.outcome = MemberStatus::Outcome::done;
+  status.exit_status = kExitDone;
+  status.seed = started.seed;
+  status.report_bytes = run.report.size();
+  status.report_checksum = text_checksum(run.report);
+  const RunNotices notices = run_notices(run);
+  status.warning_count = notices.count;
+  status.warnings = notices.lines;
+  std::vector<OutputFile> all;
+  for (const auto& [name, content] : files) all.push_back({started.work / name, content});
+  all.push_back({started.work / kMemberDeckName, run.deck_text});
+  // As for a member run as a child: a scale waits while the member is put
+  // into place with the scaled exports of the factor it finds.
+  const SuiteLock lock(root_, SuiteLock::Mode::shared);
+  // Read by a folder of its own: members are kept from several threads.
+  SuiteDescription now;
+  std::string failure = SuiteFolder(root_, components_).load(now);
+  if (failure.empty() && now.scale_factor != 1) {
+    std::vector<std::string> warnings;
+    fs::create_directories(started.work / kScaledFolder, error);
+    if (error) {
+      failure = "cannot create " + (started.work / kScaledFolder).string() + ": " + error.message();
+    } else {
+      for (OutputFile& file : scaled_files(run, started.work, member_stem(index), now.scale_factor, warnings)) {
+        all.push_back(std::move(file));
+      }
+    }
+  }
+  if (failure.empty()) failure = write_all_or_nothing(all);
+  if (failure.empty()) failure = seal_member(started.work, status);
+  if (!failure.empty()) {
+    fs::remove_all(started.work, error);
+    return failure;
+  }
+  const MemberStatus placed = place_member(started, status);
+  return placed.outcome == MemberStatus::Outcome::done ? "" : placed.message;
 }
 
 std::vector<std::string> SuiteFolder::former_members(std::int64_t members) const {
@@ -498,9 +560,12 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
   } else {
     status.exit_status = WEXITSTATUS(wait_status);
     const bool same_status = status.exit_status == run.exit_status;
+    // A complete run with warnings ends `run` with status 1 once its files
+    // are written; a write that failed leaves no run.json to read.
+    const bool warned = run.exit_status == kExitDone && status.exit_status == kExitWarnings;
     switch (run.end) {
       case RunEnd::complete:
-        if (!same_status || !is_finished_report(run.report)) {
+        if (!(same_status || warned) || !is_finished_report(run.report)) {
           status.message = "the report is cut short (no closing line) or the run's status differs";
         } else {
           status.outcome = MemberStatus::Outcome::done;
@@ -525,7 +590,7 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
         break;
     }
     // The files of the run, beside the report, must have been written too.
-    if (status.outcome == MemberStatus::Outcome::done && status.exit_status != 0) {
+    if (status.outcome == MemberStatus::Outcome::done && status.exit_status != kExitDone && !warned) {
       status.outcome = MemberStatus::Outcome::failed;
       status.message = "exit status " + std::to_string(status.exit_status) + ": " + failure_line(errors);
     }

@@ -33,6 +33,8 @@
 
 namespace synthoseis::kit {
 
+struct FinishedRun;
+
 // A suite: `members` sets of `components` motions each. A set of one is a
 // single motion (the folder layout of every suite before sets); a set of
 // two is a pair of horizontals H1 and H2, both from the suite's deck; a
@@ -47,6 +49,12 @@ struct SuiteDescription {
   std::int64_t base_seed = 0;
   int components = 1;              // 1, 2 or 3
   double scale_factor = 1;         // the uniform factor `suite scale` set
+  // A suite of recorded motions (`suite from-records`): "matched" or "as
+  // recorded", and the names of its sets of records ("RSN175", ...); every
+  // member is a run of a record on the suite's deck, made by that command,
+  // not by a seed. "" for a suite of artificial motions.
+  std::string records;
+  std::vector<std::string> record_sets;
   std::int64_t runs() const { return members * components; }
 };
 
@@ -176,6 +184,14 @@ class SuiteFolder {
 
   // suite.json for the suite with the scale factor.
   std::string description_text(const SuiteDescription& suite, double factor) const;
+
+  // Puts a member made in this process in place, as finish() does for a
+  // member run as a child: its files (named relative to the member's
+  // folder), its deck, the scaled exports of the suite's factor, and a
+  // status sealing them, written under a temporary name and renamed into
+  // place. The member of a suite of records. "" or the reason.
+  std::string keep_member(std::int64_t index, const std::vector<std::pair<std::string, std::string>>& files,
+                          const FinishedRun& run) const;
 
   // Runs member index as a child `synthoseis-kit run` (the member deck is
   // written first), keeps its files, standard error and status, and renames

@@ -287,8 +287,11 @@ std::string rule_section(const json& check) {
 std::string records_table(const json& check) {
   const std::string unit = text_of(check, "unit");
   const bool sets = check["components"].get<long long>() > 1;
+  // A suite of records names each record's source where an artificial one
+  // gives its seeds.
+  const bool recorded = check.contains("record_kind");
   std::string html = "<table class=\"records\"><tr><th>Member</th>" + std::string(sets ? "<th>Comp.</th>" : "") +
-                     "<th>Seed given</th><th>Seed kept</th>";
+                     (recorded ? "<th>Record</th>" : "<th>Seed given</th><th>Seed kept</th>");
   for (const Measure& measure : measure_table()) {
     if (measure.in_records) html += "<th>" + html_text(std::string(measure.key) + " " + unit_label(unit, measure.unit)) + "</th>";
   }
@@ -297,9 +300,10 @@ std::string records_table(const json& check) {
   for (const json& row : check["records"]) {
     const std::string name = text_of(row, "set") + (sets ? "/" + text_of(row, "component") : std::string());
     html += "<tr><td>" + html_text(text_of(row, "set")) + "</td>" +
-            (sets ? "<td>" + html_text(text_of(row, "component")) + "</td>" : std::string()) + "<td>" +
-            std::to_string(row["seed_given"].get<long long>()) + "</td><td>" +
-            std::to_string(row["seed_kept"].get<long long>()) + "</td>";
+            (sets ? "<td>" + html_text(text_of(row, "component")) + "</td>" : std::string()) +
+            (recorded ? "<td class=\"source\">" + html_text(text_of(row, "source")) + "</td>"
+                      : "<td>" + std::to_string(row["seed_given"].get<long long>()) + "</td><td>" +
+                            std::to_string(row["seed_kept"].get<long long>()) + "</td>");
     for (const Measure& measure : measure_table()) {
       if (!measure.in_records) continue;
       const json& value = row[std::string(measure.key)];
@@ -390,14 +394,21 @@ std::string suite_page(const std::vector<std::string>& check_jsons) {
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                      "<meta name=\"generator\" content=\"synthoseis-kit\"><title>" +
                      html_text(title) + " - suite - SYNTHOSEIS</title><style>" + kStyleSheet + kSuiteStyle +
+                     // The records' names wrap in their column.
+                     (first.contains("record_kind") ? ".records{font-size:.75em}.records td.source{text-align:left;white-space:normal;min-width:9em;max-width:14em;overflow-wrap:anywhere}"
+                                                    : "") +
                      "</style></head><body>\n";
   html += "<h1>" + html_text(title) + ": suite of " +
           (components == 1 ? std::to_string(sets.size()) + " motions"
                            : std::to_string(sets.size()) + " sets of " + std::to_string(components) + " components (" +
                                  std::to_string(sets.size() * static_cast<std::size_t>(components)) + " motions)") +
           "</h1>\n";
-  html += "<p>Members " + html_text(sets.front()) + " to " + html_text(sets.back()) + ", seeds " +
-          std::to_string(first["first_seed"].get<long long>()) + " to " + std::to_string(first["last_seed"].get<long long>()) +
+  // A suite of records has no seeds: what its members are.
+  const std::string kind = first.contains("record_kind") ? text_of(first, "record_kind") : std::string();
+  html += "<p>Members " + html_text(sets.front()) + " to " + html_text(sets.back()) +
+          (kind.empty() ? ", seeds " + std::to_string(first["first_seed"].get<long long>()) + " to " +
+                              std::to_string(first["last_seed"].get<long long>())
+                        : ", recorded motions " + html_text(kind) + " (the table of records names them)") +
           ".";
   const double scale = first["scale_factor"].get<double>();
   if (scale != 1.0) {

@@ -364,6 +364,11 @@ int run_one_member(const fs::path& root, std::int64_t index, std::ostream& out, 
   const SuiteFolder folder(root);
   SuiteDescription suite;
   if (!folder.load_for(command, suite, err)) return kUnusable;
+  if (!suite.records.empty()) {
+    err << command << root.string() << " is a suite of records (" << suite.records
+        << "): its members are made by suite from-records, not run from seeds\n";
+    return kUnusable;
+  }
   if (index < 0 || index >= suite.runs()) {
     err << command << "index " << index << " is not a member of the suite (0 .. " << suite.runs() - 1 << ")\n";
     return kUnusable;

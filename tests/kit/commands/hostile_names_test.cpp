@@ -101,7 +101,7 @@ TEST(HostileNames, RunExportPageAndSuiteKeepEveryNameAsData) {
     write_file(deck, SmallDeck().text());
     const fs::path out = scratch / "run" / c.name;
     const Outcome ran = kit("run " + quoted(deck) + " --out " + quoted(out), scratch);
-    ASSERT_EQ(ran.status, 0) << ran.err;
+    ASSERT_EQ(ran.status, 1) << ran.err;  // the small deck's one warning, its files written
     const Outcome program = run(std::string(SYNTHOSEIS_PROGRAM) + " < " + quoted(deck), scratch);
     EXPECT_EQ(read_file(out / "report.txt"), program.out);
 
@@ -200,7 +200,7 @@ TEST(HostileNames, FourKilobytePathsAreWrittenOrRefusedInOneLine) {
   fs::create_directories(deep);
   write_file(scratch / "site.deck", SmallDeck().text());
   const Outcome ran = kit("run " + quoted(scratch / "site.deck") + " --out " + quoted(deep / "r"), scratch);
-  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.status, 1) << ran.err;  // the small deck's one warning, its files written
   EXPECT_TRUE(fs::exists(deep / "r" / "run.json"));
   const Outcome scripts = kit("suite slurm " + quoted(scratch / "site.deck") + " --members 1 --out " + quoted(deep / "s"),
                               scratch);

@@ -30,13 +30,16 @@ const fs::path kCases = fs::path(SYNTHOSEIS_TEST_DATA_DIR) / "decks";
 class RunDeckCase : public ::testing::TestWithParam<std::string> {};
 
 // The companion's in-process run is the program: the same report bytes,
-// the same stop line and floating-point note, the same exit status.
+// the same stop line and floating-point note, the same exit status, but
+// for a run that ended with warnings: the companion names them after the
+// program's standard error and ends with status 1.
 TEST_P(RunDeckCase, ReportStandardErrorAndStatusAreThePrograms) {
   const fs::path dir = kCases / GetParam();
   Scratch scratch("run-case-" + GetParam());
   const Outcome outcome = kit("run '" + (dir / "input.deck").string() + "' --out '" + (scratch / "out").string() + "'", scratch);
-  const int expected_status = fs::exists(dir / "status") ? std::stoi(read_file(dir / "status")) : 0;
-  EXPECT_EQ(outcome.status, expected_status) << outcome.err;
+  const int program_status = fs::exists(dir / "status") ? std::stoi(read_file(dir / "status")) : 0;
+  const bool warned = outcome.err.find("synthoseis-kit run: warning: ") != std::string::npos;
+  EXPECT_EQ(outcome.status, program_status == 0 && warned ? 1 : program_status) << outcome.err;
   const std::string report = read_file(scratch / "out" / "report.txt");
   if (fs::exists(dir / "report.txt")) {
     const std::string expected = read_file(dir / "report.txt");
@@ -103,7 +106,7 @@ TEST_P(RunFiles, HoldTheRunsOwnValuesAtFullPrecision) {
   deck.damping = "0.05 0.02";
   write_file(scratch / "site.deck", deck.text());
   const Outcome run = kit("run '" + (scratch / "site.deck").string() + "' --out '" + (scratch / "r").string() + "'", scratch);
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.status, 1) << run.err;
   // The program writes nothing on standard error; the companion names the
   // report's warning (the Housner intensity's periods beyond the deck's).
   EXPECT_EQ(run.err, "synthoseis-kit run: warning: 1 x WARNING (INTERPOLATE_LOG_LOG): EXTRAPOLATION ATTEMPTED.\n");

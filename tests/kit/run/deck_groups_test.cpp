@@ -99,7 +99,9 @@ TEST(DeckGroups, TargetWritesEveryGroupOnTheLineAfterItsComment) {
     SCOPED_TRACE(g);
     // Line 1 the title; then, for every group, its comment and its line.
     EXPECT_EQ(layout.groups[g].first_line, 2 * g + 1);
-    if (static_cast<DeckGroup>(g) != DeckGroup::TARGET_POINTS) EXPECT_EQ(layout.groups[g].last_line, 2 * g + 1);
+    if (static_cast<DeckGroup>(g) != DeckGroup::TARGET_POINTS) {
+      EXPECT_EQ(layout.groups[g].last_line, 2 * g + 1);
+    }
   }
   EXPECT_EQ(layout[DeckGroup::TARGET_POINTS].last_line,
             static_cast<long long>(deck_lines(text).size()));  // the points to the end, one pair a line

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/kit_runs.h"
+#include "kit/run/interruption.h"
 #include "kit/run/library_calls.h"
 
 namespace {
@@ -69,6 +70,84 @@ TEST(ResponseSpectrum, OneRowPerDampingRatioAsEachAloneGivesIt) {
   EXPECT_TRUE(all.warnings.empty());
   const std::vector<double> nothing;
   EXPECT_EQ(sk::response_spectrum(nothing, 0.01, periods, damping).warnings.size(), 1u);
+}
+
+std::vector<double> wavy_record(std::size_t n) {
+  std::vector<double> acc(n);
+  for (std::size_t i = 0; i < n; ++i) acc[i] = std::sin(0.07 * static_cast<double>(i)) + 0.3 * std::cos(0.53 * i);
+  return acc;
+}
+
+TEST(ResponseSpectrum, AnyNumberOfPeriodsGivesTheBitsOfThosePeriodsAmongEleven) {
+  // SPECT takes more than ten periods; each period's oscillator is its own,
+  // so one or three periods are those periods' values among eleven.
+  const std::vector<double> acc = wavy_record(1200);
+  const std::vector<double> eleven = sk::log_spaced(0.05, 3.0, 11);
+  const sk::SpectrumResult all = sk::response_spectrum(acc, 0.01, eleven, std::vector<double>{0.05, 0.02});
+  for (const std::vector<std::size_t>& chosen : {std::vector<std::size_t>{4}, std::vector<std::size_t>{0, 5, 10}}) {
+    std::vector<double> periods;
+    for (std::size_t j : chosen) periods.push_back(eleven[j]);
+    const sk::SpectrumResult few = sk::response_spectrum(acc, 0.01, periods, std::vector<double>{0.05, 0.02});
+    ASSERT_EQ(few.stop_message, "");
+    for (std::size_t d = 0; d < 2; ++d) {
+      ASSERT_EQ(few.rows[d].sv.size(), chosen.size());
+      for (std::size_t k = 0; k < chosen.size(); ++k) {
+        EXPECT_EQ(few.rows[d].sv[k], all.rows[d].sv[chosen[k]]);
+        EXPECT_EQ(few.rows[d].time_max[k], all.rows[d].time_max[chosen[k]]);
+      }
+    }
+  }
+  EXPECT_EQ(sk::response_spectrum(acc, 0.01, std::vector<double>{}, std::vector<double>{0.05}).stop_message,
+            "no period to compute the spectrum at");
+}
+
+TEST(ResponseSpectrum, BelowAThousandthOfASecondThePseudoAccelerationIsTheStiffOscillatorsAndTheGroundsPeak) {
+  // A record whose peak is 2.82: the oscillator of 0.001 s follows the
+  // ground, and so does any shorter one. Its pseudo-acceleration stands for
+  // theirs; the pseudo-velocity is that over the shorter period's omega.
+  std::vector<double> acc = wavy_record(2000);
+  for (double& a : acc) a *= 2.82 / 1.3;
+  double pga = 0;
+  for (double a : acc) pga = std::max(pga, std::fabs(a));
+  const std::vector<double> periods = {1e-4, 5e-4, 0.001};
+  const sk::SpectrumResult spectrum = sk::response_spectrum(acc, 0.005, periods, std::vector<double>{0.05});
+  const double floor_psa = spectrum.rows[0].sv[2] * (2 * M_PI / 0.001);
+  EXPECT_NEAR(floor_psa, pga, 2e-3 * pga);  // not ten times it
+  for (std::size_t j = 0; j < 2; ++j) {
+    SCOPED_TRACE(periods[j]);
+    const double psa = spectrum.rows[0].sv[j] * (2 * M_PI / periods[j]);
+    EXPECT_NEAR(psa, floor_psa, 1e-14 * floor_psa);
+    EXPECT_EQ(spectrum.rows[0].time_max[j], spectrum.rows[0].time_max[2]);
+  }
+}
+
+TEST(ResponseSpectrum, WorkThatCanBeInterruptedGivesTheSameBitsAndStopsWhenAsked) {
+  // Under an interruption the periods go to SPECT in groups: the values,
+  // the largest oscillator acceleration and its period are one call's.
+  const std::vector<double> acc = wavy_record(30000);
+  const std::vector<double> periods = sk::log_spaced(0.01, 10.0, 400);
+  const sk::SpectrumResult whole = sk::response_spectrum(acc, 0.005, periods, std::vector<double>{0.05, 0.02});
+  const sk::PairSpectraResult whole_pair = sk::pair_spectra_of(acc, wavy_record(30000), 0.005, periods, 0.05);
+  sk::Interruption interruption;
+  {
+    const sk::InterruptionScope scope(interruption);
+    const sk::SpectrumResult grouped = sk::response_spectrum(acc, 0.005, periods, std::vector<double>{0.05, 0.02});
+    EXPECT_EQ(grouped.pfa_max, whole.pfa_max);
+    EXPECT_EQ(grouped.pfa_period, whole.pfa_period);
+    for (std::size_t d = 0; d < 2; ++d) {
+      EXPECT_EQ(grouped.rows[d].sv, whole.rows[d].sv);
+      EXPECT_EQ(grouped.rows[d].time_max, whole.rows[d].time_max);
+    }
+    const sk::PairSpectraResult pair = sk::pair_spectra_of(acc, wavy_record(30000), 0.005, periods, 0.05);
+    EXPECT_EQ(pair.rotd50, whole_pair.rotd50);
+    EXPECT_EQ(pair.rotd100, whole_pair.rotd100);
+    EXPECT_EQ(pair.first, whole_pair.first);
+    interruption.request();
+    EXPECT_THROW(sk::response_spectrum(acc, 0.005, periods, std::vector<double>{0.05}), sk::Interrupted);
+    EXPECT_THROW(sk::pair_spectra_of(acc, acc, 0.005, periods, 0.05), sk::Interrupted);
+  }
+  // Outside the scope nothing is checked.
+  EXPECT_NO_THROW(sk::response_spectrum(acc, 0.005, periods, std::vector<double>{0.05}));
 }
 
 TEST(SpectrumRows, TakeTheProgramsLayoutWithItsLeadingDimension) {

@@ -187,10 +187,10 @@ TEST(SuiteDelivery, APgaTargetInGIsNamedByRunAndMarkedInTheSuite) {
   std::string deck = read_file(scratch / "h.deck");
   deck.replace(deck.find("0.01 2.820375"), 13, "0.01 0.2875");
   write_file(scratch / "g.deck", deck);
-  // `run` keeps the program's exit status; the warnings follow the
-  // program's own standard error.
+  // `run` names the warnings after the program's own standard error and
+  // ends with status 1.
   const Outcome one = kit("run " + quoted(scratch / "g.deck") + " --out " + quoted(scratch / "run"), scratch);
-  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.status, 1);
   EXPECT_NE(one.err.find("synthoseis-kit run: warning: 16 x WARNING (ADJUST_PGA): PGA adjustment loop exceeded 1000 "
                          "iterations."),
             std::string::npos)

@@ -1,16 +1,12 @@
 #include "kit/files/records/read_record.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "base/capacities.h"
 #include "kit/files/records/record_readers.h"
 #include "kit/files/records/record_text.h"
+#include "kit/run/input_files.h"
 
 namespace synthoseis::kit::records {
 
@@ -261,16 +257,6 @@ void check_options(const ReadOptions& options) {
   }
 }
 
-std::string size_text(std::uintmax_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
-
-// Closes the descriptor on every way out.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 }  // namespace
 
 const char* format_name(RecordFormat format) { return row_of(format).name; }
@@ -315,45 +301,31 @@ Record read_record(std::string_view bytes, const std::string& file, const ReadOp
 }
 
 Record read_record_file(const std::filesystem::path& path, const ReadOptions& options, std::string& refusal) {
-  const std::string name = path.string();
   refusal.clear();
-  Descriptor file;
-  do {
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (file.fd < 0 && errno == EINTR);
-  struct stat status {};
-  if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
-    refusal = where(name, 0) + "cannot read it: " + std::strerror(errno);
-    return {};
-  }
-  if (S_ISDIR(status.st_mode)) {
-    refusal = where(name, 0) + "a folder, not a record file";
-    return {};
-  }
-  const bool regular = S_ISREG(status.st_mode);
-  if (regular && static_cast<std::uintmax_t>(status.st_size) > kLargestRecordFile) {
-    refusal = where(name, 0) + size_text(static_cast<std::uintmax_t>(status.st_size)) + ", more than the " +
-              size_text(kLargestRecordFile) + " of the largest record file read";
-    return {};
-  }
   std::string content;
-  if (regular) content.reserve(static_cast<std::size_t>(status.st_size));
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      refusal = where(name, 0) + "cannot read it: " + std::strerror(errno);
-      return {};
+  if (!read_input_file(path, content, refusal)) return {};
+  return read_record(content, path.string(), options, refusal);
+}
+
+std::string read_options(const OptionTexts& given, ReadOptions& options) {
+  if (given.dt) {
+    if (!(*given.dt > 0 && std::isfinite(*given.dt))) {
+      return "dt must be a positive time step in seconds, not " + detail::number_text(*given.dt);
     }
-    if (content.size() + static_cast<std::size_t>(got) > kLargestRecordFile) {
-      refusal = where(name, 0) + "more than the " + size_text(kLargestRecordFile) + " of the largest record file read";
-      return {};
-    }
-    content.append(buffer, static_cast<std::size_t>(got));
+    options.dt = given.dt;
   }
-  return read_record(content, name, options, refusal);
+  if (!given.unit.empty()) {
+    options.unit = acceleration_unit(given.unit);
+    if (!options.unit) {
+      return "unit \"" + given.unit + "\" is not a unit of acceleration (" + known_unit_names() + ")";
+    }
+  }
+  if (!given.format.empty()) {
+    options.format = format_by_name(given.format);
+    if (!options.format) return "format \"" + given.format + "\" is none of " + format_names();
+  }
+  options.component = given.component;
+  return "";
 }
 
 std::string capacity_refusal(const Record& record) {

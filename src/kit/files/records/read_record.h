@@ -50,9 +50,15 @@ struct ReadOptions {
   double time_tolerance = 1e-6;
 };
 
-// The largest record file read: 64 MiB. A record of 1,000,000 samples, ten
-// times a run's capacity, is 16 MB as an AT2 and 30 MB as two columns.
-inline constexpr std::uintmax_t kLargestRecordFile = 64ull << 20;
+// The options as a command line or Python gives them, as texts: "" or
+// absent when not given.
+struct OptionTexts {
+  std::optional<double> dt;
+  std::string unit, format, component;
+};
+// The texts checked into `options`: "" or the reason, beginning with the
+// option's name ("unit \"x\" is not a unit of acceleration ...").
+std::string read_options(const OptionTexts& given, ReadOptions& options);
 
 // The record in `bytes`, read from the file named `file` (used in the
 // provenance and in every refusal; its extension helps tell the format).
@@ -60,8 +66,9 @@ inline constexpr std::uintmax_t kLargestRecordFile = 64ull << 20;
 Record read_record(std::string_view bytes, const std::string& file, const ReadOptions& options,
                    std::string& refusal);
 
-// The same for a file on disk, which must be a regular file (or a pipe)
-// of at most kLargestRecordFile bytes.
+// The same for a file on disk, read as the companion reads every input
+// (kit/run/input_files.h: a regular file or a pipe, of at most
+// kLargestInput bytes, refused in the same words).
 Record read_record_file(const std::filesystem::path& path, const ReadOptions& options, std::string& refusal);
 
 // Why a run cannot take the record ("" when it can): the program holds at

@@ -1,6 +1,9 @@
 #include "kit/files/records/units.h"
 
 #include <array>
+#include <cmath>
+
+#include "kit/run/text_fields.h"
 
 namespace synthoseis::kit::records {
 
@@ -121,6 +124,41 @@ std::optional<AccelerationUnit> acceleration_unit(std::string_view text) {
   const UnitReading reading = read_unit(text);
   if (reading.kind != UnitReading::Kind::acceleration) return std::nullopt;
   return reading.unit;
+}
+
+const char* length_of(AccelerationUnit unit) { return unit == AccelerationUnit::g ? "m" : row_of(unit).length; }
+
+double length_per_second_squared(AccelerationUnit unit) {
+  return unit == AccelerationUnit::g ? kStandardGravity : 1.0;
+}
+
+DeckConversion deck_conversion(AccelerationUnit unit, const std::string& deck_length, double deck_gravity) {
+  DeckConversion conversion;
+  const std::string per_s2 = deck_length + "/s2";
+  if (unit == AccelerationUnit::g) {
+    if (!(deck_gravity > 0 && std::isfinite(deck_gravity))) {
+      conversion.refusal = "the deck's GRAVITY is not a positive number: a record in g cannot be converted";
+      return conversion;
+    }
+    conversion.factor = deck_gravity;
+    conversion.how = "1 g = " + exact_text(deck_gravity) + " " + (deck_length.empty() ? "[-]" : per_s2) +
+                     ", the deck's GRAVITY";
+    return conversion;
+  }
+  const UnitRow* deck_row = nullptr;
+  for (const UnitRow& row : kUnits) {
+    if (*row.length && deck_length == row.length) deck_row = &row;
+  }
+  if (deck_row == nullptr) {
+    conversion.refusal = std::string("the deck's length unit \"") + deck_length +
+                         "\" is none of m, cm, mm, ft or in: a record in " + unit_name(unit) +
+                         " cannot be converted into it (a record in g can, by the deck's GRAVITY)";
+    return conversion;
+  }
+  const UnitRow& record_row = row_of(unit);
+  conversion.factor = record_row.unit == deck_row->unit ? 1.0 : record_row.metres_per_length / deck_row->metres_per_length;
+  conversion.how = std::string("1 ") + unit_name(unit) + " = " + exact_text(conversion.factor) + " " + per_s2;
+  return conversion;
 }
 
 const char* known_unit_names() { return "g, m/s2, cm/s2 (gal), mm/s2, ft/s2 or in/s2"; }

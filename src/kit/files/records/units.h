@@ -35,6 +35,27 @@ UnitReading read_unit(std::string_view text);
 // The acceleration unit a text names, or nothing.
 std::optional<AccelerationUnit> acceleration_unit(std::string_view text);
 
+// The length unit the acceleration unit is per second squared of ("m" for
+// m/s2), and "m" for g: a record's velocities and lengths are given in it,
+// a record in g taking 1 g = kStandardGravity m/s2.
+const char* length_of(AccelerationUnit unit);
+// Lengths of length_of(unit) per second squared in one of the unit: 1, or
+// kStandardGravity for g.
+double length_per_second_squared(AccelerationUnit unit);
+
+// How a record in `unit` becomes an acceleration in a deck's length unit
+// per second squared: its factor, the words saying how ("1 g = 9.81 m/s2,
+// the deck's GRAVITY"), or the reason it cannot. A record in g takes the
+// deck's own gravity, which the program divides by to give its motions in
+// g: a record read in g and exported in g keeps its values. The others
+// convert by definition into a deck length of m, cm, mm, ft or in.
+struct DeckConversion {
+  double factor = 1;
+  std::string how;
+  std::string refusal;
+};
+DeckConversion deck_conversion(AccelerationUnit unit, const std::string& deck_length, double deck_gravity);
+
 // The names read_unit knows for acceleration, for messages: "g, m/s2, cm/s2
 // (gal), mm/s2, ft/s2 or in/s2".
 const char* known_unit_names();

@@ -49,7 +49,9 @@ TEST(RecordExports, TheCompanionsExportsReadBackExactly) {
     const Outcome outcome = kit("run '" + (scratch / "motion.deck").string() + "' --out '" +
                                     (scratch / "out").string() + "' --no-page",
                                 scratch);
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    // Warnings (status 1) leave the files written as without them.
+    ASSERT_EQ(outcome.status, outcome.err.find("synthoseis-kit run: warning: ") == std::string::npos ? 0 : 1)
+        << outcome.err;
     const auto run = nlohmann::json::parse(read_file(scratch / "out" / "run.json"));
     const double dt = run.at("time_step").get<double>();
     const double gravity = run.at("gravity").get<double>();

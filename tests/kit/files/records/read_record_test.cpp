@@ -1,6 +1,7 @@
 // The record readers on every shipped record, on broken copies of them, and
 // on the options that fill in what a file does not state.
 #include "kit/files/records/read_record.h"
+#include "kit/run/input_files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -572,15 +573,16 @@ TEST(RecordReaders, JsonRecordsAreCheckedAgainstTheirOwnCounts) {
 TEST(RecordReaders, TheFileWrapperRefusesFoldersMissingFilesAndFilesTooLarge) {
   std::string refusal;
   read_record_file(kRecords, {}, refusal);
-  EXPECT_EQ(refusal, kRecords.string() + ": a folder, not a record file");
+  // In the words every input of the companion is refused in.
+  EXPECT_EQ(refusal, kRecords.string() + " is a folder, not a file");
   read_record_file(kRecords / "no-such.AT2", {}, refusal);
-  EXPECT_EQ(refusal, (kRecords / "no-such.AT2").string() + ": cannot read it: No such file or directory");
+  EXPECT_EQ(refusal, "cannot read " + (kRecords / "no-such.AT2").string() + ": No such file or directory");
   const fs::path large = fs::temp_directory_path() / ("records-test-large-" + std::to_string(::getpid()) + ".AT2");
   { std::ofstream(large) << "x"; }
-  fs::resize_file(large, kLargestRecordFile + 1);
+  fs::resize_file(large, synthoseis::kit::kLargestInput + 1);
   EXPECT_TRUE(read_record_file(large, {}, refusal).samples().empty());
   read_record_file(large, {}, refusal);
-  EXPECT_EQ(refusal, large.string() + ": 64 MiB, more than the 64 MiB of the largest record file read");
+  EXPECT_EQ(refusal, large.string() + " is 256 MiB, more than the 256 MiB the companion reads");
   fs::remove(large);
   // A refusal is one line, whatever the name or the file holds.
   read_record("3 VELOCITY\r\r\n", "two\nlines.smc", {}, refusal);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/run/text_fields.h"
+
 namespace records_test {
 
 namespace fs = std::filesystem;
@@ -22,17 +24,7 @@ inline std::string shipped(const std::string& name) {
 }
 
 // The text's lines, each with its line end ("\n" or "\r\n").
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(start, next - start));
-    start = next;
-  }
-  return lines;
-}
+inline std::vector<std::string> lines_of(const std::string& text) { return synthoseis::kit::lines_keeping_ends(text); }
 
 inline std::string joined(const std::vector<std::string>& lines) {
   std::string text;
