@@ -375,8 +375,14 @@ pid_t running_member(const fs::path& suite, const std::string& member) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Any process may end while its command line is read: it is no member.
+    std::string line;
+    try {
+      std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+      line.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+      continue;
+    }
     if (line.find(std::string("run") + '\0') != std::string::npos &&
         line.find((suite / "members" / ("." + member + ".partial.")).string()) != std::string::npos) {
       return static_cast<pid_t>(std::stol(name));
