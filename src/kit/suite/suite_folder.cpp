@@ -360,18 +360,26 @@ std::string SuiteFolder::create_or_extend(const SuiteDescription& suite, bool* s
   return load(now);
 }
 
-std::string SuiteFolder::keep_member(std::int64_t index, const std::vector<std::pair<std::string, std::string>>& files,
-                                     const FinishedRun& run) const {
-  Started started;
-  started.index = index;
-  started.seed = seed_of(index);
-  const fs::path target = member_folder(index);
+std::string SuiteFolder::fresh_work_folder(Started& started) const {
+  const fs::path target = member_folder(started.index);
   started.work = target.parent_path() /
                  (partial_prefix(target.filename().string()) + host_name() + "." + std::to_string(process_id()));
   std::error_code error;
   fs::remove_all(started.work, error);
   fs::create_directories(started.work, error);
-  if (error) return "cannot create " + started.work.string() + ": " + error.message();
+  if (!error) return "";
+  const std::string reason = "cannot create " + started.work.string() + ": " + error.message();
+  fs::remove_all(started.work, error);
+  return reason;
+}
+
+std::string SuiteFolder::keep_member(std::int64_t index, const std::vector<std::pair<std::string, std::string>>& files,
+                                     const FinishedRun& run) const {
+  Started started;
+  started.index = index;
+  started.seed = seed_of(index);
+  if (std::string reason = fresh_work_folder(started); !reason.empty()) return reason;
+  std::error_code error;
   MemberStatus status;
   status.outcome = MemberStatus::Outcome::done;
   status.exit_status = kExitDone;
@@ -508,19 +516,11 @@ SuiteFolder::Started SuiteFolder::start(const SuiteDescription& suite, std::int6
   Started started;
   started.index = index;
   started.seed = suite.base_seed + index;
-  const fs::path target = member_folder(index);
   // The files of the run are named after it: member-0003, member-0003-h2.
   const std::string member = member_stem(index);
-  started.work = target.parent_path() /
-                 (partial_prefix(target.filename().string()) + host_name() + "." + std::to_string(process_id()));
+  started.failure = fresh_work_folder(started);
+  if (!started.failure.empty()) return started;
   std::error_code error;
-  fs::remove_all(started.work, error);
-  fs::create_directories(started.work, error);
-  if (error) {
-    started.failure = "cannot create " + started.work.string() + ": " + error.message();
-    fs::remove_all(started.work, error);
-    return started;
-  }
   const fs::path deck = started.work / kMemberDeckName;
   const std::string& deck_text = component_of(index) == 2 ? suite.vertical_deck_text : suite.deck_text;
   if (!write_file(deck, member_deck_text(deck_text, static_cast<std::int32_t>(started.seed)))) {

@@ -218,6 +218,9 @@ class SuiteFolder {
  private:
   const SuiteDescription& description() const;
   MemberStatus place_member(const Started& started, MemberStatus status) const;
+  // A fresh temporary folder for the member started.index, named after
+  // the member, this host and this process: "" or the reason.
+  std::string fresh_work_folder(Started& started) const;
   std::filesystem::path root_;
   mutable int components_ = 1;
   // The description load() read, with its decks ready for the members'.
