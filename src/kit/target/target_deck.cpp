@@ -484,9 +484,11 @@ TargetDeck target_deck(const TargetRequest& request) {
     const Target t = make_target(request);
     deck.text = deck_text(request, t);
     deck.warnings = t.warnings;
+    // For people: ten significant digits, without the last-bit noise of a
+    // product such as 0.4 x 9.81 (the deck holds the value exactly).
     deck.summary = t.settings.title + "; " + std::to_string(t.periods.size()) + " target points from " +
                    exact_text(t.settings.t_min) + " to " + exact_text(t.settings.t_max) + " s; PGA_TARGET " +
-                   exact_text(t.pga) + " " + t.units.acceleration();
+                   formatted("%.10g", t.pga) + " " + t.units.acceleration();
   } catch (const Refusal& refusal) {
     deck.error = refusal.reason;
   }

@@ -325,6 +325,15 @@ TEST(Target, UnitsAndGravityCarryIntoThePga) {
   }
 }
 
+// The summary is for people: the deck keeps PGA_TARGET to its last bit
+// (0.4 x 9.81 is 3.9240000000000004), the summary without the noise.
+TEST(Target, TheSummaryShowsThePgaWithoutLastBitNoise) {
+  const sk::TargetDeck deck = sk::target_deck({"tbec-2018", {{"sds", "1"}, {"sd1", "0.5"}}, {}, ""});
+  ASSERT_EQ(deck.error, "");
+  EXPECT_NE(deck.text.find("\n0.01 3.9240000000000004\n"), std::string::npos);
+  EXPECT_TRUE(deck.summary.ends_with("; PGA_TARGET 3.924 m/s2")) << deck.summary;
+}
+
 // A short shortest period: points packed no closer than the program takes,
 // and still read as given.
 TEST(Target, ShortPeriodsKeepTheProgramsLeastStep) {
