@@ -34,6 +34,20 @@ const char* const kBoundDashes[] = {"8,4", "3,3", "12,3,3,3", "6,2,1,2"};
 
 std::string text_of(const json& j, const char* key) { return j.contains(key) ? j[key].get<std::string>() : ""; }
 
+// A panel's words for many: "H1 component" -> "H1 components", "set's
+// RotD100 (maximum direction)" -> "sets' RotD100 (maximum direction)".
+std::string plural_of(const std::string& words) {
+  if (words.starts_with("set's ")) return "sets' " + words.substr(6);
+  return words + "s";
+}
+
+// The same with a capital, for a heading.
+std::string heading_of(const std::string& words) {
+  std::string text = plural_of(words);
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
 struct Bound {
   double ratio = 0, from = 0, to = 0;
   std::string words;
@@ -184,8 +198,8 @@ std::string spectra_figure(const Panel& panel, std::size_t index, const std::str
   body += polyline(f, panel.periods, panel.mean, kMeanColour, 2.0, "5,2");
   body += period_marks(f, panel);
   const double legend_top = kTop + kHeight + 58;
-  std::vector<std::string> names = {"Target", "Mean of the " + std::to_string(panel.members.size()) + " " + panel.words +
-                                                  (panel.members.size() == 1 ? "" : "s"),
+  std::vector<std::string> names = {"Target", "Mean of the " + std::to_string(panel.members.size()) + " " +
+                                                  (panel.members.size() == 1 ? panel.words : plural_of(panel.words)),
                                     "Each " + panel.words};
   std::vector<std::string> samples;
   auto sample_at = [&](std::size_t i, const std::string& stroke, double width, const std::string& dash) {
@@ -202,7 +216,7 @@ std::string spectra_figure(const Panel& panel, std::size_t index, const std::str
   double legend_height = 0;
   const std::string legend = legend_below(legend_top, names, samples, legend_height);
   const std::string title = panel.name.empty() ? "Spectra of the suite's members, their mean and the target"
-                                               : "Spectra of the " + panel.words + "s, their mean and the target";
+                                               : "Spectra of the " + plural_of(panel.words) + ", their mean and the target";
   const std::string id = "suite-spectra-" + std::to_string(index);
   std::string svg = svg_open(id.c_str(), kWidth, legend_top + legend_height, title) + body + legend;
   const bool banded = std::any_of(panel.bounds.begin(), panel.bounds.end(), [&](const Bound& b) { return is_band(panel, b); });
@@ -435,7 +449,7 @@ std::string suite_page(const std::vector<std::string>& check_jsons) {
   html += "<h2>Response spectra</h2>\n";
   for (std::size_t k = 0; k < panels.size(); ++k) {
     const Panel& panel = panels[k];
-    if (!panel.name.empty()) html += "<h3>" + html_text(panel.words) + "s</h3>\n";
+    if (!panel.name.empty()) html += "<h3>" + html_text(heading_of(panel.words)) + "</h3>\n";
     html += spectra_figure(panel, k, text_of(first, "unit"), first["damping"].get<double>()) + ratio_figure(panel, k);
   }
   html += "<h2>Records</h2>\n" + records_table(first);

@@ -162,6 +162,9 @@ TEST(RecordSuite, MembersAreOrdinaryMembersThatCheckScaleAndPageTake) {
   ASSERT_EQ(page.status, 0) << page.err;
   const std::string html = read_file(scratch / "suite.html");
   EXPECT_NE(html.find("recorded motions matched (the table of records names them)"), std::string::npos);
+  // The pairs' panel named for many sets in good English.
+  EXPECT_NE(html.find("<h3>Sets&#39; RotD100 (maximum direction)</h3>"), std::string::npos);
+  EXPECT_NE(html.find("Mean of the 2 sets&#39; RotD100 (maximum direction)<"), std::string::npos);
   EXPECT_NE(html.find("<td class=\"source\">RSN8883_14383980_13849090.AT2 (14383980, Anaheim - Lakeview &amp; "
                       "Riverdale, 90), matched</td>"),
             std::string::npos);
