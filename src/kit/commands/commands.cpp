@@ -102,9 +102,11 @@ int run_run(const RunCommand& command, std::ostream& out, std::ostream& err) {
     return kExitWarnings;
   }
   for (const OutputFile& file : files) out << file.path.string() << "\n";
-  // Unreadable input keeps the program's status; a run that ended with
-  // warnings, the run's or the files', is status 1 as every command's.
+  // Unreadable input keeps the program's status; a run that stopped (the
+  // program's status 0: its own stop line says why) or ended with warnings,
+  // the run's or the files', is status 1 as every command's: no success.
   if (run.exit_status != kExitDone) return run.exit_status;
+  if (run.end == RunEnd::stopped) return kExitWarnings;
   return warnings.empty() && notices.lines.empty() ? kExitDone : kExitWarnings;
 }
 

@@ -560,8 +560,8 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
   } else {
     status.exit_status = WEXITSTATUS(wait_status);
     const bool same_status = status.exit_status == run.exit_status;
-    // A complete run with warnings ends `run` with status 1 once its files
-    // are written; a write that failed leaves no run.json to read.
+    // A run that stopped, or ended with warnings, ends `run` with status 1
+    // once its files are written; a write that failed leaves no run.json.
     const bool warned = run.exit_status == kExitDone && status.exit_status == kExitWarnings;
     switch (run.end) {
       case RunEnd::complete:
@@ -578,7 +578,7 @@ MemberStatus SuiteFolder::finish(const Started& started, int wait_status) const 
         }
         break;
       case RunEnd::stopped:
-        status.outcome = same_status ? MemberStatus::Outcome::stopped : MemberStatus::Outcome::failed;
+        status.outcome = same_status || warned ? MemberStatus::Outcome::stopped : MemberStatus::Outcome::failed;
         status.message = run.stop_message;
         break;
       case RunEnd::unreadable:

@@ -31,15 +31,16 @@ class RunDeckCase : public ::testing::TestWithParam<std::string> {};
 
 // The companion's in-process run is the program: the same report bytes,
 // the same stop line and floating-point note, the same exit status, but
-// for a run that ended with warnings: the companion names them after the
-// program's standard error and ends with status 1.
+// for a run that stopped (the program's 0) or ended with warnings, which
+// the companion names after the program's standard error: status 1.
 TEST_P(RunDeckCase, ReportStandardErrorAndStatusAreThePrograms) {
   const fs::path dir = kCases / GetParam();
   Scratch scratch("run-case-" + GetParam());
   const Outcome outcome = kit("run '" + (dir / "input.deck").string() + "' --out '" + (scratch / "out").string() + "'", scratch);
   const int program_status = fs::exists(dir / "status") ? std::stoi(read_file(dir / "status")) : 0;
   const bool warned = outcome.err.find("synthoseis-kit run: warning: ") != std::string::npos;
-  EXPECT_EQ(outcome.status, program_status == 0 && warned ? 1 : program_status) << outcome.err;
+  const bool stopped = fs::exists(dir / "stderr.txt") && read_file(dir / "stderr.txt").find("STOP ") != std::string::npos;
+  EXPECT_EQ(outcome.status, program_status == 0 && (warned || stopped) ? 1 : program_status) << outcome.err;
   const std::string report = read_file(scratch / "out" / "report.txt");
   if (fs::exists(dir / "report.txt")) {
     const std::string expected = read_file(dir / "report.txt");
