@@ -285,6 +285,7 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
   // suite's with its seed, and with a scale factor its scaled exports.
   std::vector<CheckedMotion> motions(static_cast<std::size_t>(suite.runs()));
   std::vector<std::string> statuses(motions.size()), incomplete, unscaled;
+  const std::string deck_sha256[] = {sha256_hex(suite.deck_text), sha256_hex(suite.vertical_deck_text)};
   for (std::int64_t i = 0; i < suite.runs(); ++i) {
     const fs::path place = folder.member_folder(i);
     MemberReading reading = read_member(place, folder.seed_of(i), folder.deck_sha256_of(i), true);
@@ -306,10 +307,10 @@ std::string check_suite(const fs::path& root, const CheckRequest& request, Suite
     // A recorded motion runs on the suite's deck with its record's step
     // and length: the run's record of its target names the suite's deck.
     if (!suite.records.empty()) {
-      const std::string& suite_deck = folder.component_of(i) == 2 ? suite.vertical_deck_text : suite.deck_text;
-      if (!run.record || run.record->target_deck_sha256 != sha256_hex(suite_deck)) {
+      const bool vertical = folder.component_of(i) == 2;
+      if (!run.record || run.record->target_deck_sha256 != deck_sha256[vertical ? 1 : 0]) {
         return folder.member_name(i) + ": its target deck is not the suite's (" +
-               (folder.component_of(i) == 2 ? "suite-vertical.deck" : "suite.deck") + ")";
+               (vertical ? "suite-vertical.deck" : "suite.deck") + ")";
       }
     }
     CheckedMotion& motion = motions[static_cast<std::size_t>(i)];
